@@ -1,0 +1,53 @@
+/*
+** The bench's commands, each a function of its parsed options that writes to the
+** given streams and returns the exit status.
+*/
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "bench/frame.h"
+#include "bench/mouse.h"
+
+namespace bench {
+
+struct SetOption {
+  uint32_t id;
+  double value;
+};
+struct ClickOption {
+  int x, y;
+  MouseButton button;
+  int hold;
+};
+
+/* "ID=VALUE" and "X,Y[,right][,hold=N]"; throw BenchError (exit status 2). */
+SetOption parse_set_option(const std::string& text);
+ClickOption parse_click_option(const std::string& text);
+
+class Session;
+
+/* Writes a PNG of the session's current frame; empty where the bench cannot render. */
+using PngWriter = std::function<void(Session&, const std::string& path)>;
+
+struct FrameOptions {
+  std::string module;
+  std::vector<SetOption> sets;
+  std::vector<ClickOption> clicks;
+  bool json = false;
+  std::string png;
+};
+int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);
+
+int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
+                std::ostream& out, std::ostream& err);
+
+int info_command(const std::string& module, bool json, std::ostream& out);
+
+/* A readable table of a frame. */
+std::string describe_frame(const Frame& frame);
+
+} // namespace bench

@@ -1,0 +1,92 @@
+/*
+** Frame names and JSON.
+*/
+#include "bench/frame.h"
+
+#include <cmath>
+
+#include "bench/frame_json.h"
+
+namespace bench {
+
+const char* kind_name(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::static_image: return "static";
+    case ElementKind::string: return "string";
+    case ElementKind::icon: return "icon";
+    case ElementKind::slider: return "slider";
+  }
+  return "static";
+}
+
+/* JSON has no NaN or infinity; they are written as the strings the bench reads. */
+nlohmann::ordered_json number(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  return v;
+}
+
+nlohmann::ordered_json to_json(const FrameElement& e) {
+  nlohmann::ordered_json j;
+  j["index"] = e.index;
+  j["kind"] = kind_name(e.kind);
+  j["x"] = e.x;
+  j["y"] = e.y;
+  j["hidden"] = e.hidden;
+  switch (e.kind) {
+    case ElementKind::static_image:
+      j["bitmap"] = e.bitmap;
+      break;
+    case ElementKind::string:
+      j["text"] = e.text;
+      j["value"] = number(e.value);
+      break;
+    case ElementKind::icon:
+      j["bitmap"] = e.bitmap;
+      j["image"] = e.image;
+      j["value"] = number(e.value);
+      break;
+    case ElementKind::slider:
+      j["bitmap"] = e.bitmap;
+      j["value_x"] = number(e.value_x);
+      j["value_y"] = number(e.value_y);
+      j["offset_x"] = number(e.offset_x);
+      j["offset_y"] = number(e.offset_y);
+      break;
+  }
+  return j;
+}
+
+nlohmann::ordered_json to_json(const Frame& frame) {
+  nlohmann::ordered_json j;
+  j["gauge"] = frame.gauge;
+  j["elements"] = nlohmann::ordered_json::array();
+  for (const FrameElement& e : frame.elements) j["elements"].push_back(to_json(e));
+  j["key_events"] = nlohmann::ordered_json::array();
+  for (const KeyEvent& k : frame.key_events) j["key_events"].push_back({{"id", k.id}, {"param", k.param}});
+  j["sounds"] = frame.sounds;
+  return j;
+}
+
+std::string dump(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace); }
+
+} // namespace bench
+
+namespace bench {
+
+/* ORDER elements */
+static const char* const kMorvaltineElements[] = {
+    "background",        "com1_active_text",  "com1_standby_text", "nav1_active_text",
+    "nav1_standby_text", "com2_active_text",  "com2_standby_text", "nav2_active_text",
+    "nav2_standby_text", "com_select_lamp",   "nav_select_lamp",   "gs_text",
+    "hdg_text",          "nav1_dme_text",     "min_text",          "nav2_dme_text",
+    "nav1_dme_label",    "nav2_dme_label",    "nav1_dme_units",    "nav2_dme_units",
+    "power_switch",      "cdi1_needle",       "cdi2_needle",       "power_cover",
+};
+
+const char* element_name(const std::string& gauge, int index) {
+  if (gauge != "Morvaltine" || index < 1 || index > static_cast<int>(std::size(kMorvaltineElements))) return "";
+  return kMorvaltineElements[index - 1];
+}
+
+} // namespace bench

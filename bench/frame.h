@@ -1,0 +1,62 @@
+/*
+** A Frame: what one drawing of the gauge consists of, as plain data. The host's
+** plot service makes it from the element records; the renderer turns it into
+** pixels; JSON makes it comparable between the native and the Windows builds.
+*/
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+enum class ElementKind { static_image, string, icon, slider };
+
+const char* kind_name(ElementKind kind);
+
+struct FrameElement {
+  int index = 0; /* 1-based, in drawing order */
+  ElementKind kind = ElementKind::static_image;
+  int x = 0;
+  int y = 0;
+  bool hidden = false;
+  uint32_t bitmap = 0; /* bitmap drawn: static and slider their own, icon base + image */
+  /* string */
+  std::string text;
+  uint32_t colour = 0; /* 0x00BBGGRR */
+  int weight = 0;
+  std::string font;
+  int box_w = 0;
+  int box_h = 0;
+  /* string and icon: the callback's result */
+  double value = 0;
+  /* icon */
+  int image = 0;
+  uint32_t base_bitmap = 0;
+  /* slider */
+  double value_x = 0;
+  double value_y = 0;
+  double offset_x = 0; /* value_x × scale_x, before conversion to whole pixels */
+  double offset_y = 0;
+};
+
+struct KeyEvent {
+  uint32_t id = 0;
+  uint32_t param = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+struct Frame {
+  std::string gauge;
+  std::vector<FrameElement> elements;
+  std::vector<KeyEvent> key_events; /* since the module was loaded */
+  std::vector<std::string> sounds;  /* since the module was loaded */
+};
+
+} // namespace bench
+
+namespace bench {
+/* The element's name where the bench knows the gauge ("Morvaltine"), else "". */
+const char* element_name(const std::string& gauge, int index);
+}

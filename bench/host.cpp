@@ -1,0 +1,329 @@
+/*
+** The host's services and schedule. The service table carries no context, so the
+** services find their Host through the one that is calling into the module on
+** this thread (set for the length of every such call).
+*/
+#include "bench/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "bench/error.h"
+
+namespace bench {
+
+namespace {
+
+thread_local Host* active_host = nullptr;
+
+/* Marks this Host as the caller for the length of one call into the module. */
+class Active {
+ public:
+  explicit Active(Host* host) : previous_(std::exchange(active_host, host)) {}
+  ~Active() { active_host = previous_; }
+  Active(const Active&) = delete;
+  Active& operator=(const Active&) = delete;
+
+ private:
+  Host* previous_;
+};
+
+constexpr size_t kMaxElements = 1024; /* a chain longer than this loops */
+
+ElementKind kind_of(uint32_t type) {
+  switch (type) {
+    case kElementString: return ElementKind::string;
+    case kElementIcon: return ElementKind::icon;
+    case kElementSlider: return ElementKind::slider;
+    default: return ElementKind::static_image;
+  }
+}
+
+/* The image an icon shows for a callback value: whole, within its count. */
+int image_for(double value, uint32_t count) {
+  if (!(value >= 0.0)) return 0;
+  double top = count == 0 ? 0.0 : static_cast<double>(count - 1);
+  return static_cast<int>(std::min(std::floor(value), top));
+}
+
+} // namespace
+
+struct Services {
+  static Host& host() {
+    if (active_host == nullptr) throw BenchError("the module called a host service outside a call from the host");
+    return *active_host;
+  }
+  static void trace(const char* name, const void* element, uint32_t value = 0) {
+    Host& h = host();
+    if (h.trace_services) h.service_calls.push_back({name, element, value});
+  }
+  static uint32_t HOST_CALL query(ELEMENT_HEADER* root) {
+    trace("element_list_query", root);
+    host().walk(root);
+    return 0;
+  }
+  static uint32_t HOST_CALL install(ELEMENT_HEADER* root, uint32_t value) {
+    trace("element_list_install", root, value);
+    host().walk(root);
+    return 0;
+  }
+  static uint32_t HOST_CALL initialize(ELEMENT_HEADER* root) {
+    trace("element_list_initialize", root);
+    return 0;
+  }
+  static uint32_t HOST_CALL update(ELEMENT_HEADER* root) {
+    trace("element_list_update", root);
+    host().update_elements(root);
+    return 0;
+  }
+  static uint32_t HOST_CALL generate(ELEMENT_HEADER* root, uint32_t value) {
+    trace("element_list_generate", root, value);
+    return 0;
+  }
+  static uint32_t HOST_CALL plot(ELEMENT_HEADER* root) {
+    trace("element_list_plot", root);
+    host().plot_elements(root);
+    return 0;
+  }
+  static uint32_t HOST_CALL kill(ELEMENT_HEADER* root) {
+    trace("element_list_kill", root);
+    return 0;
+  }
+  static uint32_t HOST_CALL trigger_key_event(uint32_t id, uint32_t param) {
+    trace("trigger_key_event", nullptr, id);
+    Host& h = host();
+    KeyEvent event{id, param};
+    h.frame_.key_events.push_back(event);
+    if (h.on_key_event) h.on_key_event(event, h.variables_);
+    return 0;
+  }
+  static void HOST_CALL lookup_var(MODULE_VAR* var) {
+    trace("lookup_var", nullptr, var->id);
+    var->var_value.d = host().variables_.get(var->id);
+  }
+};
+
+Host::Host(GAUGEHDR* gauge, IMPORT_TABLE* imports, VariableStore& variables)
+    : gauge_(gauge), imports_(imports), variables_(variables) {
+  services_.element_list_query = Services::query;
+  services_.element_list_install = Services::install;
+  services_.element_list_initialize = Services::initialize;
+  services_.element_list_update = Services::update;
+  services_.element_list_generate = Services::generate;
+  services_.element_list_plot = Services::plot;
+  services_.element_list_kill = Services::kill;
+  services_.trigger_key_event = Services::trigger_key_event;
+  services_.lookup_var = Services::lookup_var;
+  imports_->panels = &services_;
+  frame_.gauge = gauge_->gauge_name != nullptr ? gauge_->gauge_name : "";
+}
+
+Host::~Host() {
+  try {
+    kill();
+  } catch (...) {
+    /* a destructor reports nothing */
+  }
+  if (imports_->panels == &services_) imports_->panels = nullptr;
+}
+
+void Host::notify(uint32_t notification) {
+  if (gauge_->gauge_callback == nullptr) return;
+  Active active(this);
+  gauge_->gauge_callback(0, notification, 0);
+}
+
+void Host::load(uint32_t install_value) {
+  Active active(this);
+  notify(kNotifyPreQuery);
+  if (gauge_->query_routine) gauge_->query_routine();
+  notify(kNotifyPostQuery);
+  notify(kNotifyPreInstall);
+  if (gauge_->install_routine) gauge_->install_routine(install_value);
+  notify(kNotifyPostInstall);
+  notify(kNotifyPreInitialize);
+  if (gauge_->initialize_routine) gauge_->initialize_routine();
+  notify(kNotifyPostInitialize);
+  loaded_ = true;
+}
+
+void Host::run_frame() {
+  Active active(this);
+  notify(kNotifyPreUpdate);
+  if (gauge_->update_routine) gauge_->update_routine();
+  notify(kNotifyPostUpdate);
+  notify(kNotifyPreDraw);
+  if (gauge_->draw_routine) gauge_->draw_routine();
+  notify(kNotifyPostDraw);
+}
+
+void Host::generate(uint32_t value) {
+  Active active(this);
+  notify(kNotifyPreGenerate);
+  if (gauge_->generate_routine) gauge_->generate_routine(value);
+  notify(kNotifyPostGenerate);
+}
+
+void Host::kill() {
+  if (!loaded_) return;
+  loaded_ = false;
+  Active active(this);
+  notify(kNotifyPreKill);
+  if (gauge_->kill_routine) gauge_->kill_routine();
+  notify(kNotifyPostKill);
+}
+
+std::vector<MouseArea> Host::mouse_areas() const { return bench::mouse_areas(gauge_->mouse_rect, gauge_->gauge_name); }
+
+ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
+  ClickResult result;
+  result.x = x;
+  result.y = y;
+  result.button = button;
+  auto areas = mouse_areas();
+  auto area = hit_test(areas, x, y);
+  if (!area) return result;
+  result.area = area->number;
+  result.name = area->name;
+  if (!accepts(*area, button) || area->function == nullptr) return result;
+  int calls = repeats(*area, button) ? std::max(repeat_count, 1) : 1;
+  Active active(this);
+  uint32_t flags = button == MouseButton::left ? kMouseLeftSingle : kMouseRightSingle;
+  for (int i = 0; i < calls; ++i) {
+    area->function(0, flags);
+    ++result.calls;
+  }
+  return result;
+}
+
+void Host::record_sound(const char* file, uint32_t flags) {
+  (void)flags;
+  frame_.sounds.emplace_back(file != nullptr ? file : "");
+}
+
+/* Learns the chain: one state per element, each string's text buffer sized once to
+   the capacity its record declares. */
+void Host::walk(ELEMENT_HEADER* root) {
+  std::vector<ElementState> states;
+  for (ELEMENT_HEADER* e = root; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
+    if (states.size() == kMaxElements) throw BenchError("the element chain does not end");
+    ElementState s{e, {}, 0, 0, 0};
+    if (e->element_type == kElementString) {
+      auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
+      s.text.assign(std::max<uint32_t>(str->max_string, 1), '\0');
+    }
+    states.push_back(std::move(s));
+  }
+  /* keep the buffers of elements already known, so texts survive a second query */
+  if (states.size() == elements_.size() &&
+      std::equal(states.begin(), states.end(), elements_.begin(),
+                 [](const ElementState& a, const ElementState& b) { return a.element == b.element; }))
+    return;
+  elements_ = std::move(states);
+  frame_.elements.resize(elements_.size());
+}
+
+void Host::refresh(MODULE_VAR& var) {
+  if (var.id == 0) return;
+  const VariableInfo* info = find_variable(var.id);
+  var.var_value.d = 0;
+  if (info != nullptr && info->type == VarType::bcd32)
+    var.var_value.n = variables_.get_bcd(var.id);
+  else
+    var.var_value.d = variables_.get(var.id);
+}
+
+void Host::update_elements(ELEMENT_HEADER* root) {
+  if (elements_.empty() || elements_.front().element != root) walk(root);
+  for (ElementState& s : elements_) {
+    ELEMENT_HEADER* e = s.element;
+    switch (e->element_type) {
+      case kElementString: {
+        auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
+        for (MODULE_VAR& v : str->source_var) refresh(v);
+        str->string = s.text.data();
+        if (str->update_cb) s.value = str->update_cb(str);
+        break;
+      }
+      case kElementIcon: {
+        auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
+        refresh(icon->source_var);
+        s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
+        break;
+      }
+      case kElementSlider: {
+        auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
+        refresh(slider->source_var_x);
+        refresh(slider->source_var_y);
+        s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
+        s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void Host::plot_elements(ELEMENT_HEADER* root) {
+  if (elements_.empty() || elements_.front().element != root) walk(root);
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    const ElementState& s = elements_[i];
+    const ELEMENT_HEADER* e = s.element;
+    FrameElement& f = frame_.elements[i];
+    f.index = static_cast<int>(i) + 1;
+    f.kind = kind_of(e->element_type);
+    f.x = e->position.x;
+    f.y = e->position.y;
+    f.hidden = (e->image_flags & kHideBit) != 0;
+    f.bitmap = e->resource_id;
+    switch (f.kind) {
+      case ElementKind::string: {
+        auto* str = reinterpret_cast<const ELEMENT_STRING*>(e);
+        f.text.assign(s.text.data(), strnlen(s.text.data(), s.text.size()));
+        f.colour = str->fg_color;
+        f.weight = str->font_weight;
+        if (str->font_name != nullptr)
+          f.font = str->font_name;
+        else
+          f.font.clear();
+        f.box_w = str->box.w;
+        f.box_h = str->box.h;
+        f.value = s.value;
+        break;
+      }
+      case ElementKind::icon: {
+        auto* icon = reinterpret_cast<const ELEMENT_ICON*>(e);
+        f.value = s.value;
+        f.image = image_for(s.value, icon->picture_count);
+        f.base_bitmap = e->resource_id;
+        f.bitmap = e->resource_id + static_cast<uint32_t>(f.image);
+        break;
+      }
+      case ElementKind::slider: {
+        auto* slider = reinterpret_cast<const ELEMENT_SLIDER*>(e);
+        f.value_x = s.value_x;
+        f.value_y = s.value_y;
+        f.offset_x = s.value_x * slider->scale_x;
+        f.offset_y = s.value_y * slider->scale_y;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+} // namespace bench
+
+#if !defined(_WIN32)
+/* The sound service of this process, found by name by a native module as Windows'
+   PlaySoundA would be: it records the request and returns at once. */
+extern "C" __attribute__((visibility("default"))) int PlaySoundA(const char* sound, void* module, uint32_t flags) {
+  (void)module;
+  if (bench::active_host != nullptr) bench::active_host->record_sound(sound, flags);
+  return 1;
+}
+#endif

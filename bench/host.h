@@ -1,0 +1,84 @@
+/*
+** The substitute host: the nine panel services over a gauge's element chain, the
+** schedule of routines and notifications, mouse delivery, and the record of key
+** events and sounds. One Host drives one gauge; all its calls into the module
+** happen on the thread that calls it.
+*/
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/frame.h"
+#include "bench/mouse.h"
+#include "bench/variables.h"
+#include "host/gauge_interface.h"
+
+namespace bench {
+
+class Host {
+ public:
+  /* Writes the host's service table into the module's import table. */
+  Host(GAUGEHDR* gauge, IMPORT_TABLE* imports, VariableStore& variables);
+  ~Host(); /* kills the gauge if it was loaded */
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  /* query, install, initialize, each between its pre and post notification */
+  void load(uint32_t install_value = 0);
+  /* update and draw between their notifications; the Frame is then current */
+  void run_frame();
+  void generate(uint32_t value = 0);
+  void kill();
+  /* a bare notification to the gauge's service callback */
+  void notify(uint32_t notification);
+
+  /* A press at (x, y) of the gauge, held for `repeats` repeat periods (1: a click).
+     Repeat areas are called once per repeat period, others once. */
+  ClickResult click(int x, int y, MouseButton button = MouseButton::left, int repeats = 1);
+  std::vector<MouseArea> mouse_areas() const;
+
+  const Frame& frame() const { return frame_; }
+  GAUGEHDR* gauge() const { return gauge_; }
+  VariableStore& variables() { return variables_; }
+
+  /* Called for every key event after it is recorded: the radio model hooks in here. */
+  std::function<void(const KeyEvent&, VariableStore&)> on_key_event;
+
+  /* For the sound service of the hosting process. */
+  void record_sound(const char* file, uint32_t flags);
+
+  struct ServiceCall {
+    std::string service;
+    const void* element; /* the element passed, if any */
+    uint32_t value;
+  };
+  /* Every service the module called, in order, when tracing is on. */
+  bool trace_services = false;
+  std::vector<ServiceCall> service_calls;
+
+ private:
+  struct ElementState {
+    ELEMENT_HEADER* element;
+    std::vector<char> text; /* exactly the capacity the record declares */
+    double value = 0, value_x = 0, value_y = 0;
+  };
+  friend struct Services;
+
+  void walk(ELEMENT_HEADER* root);
+  void refresh(MODULE_VAR& var);
+  void update_elements(ELEMENT_HEADER* root);
+  void plot_elements(ELEMENT_HEADER* root);
+
+  GAUGEHDR* gauge_;
+  IMPORT_TABLE* imports_;
+  VariableStore& variables_;
+  PANELS services_{};
+  std::vector<ElementState> elements_;
+  Frame frame_;
+  bool loaded_ = false;
+};
+
+} // namespace bench

@@ -1,0 +1,167 @@
+/*
+** Loading a module file and reading what it offers.
+*/
+#include "bench/module_file.h"
+
+#include <cstring>
+#include <utility>
+#include <filesystem>
+
+#include "bench/error.h"
+#include "host/bitmap_table.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace bench {
+
+namespace {
+
+#if defined(_WIN32)
+void* open_library(const std::string& path, std::string& why) {
+  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE h = LoadLibraryA(path.c_str());
+  SetErrorMode(old);
+  if (h == nullptr) why = "Windows error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(h);
+}
+void* find_symbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+const char* kModuleBesideBench = "Morvaltine.gau";
+#else
+void* open_library(const std::string& path, std::string& why) {
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h == nullptr) why = dlerror();
+  return h;
+}
+void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
+void close_library(void* handle) { dlclose(handle); }
+const char* kModuleBesideBench = "Morvaltine.so";
+#endif
+
+constexpr size_t kMaxGauges = 64;
+
+} // namespace
+
+ModuleFile ModuleFile::open(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw BenchError("cannot open module " + path + ": no such file");
+  /* a relative name without a folder would send the loader searching the system */
+  std::string full = std::filesystem::absolute(path, ec).string();
+  ModuleFile m;
+  m.path_ = path;
+  std::string why;
+  m.handle_ = open_library(full, why);
+  if (m.handle_ == nullptr) throw BenchError("cannot load module " + path + ": " + why);
+  m.linkage_ = static_cast<GAUGESLINKAGE*>(find_symbol(m.handle_, "Linkage"));
+  m.import_table_ = static_cast<IMPORT_TABLE*>(find_symbol(m.handle_, "ImportTable"));
+  if (m.linkage_ == nullptr || m.import_table_ == nullptr)
+    throw BenchError(path + " is not a gauge module: it exports no Linkage and ImportTable");
+  if (m.linkage_->module_id != kModuleId)
+    throw BenchError(path + " is not a gauge module: its linkage record has identifier " +
+                     std::to_string(m.linkage_->module_id));
+  if (m.import_table_->panels_id != kImportPanels)
+    throw BenchError(path + " is not a gauge module: its import table does not ask for the panel services");
+  return m;
+}
+
+ModuleFile::ModuleFile(ModuleFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      linkage_(other.linkage_),
+      import_table_(other.import_table_) {}
+
+ModuleFile::~ModuleFile() {
+  if (handle_ != nullptr) close_library(handle_);
+}
+
+std::vector<GAUGEHDR*> ModuleFile::gauges() const {
+  std::vector<GAUGEHDR*> out;
+  /* the table is declared with room for one gauge and its end; a module with more
+     carries them in the same array, so walk it as the host does, up to the null */
+  GAUGEHDR** table = linkage_->gauge_table;
+  for (size_t i = 0; i < kMaxGauges && table[i] != nullptr; ++i) out.push_back(table[i]);
+  return out;
+}
+
+GAUGEHDR* ModuleFile::gauge(std::string_view name) const {
+  for (GAUGEHDR* g : gauges())
+    if (g->gauge_name != nullptr && name == g->gauge_name) return g;
+  throw BenchError(path_ + " offers no gauge \"" + std::string(name) + "\"");
+}
+
+std::map<uint32_t, std::vector<uint8_t>> ModuleFile::bitmaps() const {
+  std::map<uint32_t, std::vector<uint8_t>> out;
+#if defined(_WIN32)
+  struct Ids {
+    std::vector<uint32_t> ids;
+  } found;
+  auto collect = [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
+    if (IS_INTRESOURCE(name))
+      reinterpret_cast<Ids*>(param)->ids.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
+    return TRUE;
+  };
+  HMODULE h = static_cast<HMODULE>(handle_);
+  EnumResourceNamesA(h, MAKEINTRESOURCEA(2), collect, reinterpret_cast<LONG_PTR>(&found));
+  for (uint32_t id : found.ids) {
+    HRSRC res = FindResourceExA(h, MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(id), kBitmapLanguage);
+    if (res == nullptr) continue;
+    HGLOBAL data = LoadResource(h, res);
+    DWORD size = SizeofResource(h, res);
+    const uint8_t* bytes = static_cast<const uint8_t*>(LockResource(data));
+    if (bytes != nullptr) out[id].assign(bytes, bytes + size);
+  }
+#else
+  auto* table = static_cast<const MODULE_BITMAP*>(find_symbol(handle_, MODULE_BITMAP_TABLE_NAME));
+  for (size_t i = 0; table != nullptr && table[i].id != 0 && i < 4096; ++i)
+    out[table[i].id].assign(table[i].dib, table[i].dib + table[i].size);
+#endif
+  return out;
+}
+
+void** ModuleFile::import_slot(std::string_view dll, std::string_view function) const {
+#if defined(_WIN32)
+  auto* base = static_cast<uint8_t*>(handle_);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (dir.VirtualAddress == 0) return nullptr;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+    if (_stricmp(reinterpret_cast<const char*>(base + d->Name), std::string(dll).c_str()) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (function == reinterpret_cast<const char*>(by_name->Name)) return reinterpret_cast<void**>(&slots->u1.Function);
+    }
+  }
+  return nullptr;
+#else
+  (void)dll;
+  (void)function;
+  return nullptr;
+#endif
+}
+
+std::string default_module_path(const char* argv0) {
+  std::filesystem::path self;
+#if defined(_WIN32)
+  char buffer[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  self = (n > 0 && n < MAX_PATH) ? std::filesystem::path(buffer) : std::filesystem::path(argv0);
+#else
+  std::error_code ec;
+  self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = argv0;
+#endif
+  return (self.parent_path() / kModuleBesideBench).string();
+}
+
+} // namespace bench

@@ -1,0 +1,82 @@
+/*
+** The renderer: a Frame and the module's bitmaps into a 418 x 366 RGBA picture,
+** drawn as the panel host draws them. Alpha is 0 wherever nothing was drawn.
+*/
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/frame.h"
+#include "bench/image.h"
+#include "bench/text.h"
+
+namespace bench {
+
+constexpr int kPanelWidth = 418;
+constexpr int kPanelHeight = 366;
+
+/* One size and baseline for every text: 20-pixel em, baseline 19 rows below the top
+   of the 26-pixel box. Digits then take rows 4 to 18 of the box, which keeps them
+   inside every window of the faceplate, the tightest being the GS and MIN cells
+   (rows 2 to 19 of their boxes) and the DME strips (rows 1 to 20); three digits
+   (about 34 pixels) fit the GS cell and the gap between a DME label and its units. */
+constexpr int kTextPixelSize = 20;
+constexpr int kTextBaseline = 19;
+
+/* A slider's offset in whole pixels: floor(offset + 0.5), halves rounded up. The
+   pointer values 127 and -127 give offsets just inside +-45.5 and so +-45: the tip
+   of CDI 1 at x 193 and 103, of CDI 2 at 384 and 294; 100 gives 35.83, so 36.
+   Returns false for an offset that is not finite (the element is then not drawn);
+   larger offsets than the picture are held at +-100000. */
+bool slider_pixels(double offset, int& pixels);
+
+/* Debugging aid: outlined rectangles with small labels, drawn over the panel. */
+struct OverlayBox {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string label;
+  uint32_t rgb = 0xFF00FF; /* 0x00RRGGBB */
+};
+
+struct RenderOptions {
+  bool overlay = false;
+  std::vector<OverlayBox> boxes;
+};
+
+/* Not thread-safe: rendering fills the glyph caches. Once every string, font and
+   bitmap of a frame has been drawn, rendering allocates nothing. */
+class Renderer {
+ public:
+  /* Bitmap identifier to DIB bytes (header, colour table, pixels). Pure black is
+     transparent, every other colour opaque. Throws BenchError naming a bitmap that
+     does not decode. */
+  explicit Renderer(const std::map<uint32_t, std::vector<uint8_t>>& bitmaps);
+
+  /* Elements in frame order, hidden ones skipped. A bitmap the module does not have
+     draws nothing. `out` is resized to 418 x 366 when it is not that already. */
+  void render(const Frame& frame, Rgba8Image& out, const RenderOptions& options = {}) const;
+  Rgba8Image render(const Frame& frame, const RenderOptions& options = {}) const;
+
+  bool has_bitmap(uint32_t id) const { return sprites_.count(id) != 0; }
+
+ private:
+  struct Run {
+    int y = 0, x = 0, n = 0; /* n opaque pixels from (x, y) */
+  };
+  struct Sprite {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    std::vector<Run> runs;
+  };
+
+  void blit(const Sprite& sprite, int x, int y, Rgba8Image& out) const;
+  void draw_text(const FrameElement& e, Rgba8Image& out) const;
+  void draw_overlay(const OverlayBox& box, Rgba8Image& out) const;
+
+  std::map<uint32_t, Sprite> sprites_;
+  Typesetter text_;
+};
+
+} // namespace bench

@@ -1,0 +1,43 @@
+# The gauge bench: the substitute host.
+set(MORVALTINE_BENCH_CORE_SOURCES
+  bench/frame.cpp
+  bench/variables.cpp
+  bench/module_file.cpp
+  bench/host.cpp
+  bench/mouse.cpp
+  bench/radio_model.cpp
+  bench/session.cpp
+  bench/scenario.cpp
+  bench/commands.cpp
+)
+if(MORVALTINE_WIN32)
+  # Header-only Debian libraries, seen through their own folders only.
+  set(MORVALTINE_SYSINC ${CMAKE_BINARY_DIR}/sysinc)
+  file(MAKE_DIRECTORY ${MORVALTINE_SYSINC})
+  foreach(lib nlohmann CLI)
+    if(NOT EXISTS ${MORVALTINE_SYSINC}/${lib})
+      file(CREATE_LINK /usr/include/${lib} ${MORVALTINE_SYSINC}/${lib} SYMBOLIC)
+    endif()
+  endforeach()
+endif()
+
+add_library(morvaltine_bench_core STATIC ${MORVALTINE_BENCH_CORE_SOURCES})
+target_include_directories(morvaltine_bench_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(morvaltine_bench_core PRIVATE ${MORVALTINE_WARNINGS})
+if(MORVALTINE_WIN32)
+  target_include_directories(morvaltine_bench_core SYSTEM PUBLIC ${MORVALTINE_SYSINC})
+else()
+  find_package(nlohmann_json 3 REQUIRED)
+  find_package(CLI11 REQUIRED)
+  target_link_libraries(morvaltine_bench_core PUBLIC nlohmann_json::nlohmann_json CLI11::CLI11 ${CMAKE_DL_LIBS})
+endif()
+
+add_executable(morvaltine_bench bench/main.cpp)
+set_target_properties(morvaltine_bench PROPERTIES OUTPUT_NAME morvaltine-bench ENABLE_EXPORTS ON)
+target_compile_options(morvaltine_bench PRIVATE ${MORVALTINE_WARNINGS})
+target_link_libraries(morvaltine_bench PRIVATE morvaltine_bench_core)
+if(MORVALTINE_WIN32)
+  target_link_options(morvaltine_bench PRIVATE -static)
+endif()
+# The bench loads the module built beside it.
+add_dependencies(morvaltine_bench morvaltine_module)
