@@ -64,11 +64,12 @@ Renderer::Renderer(const std::map<uint32_t, std::vector<uint8_t>>& bitmaps) {
   }
 }
 
-void Renderer::blit(const Sprite& sprite, int x, int y, Rgba8Image& out) const {
+/* Positions come from the module's records, so any int32; the sums are done wide. */
+void Renderer::blit(const Sprite& sprite, long x, long y, Rgba8Image& out) const {
   for (const Run& run : sprite.runs) {
-    int py = y + run.y;
+    long py = y + run.y;
     if (py < 0 || py >= out.height) continue;
-    int x0 = std::max(0, x + run.x), x1 = std::min(out.width, x + run.x + run.n);
+    long x0 = std::max(0L, x + run.x), x1 = std::min(long{out.width}, x + run.x + run.n);
     if (x0 >= x1) continue;
     const uint8_t* src = sprite.rgba.data() + (static_cast<size_t>(run.y) * sprite.width + (x0 - x)) * 4;
     uint8_t* dst = out.rgba.data() + (static_cast<size_t>(py) * out.width + x0) * 4;
@@ -78,8 +79,12 @@ void Renderer::blit(const Sprite& sprite, int x, int y, Rgba8Image& out) const {
 
 void Renderer::draw_text(const FrameElement& e, Rgba8Image& out) const {
   if (e.text.empty()) return;
+  /* Far-off boxes draw nothing; the rest is done in range of int. */
+  constexpr long kReach = 4096;
+  if (e.x < -kReach * 16 || e.x > kReach || e.y < -kReach || e.y > kReach) return;
   /* The host clips a text to its box; every box ends beyond the panel anyway. */
-  ClipRect clip{e.x, e.y, e.x + e.box_w, e.y + e.box_h};
+  auto held = [&](long v) { return static_cast<int>(std::clamp(v, -kReach, kReach)); };
+  ClipRect clip{e.x, e.y, held(long{e.x} + std::max(0, e.box_w)), held(long{e.y} + std::max(0, e.box_h))};
   TextStyle style{e.font, e.weight, kTextPixelSize, e.colour};
   text_.draw(out, clip, e.x, e.y + kTextBaseline, e.text, style);
 }
@@ -129,7 +134,7 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
       case ElementKind::slider: {
         int dx = 0, dy = 0;
         if (!slider_pixels(e.offset_x, dx) || !slider_pixels(e.offset_y, dy)) break;
-        if (auto it = sprites_.find(e.bitmap); it != sprites_.end()) blit(it->second, e.x + dx, e.y + dy, out);
+        if (auto it = sprites_.find(e.bitmap); it != sprites_.end()) blit(it->second, long{e.x} + dx, long{e.y} + dy, out);
         break;
       }
       case ElementKind::string:

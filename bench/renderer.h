@@ -71,7 +71,7 @@ class Renderer {
     std::vector<Run> runs;
   };
 
-  void blit(const Sprite& sprite, int x, int y, Rgba8Image& out) const;
+  void blit(const Sprite& sprite, long x, long y, Rgba8Image& out) const;
   void draw_text(const FrameElement& e, Rgba8Image& out) const;
   void draw_overlay(const OverlayBox& box, Rgba8Image& out) const;
 

@@ -131,14 +131,16 @@ struct Typesetter::Impl {
 
   /* Found without allocating once the set exists. */
   GlyphSet& set_for(const TextStyle& style) {
+    /* Weights outside the scale are taken as its ends. */
+    const int weight = std::clamp(style.weight, 100, 900);
     for (auto& s : sets)
-      if (s->weight == style.weight && s->pixel_size == style.pixel_size && s->font == style.font) return *s;
+      if (s->weight == weight && s->pixel_size == style.pixel_size && s->font == style.font) return *s;
     auto s = std::make_unique<GlyphSet>();
     s->font = std::string(style.font);
-    s->weight = style.weight;
+    s->weight = weight;
     s->pixel_size = style.pixel_size;
-    s->face = resolve(style.font, style.weight);
-    int extra = std::max(0, style.weight - s->face->weight);
+    s->face = resolve(style.font, weight);
+    int extra = std::max(0, weight - s->face->weight);
     s->strength = static_cast<FT_Pos>(
         std::lround(style.pixel_size * 64.0 * kEmboldenPerHundred * extra / 100.0));
     sets.push_back(std::move(s));

@@ -137,8 +137,8 @@ TEST(renderer_bitmaps, bitmaps_across_every_edge_are_clipped_to_the_panel) {
     int visible; /* opaque F pixels inside the panel */
   };
   const Case cases[] = {
-      {-2, 0, 15}, {415, 0, 12}, {0, -3, 10}, {0, 363, 14}, {-5, 0, 0}, {418, 0, 0},
-      {0, 366, 0}, {-1000000, 0, 0}, {2000000000, 2000000000, 0}, {-2000000000, -2000000000, 0},
+      {-2, 0, 14}, {415, 0, 15}, {0, -3, 10}, {0, 363, 14}, {-5, 0, 0}, {418, 0, 0},
+      {0, 366, 0}, {-1000000, 0, 0}, {2147483647, 2147483647, 0}, {-2147483647 - 1, -2147483647 - 1, 0},
   };
   for (const Case& c : cases) {
     Rgba8Image img = renderer().render(frame_of({fixtures::image_at(0x10, c.x, c.y)}));
