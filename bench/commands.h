@@ -47,6 +47,10 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
 
 int info_command(const std::string& module, bool json, std::ostream& out);
 
+/* Writes DIR/0xNNNN.bmp for every bitmap (a file header, then the resource bytes),
+   and where the bench can draw, DIR/sheet.png with all of them. */
+int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out);
+
 /* A readable table of a frame. */
 std::string describe_frame(const Frame& frame);
 

@@ -7,20 +7,39 @@
 #include "bench/commands.h"
 #include "bench/error.h"
 #include "bench/module_file.h"
+#include "bench/session.h"
+
+#if defined(MORVALTINE_HAVE_PICTURES)
+#include "bench/pictures.h"
+#endif
+#if defined(MORVALTINE_HAVE_SERVE)
+#include "bench/serve.h"
+#endif
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
 namespace {
 
-bench::PngWriter png_writer() { return {}; }
+bench::PngWriter png_writer() {
+#if defined(MORVALTINE_HAVE_PICTURES)
+  return [](bench::Session& session, const std::string& path) { bench::write_frame_png(session, path, false); };
+#else
+  return {};
+#endif
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  /* the same bytes as the native bench: no CR before each newline */
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 #endif
   CLI::App app{"morvaltine-bench: loads a gauge module, drives it as the simulator does, shows what it draws"};
   app.require_subcommand(1);
@@ -45,6 +64,27 @@ int main(int argc, char** argv) {
   auto* info_cmd = app.add_subcommand("info", "what a panel builder needs to know of the module");
   info_cmd->add_flag("--json", info_json, "print JSON");
 
+#if defined(MORVALTINE_HAVE_PICTURES)
+  std::vector<std::string> render_sets;
+  std::string render_png;
+  bool overlay = false;
+  auto* render_cmd = app.add_subcommand("render", "render one frame of the module to PNG");
+  render_cmd->add_option("--png", render_png, "the PNG file to write")->required();
+  render_cmd->add_option("--set", render_sets, "ID=VALUE: set a variable")->type_name("ID=VALUE");
+  render_cmd->add_flag("--overlay", overlay, "outline every mouse area and text box with its number");
+#endif
+
+  std::string bitmaps_dir;
+  auto* bitmaps_cmd = app.add_subcommand("bitmaps", "write every bitmap of the module as DIR/0xNNNN.bmp");
+  bitmaps_cmd->add_option("DIR", bitmaps_dir, "the folder to write into")->required();
+
+#if defined(MORVALTINE_HAVE_SERVE)
+  bench::ServeOptions serve;
+  auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
+  serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)");
+  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018)")->check(CLI::Range(1, 65535));
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -61,6 +101,26 @@ int main(int argc, char** argv) {
     }
     if (run_cmd->parsed()) return bench::run_command(module, scenario, run_json, png_writer(), std::cout, std::cerr);
     if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout);
+    if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
+#if defined(MORVALTINE_HAVE_PICTURES)
+    if (render_cmd->parsed()) {
+      std::vector<bench::SetOption> values;
+      for (const auto& s : render_sets) values.push_back(bench::parse_set_option(s));
+      bench::Session session(module);
+      for (const auto& v : values) session.variables().set(v.id, v.value);
+      /* the first update comes before the first draw switches the display on */
+      session.host().run_frame();
+      session.host().run_frame();
+      bench::write_frame_png(session, render_png, overlay);
+      return 0;
+    }
+#endif
+#if defined(MORVALTINE_HAVE_SERVE)
+    if (serve_cmd->parsed()) {
+      serve.module = module;
+      return bench::serve_command(serve, std::cout, std::cerr);
+    }
+#endif
   } catch (const bench::BenchError& e) {
     std::cerr << "morvaltine-bench: " << e.what() << "\n";
     return e.exit_status();

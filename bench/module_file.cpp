@@ -32,6 +32,11 @@ void* find_symbol(void* handle, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+BOOL CALLBACK collect_resource_id(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+  if (IS_INTRESOURCE(name))
+    reinterpret_cast<std::vector<uint32_t>*>(param)->push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
+  return TRUE;
+}
 const char* kModuleBesideBench = "Morvaltine.gau";
 #else
 void* open_library(const std::string& path, std::string& why) {
@@ -99,17 +104,10 @@ GAUGEHDR* ModuleFile::gauge(std::string_view name) const {
 std::map<uint32_t, std::vector<uint8_t>> ModuleFile::bitmaps() const {
   std::map<uint32_t, std::vector<uint8_t>> out;
 #if defined(_WIN32)
-  struct Ids {
-    std::vector<uint32_t> ids;
-  } found;
-  auto collect = [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
-    if (IS_INTRESOURCE(name))
-      reinterpret_cast<Ids*>(param)->ids.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
-    return TRUE;
-  };
+  std::vector<uint32_t> ids;
   HMODULE h = static_cast<HMODULE>(handle_);
-  EnumResourceNamesA(h, MAKEINTRESOURCEA(2), collect, reinterpret_cast<LONG_PTR>(&found));
-  for (uint32_t id : found.ids) {
+  EnumResourceNamesA(h, MAKEINTRESOURCEA(2), collect_resource_id, reinterpret_cast<LONG_PTR>(&ids));
+  for (uint32_t id : ids) {
     HRSRC res = FindResourceExA(h, MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(id), kBitmapLanguage);
     if (res == nullptr) continue;
     HGLOBAL data = LoadResource(h, res);

@@ -9,7 +9,8 @@
 
 /* Text buffer capacities, terminator included. A frequency window holds every
    text of a value with at most one digit above 9 ("1101.23"); a held readout three
-   digits; the heading, which is not held, seven characters before it is cut. */
+   digits; the heading, which is not held, up to seven characters (beyond that it
+   shows "---"). A frequency with two or more digits above 9 is cut to seven. */
 enum : uint32_t {
   kFrequencyTextCapacity = 8,
   kHeldTextCapacity = 4,

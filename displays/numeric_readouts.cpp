@@ -39,10 +39,16 @@ double HOST_CALL min_text_cb(ELEMENT_STRING* element) {
   return show(element, held((float)element->source_var[0].var_value.d));
 }
 
-/* Not held: a heading of 999.5 or more, -99.5 or less, or not finite is longer
-   than three characters and is cut to the buffer. */
+/* Not held: a heading of 999.5 or more or of -99.5 or less shows more than three
+   characters. One that would not fit the seven characters of its buffer, or that
+   is not a number at all, shows "---", the same on every C runtime. */
 double HOST_CALL hdg_text_cb(ELEMENT_STRING* element) {
-  return show(element, (float)element->source_var[0].var_value.d);
+  float w = (float)element->source_var[0].var_value.d;
+  if (w > -999999.5f && w < 9999999.5f) return show(element, w);
+  uint32_t i = 0;
+  for (const char* dashes = "---"; i + 1 < element->max_string && dashes[i] != '\0'; ++i) element->string[i] = dashes[i];
+  if (element->max_string > 0) element->string[i] = '\0';
+  return (double)w;
 }
 
 double HOST_CALL gs_text_cb(ELEMENT_STRING* element) {

@@ -1,0 +1,59 @@
+# Morvaltine: the gauge module and its bench. A thin layer over the CMake presets.
+#   make run      install what is missing, build both targets, render the default panel
+#   make test     install what is missing, build everything, run every test
+#   make gau      only the Windows module, build/win32/bin/Morvaltine.gau
+#   make perf     the benchmarks (native, optimised)
+#   make preview  the live preview on http://127.0.0.1:8018/
+#   make dist     dist/Morvaltine-1.0.0.zip
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+export WINEDEBUG ?= -all
+
+NATIVE := build/native/bin
+WIN32 := build/win32/bin
+
+.PHONY: run test gau perf preview dist native native-asan win32 deps deps-test format
+
+deps:
+	@scripts/install-deps
+
+deps-test:
+	@scripts/install-deps --test
+
+native:
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS)
+
+native-asan:
+	@cmake --preset native-asan >/dev/null
+	@cmake --build --preset native-asan -j $(JOBS)
+
+win32:
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32 -j $(JOBS)
+
+gau: deps
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32 -j $(JOBS) --target morvaltine_module
+	@echo "module: $(WIN32)/Morvaltine.gau"
+
+run: deps
+	@$(MAKE) --no-print-directory native win32
+	@scripts/show-default-panel
+
+test: deps-test
+	@$(MAKE) --no-print-directory native native-asan win32
+	@scripts/run-tests
+
+perf: deps
+	@$(MAKE) --no-print-directory native
+	@$(NATIVE)/morvaltine-perf
+
+preview: deps
+	@$(MAKE) --no-print-directory native
+	@$(NATIVE)/morvaltine-bench serve --bind 127.0.0.1 --port 8018
+
+dist: deps
+	@$(MAKE) --no-print-directory native win32
+	@scripts/make-dist
