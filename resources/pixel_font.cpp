@@ -120,7 +120,7 @@ int min_width(Kind kind, int stroke) {
     case Kind::Stem: return stroke;
     case Kind::Inner: return std::max(1, stroke - 1);
     case Kind::Gap: return 1;
-    case Kind::Space: return stroke;
+    case Kind::Space: return 2 * stroke + 1; /* always wider than the letter spacing */
   }
   return 1;
 }
@@ -159,7 +159,7 @@ TextMask paint(const std::vector<Cell>& cells, const std::vector<int>& rows, int
 
 } // namespace
 
-bool font_has(char c) { return c == ' ' || &glyph(c) != &kGlyphs[std::size(kGlyphs) - 1] || c == '?'; }
+bool font_has(char c) { return c == ' ' || glyph(c).c == c; }
 
 TextMask render_text(std::string_view text, int scale) {
   scale = std::clamp(scale, 1, 64);
@@ -186,12 +186,12 @@ TextMask render_text_fit(std::string_view text, int width, int height) {
   if (slack > 0) {
     grow(cells, Kind::Inner, stroke, slack);
     grow(cells, Kind::Gap, stroke, slack);
-    grow(cells, Kind::Space, 2 * stroke, slack);
+    grow(cells, Kind::Space, 3 * stroke, slack);
     /* Beyond that, widen letters and open the spacing in turn, so neither runs away. */
     for (int t = 1; slack > 0 && t < 4096; ++t) {
       grow(cells, Kind::Gap, stroke + t, slack);
-      grow(cells, Kind::Space, 2 * stroke + 2 * t, slack);
-      grow(cells, Kind::Space, 2 * stroke + 2 * t, slack);
+      grow(cells, Kind::Space, 3 * stroke + 2 * t, slack);
+      grow(cells, Kind::Space, 3 * stroke + 2 * t, slack);
       grow(cells, Kind::Inner, stroke + t, slack);
       if (t % 2 == 0) grow(cells, Kind::Stem, stroke + t / 2, slack);
     }
