@@ -31,6 +31,9 @@ png_image header_for(const Rgba8Image& image) {
   header.width = static_cast<png_uint_32>(image.width);
   header.height = static_cast<png_uint_32>(image.height);
   header.format = PNG_FORMAT_RGBA;
+  /* libpng's quicker filter and compression choice: a few per cent larger files
+     in a fraction of the time, and still the same bytes every time. */
+  header.flags = PNG_IMAGE_FLAG_FAST;
   return header;
 }
 

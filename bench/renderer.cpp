@@ -123,8 +123,21 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
   out.width = kPanelWidth;
   out.height = kPanelHeight;
   if (out.rgba.size() != bytes) out.rgba.resize(bytes);
-  std::memset(out.rgba.data(), 0, bytes);
-  for (const FrameElement& e : frame.elements) {
+  /* A first element that is a panel-sized bitmap at the origin (the faceplate) is
+     the cleared picture already, since its pure black is stored as (0, 0, 0, 0). */
+  auto first = std::find_if(frame.elements.begin(), frame.elements.end(), [](const FrameElement& e) { return !e.hidden; });
+  const Sprite* base = nullptr;
+  if (first != frame.elements.end() && first->x == 0 && first->y == 0 &&
+      (first->kind == ElementKind::static_image || first->kind == ElementKind::icon))
+    if (auto it = sprites_.find(first->bitmap);
+        it != sprites_.end() && it->second.width == kPanelWidth && it->second.height == kPanelHeight)
+      base = &it->second;
+  if (base != nullptr)
+    std::memcpy(out.rgba.data(), base->rgba.data(), bytes);
+  else
+    std::memset(out.rgba.data(), 0, bytes);
+  for (auto next = base != nullptr ? first + 1 : frame.elements.begin(); next != frame.elements.end(); ++next) {
+    const FrameElement& e = *next;
     if (e.hidden) continue;
     switch (e.kind) {
       case ElementKind::static_image:

@@ -24,14 +24,17 @@ namespace {
 constexpr std::string_view kFallbackFamily = "DejaVu Sans";
 
 /* Outline growth per 100 weight units above the face's own weight, as a fraction
-   of the em: regular to bold is about em/16 of stroke, and 500 must show. */
-constexpr double kEmboldenPerHundred = 1.0 / 40.0;
+   of the em. Regular to bold adds about em/18 of stroke; 500 must still show. */
+constexpr double kEmboldenPerHundred = 1.0 / 32.0;
 
 /* Windows-1252 for 0x80-0x9F; the rest of the byte range is Latin-1. */
 constexpr std::array<uint16_t, 32> kCp1252High = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+/* x / 255 rounded to nearest, exact for x up to 255 * 255. */
+inline uint8_t div255(uint32_t x) { return static_cast<uint8_t>((x + 128 + ((x + 128) >> 8)) >> 8); }
 
 uint32_t code_point(uint8_t byte) {
   if (byte >= 0x80 && byte < 0xA0) return kCp1252High[byte - 0x80];
@@ -161,9 +164,9 @@ struct Typesetter::Impl {
     g.advance = slot->advance.x;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return g;
     if (set.strength > 0) {
-      /* Wider by the strength, taller by half of it: heavier strokes, same line. */
+      /* Wider by the strength, taller by half of it, the advance kept: heavier
+         strokes on the same whole-pixel spacing as the face's own weight. */
       FT_Outline_EmboldenXY(&slot->outline, set.strength, set.strength / 2);
-      g.advance += set.strength;
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
@@ -214,10 +217,15 @@ void Typesetter::draw(Rgba8Image& out, const ClipRect& clip, int x, int baseline
         if (a == 0) continue;
         uint8_t* p = dst + static_cast<size_t>(px) * 4;
         uint32_t ia = 255 - a;
-        if (p[3] == 255) {
-          p[0] = static_cast<uint8_t>((r * a + p[0] * ia + 127) / 255);
-          p[1] = static_cast<uint8_t>((gr * a + p[1] * ia + 127) / 255);
-          p[2] = static_cast<uint8_t>((b * a + p[2] * ia + 127) / 255);
+        if (a == 255) {
+          p[0] = static_cast<uint8_t>(r);
+          p[1] = static_cast<uint8_t>(gr);
+          p[2] = static_cast<uint8_t>(b);
+          p[3] = 255;
+        } else if (p[3] == 255) {
+          p[0] = div255(r * a + p[0] * ia);
+          p[1] = div255(gr * a + p[1] * ia);
+          p[2] = div255(b * a + p[2] * ia);
         } else {
           /* Over a partly drawn pixel: straight alpha, so weigh the colours. */
           uint32_t below = (p[3] * ia + 127) / 255;

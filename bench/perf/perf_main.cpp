@@ -1,0 +1,193 @@
+/*
+** morvaltine-perf: the cost of one module frame against the bare formatting it
+** does, of rendering against copying a frame, and of PNG encoding; then checks
+** that neither a frame nor a render allocates once warm.
+*/
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bench/error.h"
+#include "bench/module_file.h"
+#include "bench/png.h"
+#include "bench/renderer.h"
+#include "bench/session.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+/* Counts every allocation of the process; the check below reads the difference.
+   GCC takes malloc under a replaced operator new for a mismatch once inlined. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct World {
+  bench::Session session;
+  bench::Renderer renderer;
+  bench::Rgba8Image picture;
+
+  explicit World(const std::string& module)
+      : session(module), renderer(session.module().bitmaps()) {
+    session.host().run_frame();
+    renderer.render(session.host().frame(), picture);
+  }
+};
+
+World* world = nullptr;
+
+void module_frame(benchmark::State& state) {
+  bench::Host& host = world->session.host();
+  for (auto _ : state) {
+    host.run_frame();
+    benchmark::DoNotOptimize(host.frame().elements.data());
+  }
+}
+
+/* What the thirteen text callbacks of a frame do, with nothing around it: eight
+   frequencies formatted, parsed, narrowed and printed again, five readouts printed. */
+void module_floor(benchmark::State& state) {
+  uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
+  double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
+  char scratch[16];
+  char text[8][8];
+  char readout[5][8];
+  for (auto _ : state) {
+    for (int i = 0; i < 8; ++i) {
+      benchmark::DoNotOptimize(bcd[i]);
+      uint32_t v = bcd[i];
+      std::sprintf(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF), int((v >> 4) & 0xF),
+                   int(v & 0xF));
+      float mhz = static_cast<float>(std::strtod(scratch, nullptr));
+      std::snprintf(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
+    }
+    for (int i = 0; i < 5; ++i) {
+      benchmark::DoNotOptimize(readouts[i]);
+      std::snprintf(readout[i], sizeof readout[i], "%03.0f", static_cast<double>(static_cast<float>(readouts[i])));
+    }
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(readout);
+    benchmark::ClobberMemory();
+  }
+}
+
+void render(benchmark::State& state) {
+  const bench::Frame& frame = world->session.host().frame();
+  for (auto _ : state) {
+    world->renderer.render(frame, world->picture);
+    benchmark::DoNotOptimize(world->picture.rgba.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void frame_copy(benchmark::State& state) {
+  std::vector<uint8_t> from = world->picture.rgba, to(from.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void png_encode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bench::encode_png(world->picture).size());
+}
+
+/* Keeps the median of each benchmark's repetitions, in nanoseconds per iteration. */
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> median_ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        median_ns[run.run_name.function_name] = run.GetAdjustedRealTime() * scale(run.time_unit);
+  }
+
+ private:
+  static double scale(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond: return 1e9;
+      case benchmark::kMillisecond: return 1e6;
+      case benchmark::kMicrosecond: return 1e3;
+      default: return 1.0;
+    }
+  }
+};
+
+/* Allocations over a run of warm frames and renders. */
+long allocations_during(int count, void (*step)()) {
+  long before = allocations.load();
+  for (int i = 0; i < count; ++i) step();
+  return allocations.load() - before;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  try {
+    World w(bench::default_module_path(argv[0]));
+    world = &w;
+
+    benchmark::RegisterBenchmark("module_frame", module_frame);
+    benchmark::RegisterBenchmark("module_floor", module_floor);
+    benchmark::RegisterBenchmark("render", render);
+    benchmark::RegisterBenchmark("frame_copy", frame_copy);
+    benchmark::RegisterBenchmark("png_encode", png_encode);
+
+    /* Medians of five short repetitions: steady figures within a few seconds. */
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5", min_time = "--benchmark_min_time=0.1",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {reps.data(), min_time.data(), aggregates.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    long frame_allocs = allocations_during(100, [] { world->session.host().run_frame(); });
+    long render_allocs = allocations_during(100, [] {
+      world->renderer.render(world->session.host().frame(), world->picture);
+    });
+    std::printf("allocations in 100 warm frames: %ld, in 100 warm renders: %ld\n", frame_allocs, render_allocs);
+
+    auto& m = collector.median_ns;
+    if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") || !m.count("frame_copy")) {
+      std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");
+      return 1;
+    }
+    std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
+    std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
+    return 0;
+  } catch (const bench::BenchError& e) {
+    std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());
+    return e.exit_status();
+  }
+}
