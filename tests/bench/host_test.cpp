@@ -1,0 +1,104 @@
+/*
+** The host's schedule and services, against a small gauge of the test's own, and
+** one frame of the real module.
+*/
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/frame_json.h"
+#include "bench/host.h"
+#include "bench/session.h"
+
+namespace {
+
+std::vector<std::string> calls;
+IMPORT_TABLE imports = {.panels_id = 0x0F};
+ELEMENT_HEADER* root_list[1];
+
+void note(const std::string& what) { calls.push_back(what); }
+void HOST_CALL query() { note("query"); imports.panels->element_list_query(root_list[0]); }
+void HOST_CALL install(uint32_t v) { note("install " + std::to_string(v)); }
+void HOST_CALL initialize() { note("initialize"); }
+void HOST_CALL update() { note("update"); imports.panels->element_list_update(root_list[0]); }
+void HOST_CALL generate(uint32_t v) { note("generate " + std::to_string(v)); }
+void HOST_CALL draw() { note("draw"); imports.panels->element_list_plot(root_list[0]); }
+void HOST_CALL kill() { note("kill"); }
+void HOST_CALL service(uint32_t, uint32_t n, uint32_t) { note("notify " + std::to_string(n)); }
+
+size_t seen_capacity = 0;
+double HOST_CALL fill_text(ELEMENT_STRING* e) {
+  seen_capacity = e->max_string;
+  std::memset(e->string, 'x', e->max_string - 1);
+  e->string[e->max_string - 1] = '\0';
+  return 7.5;
+}
+double HOST_CALL two(ELEMENT_ICON*) { return 2.0; }
+
+ELEMENT_ICON hidden_icon = {.header = {.element_type = kElementIcon, .resource_id = 0x500, .position = {3, 4},
+                                       .image_flags = kImageFlagsDefault | kHideBit},
+                            .picture_count = 4, .update_cb = two};
+ELEMENT_HEADER* next_icon[2] = {&hidden_icon.header, nullptr};
+ELEMENT_STRING text = {.header = {.element_type = kElementString, .resource_id = 0xFFFFFFFF, .position = {1, 2},
+                                  .next_element = next_icon},
+                       .source_var = {{.id = 23}}, .max_string = 5, .update_cb = fill_text};
+
+GAUGEHDR header = {.gauge_header_version = 800, .gauge_name = "Test", .elements_list = root_list,
+                   .query_routine = query, .install_routine = install, .initialize_routine = initialize,
+                   .update_routine = update, .generate_routine = generate, .draw_routine = draw,
+                   .kill_routine = kill, .gauge_callback = service};
+
+} // namespace
+
+TEST(host_schedule, routines_run_between_their_pre_and_post_notifications) {
+  root_list[0] = &text.header;
+  calls.clear();
+  bench::VariableStore vars;
+  {
+    bench::Host host(&header, &imports, vars);
+    EXPECT_NE(imports.panels, nullptr);
+    host.load(7);
+    host.run_frame();
+    host.generate(9);
+  }
+  std::vector<std::string> expected = {"notify 0", "query",    "notify 1", "notify 2",   "install 7",
+                                       "notify 3", "notify 4", "initialize", "notify 5", "notify 6",
+                                       "update",   "notify 7", "notify 10", "draw",      "notify 11",
+                                       "notify 8", "generate 9", "notify 9", "notify 12", "kill",
+                                       "notify 13"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(imports.panels, nullptr) << "the service table is withdrawn with the host";
+}
+
+TEST(host_services, strings_get_exactly_their_capacity_and_hidden_elements_are_marked) {
+  root_list[0] = &text.header;
+  bench::VariableStore vars;
+  bench::Host host(&header, &imports, vars);
+  host.load();
+  host.run_frame();
+  EXPECT_EQ(seen_capacity, 5u);
+  EXPECT_EQ(text.source_var[0].var_value.n, 0x1825u) << "a frequency arrives as its 32-bit digits";
+  const bench::Frame& f = host.frame();
+  ASSERT_EQ(f.elements.size(), 2u);
+  EXPECT_EQ(f.elements[0].text, "xxxx");
+  EXPECT_EQ(f.elements[0].value, 7.5);
+  EXPECT_TRUE(f.elements[1].hidden);
+  EXPECT_EQ(f.elements[1].image, 2);
+  EXPECT_EQ(f.elements[1].bitmap, 0x502u);
+}
+
+TEST(host_frame, the_real_module_shows_the_default_flight_state) {
+  bench::Session session(MORVALTINE_BIN_DIR "/Morvaltine.so");
+  session.host().run_frame();
+  session.host().run_frame();
+  auto j = bench::to_json(session.host().frame());
+  EXPECT_EQ(j["gauge"], "Morvaltine");
+  ASSERT_EQ(j["elements"].size(), 24u);
+  const char* texts[] = {"118.25", "121.50", "110.50", "113.90", "124.85", "119.10", "115.70", "108.20"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(j["elements"][i + 1]["text"], texts[i]);
+  EXPECT_EQ(j["elements"][12]["text"], "275");
+  EXPECT_EQ(j["elements"][23]["image"], 1) << "the display is on after the first draw";
+  EXPECT_TRUE(j["key_events"].empty());
+}

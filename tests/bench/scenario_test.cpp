@@ -1,0 +1,77 @@
+/*
+** The scenario parser: what each line becomes, and the first malformed line
+** reported with its number.
+*/
+#include <gtest/gtest.h>
+
+#include "bench/error.h"
+#include "bench/scenario.h"
+
+using bench::BenchError;
+using bench::parse_scenario;
+using Op = bench::ScenarioCommand::Op;
+
+TEST(scenario, commands_parse_with_their_arguments_and_line_numbers) {
+  auto c = parse_scenario(
+      "# a comment\n"
+      "set 23 118.25\n"
+      "frame 3   # trailing comment\n"
+      "\n"
+      "click 12 22 right hold 4\n"
+      "expect text 2 \"118.25 # not a comment\"\n"
+      "expect keys 0x10065 0x10344\n"
+      "expect hidden 22 yes\n"
+      "notify 10\n"
+      "dump",
+      "s.scn");
+  ASSERT_EQ(c.size(), 8u);
+  EXPECT_EQ(c[0].op, Op::set);
+  EXPECT_EQ(c[0].id, 23u);
+  EXPECT_EQ(c[0].value, 0x1825);
+  EXPECT_EQ(c[0].line, 2);
+  EXPECT_EQ(c[1].op, Op::frame);
+  EXPECT_EQ(c[1].count, 3);
+  EXPECT_EQ(c[2].op, Op::click);
+  EXPECT_EQ(c[2].x, 12);
+  EXPECT_EQ(c[2].button, bench::MouseButton::right);
+  EXPECT_EQ(c[2].count, 4);
+  EXPECT_EQ(c[2].line, 5);
+  EXPECT_EQ(c[3].text, "118.25 # not a comment");
+  EXPECT_EQ(c[4].keys, (std::vector<uint32_t>{0x10065, 0x10344}));
+  EXPECT_TRUE(c[5].hidden);
+  EXPECT_EQ(c[6].id, 10u);
+  EXPECT_EQ(c[7].op, Op::dump);
+}
+
+TEST(scenario, malformed_lines_are_reported_with_file_and_line) {
+  struct Case {
+    const char* source;
+    const char* message_start;
+  } cases[] = {
+      {"frame\nbogus\n", "s.scn:2: unknown command 'bogus'"},
+      {"set 23\n", "s.scn:1: set takes"},
+      {"set x 1\n", "s.scn:1: 'x' is not a variable"},
+      {"set 81 abc\n", "s.scn:1: 'abc' is not a number"},
+      {"frame 0\n", "s.scn:1: frame count"},
+      {"frame -1\n", "s.scn:1: frame count"},
+      {"\n\nclick 1\n", "s.scn:3: click takes"},
+      {"click 1 2 left\n", "s.scn:1: unexpected 'left'"},
+      {"click 1 2 hold 0\n", "s.scn:1: hold count"},
+      {"expect text 2 \"open\n", "s.scn:1: unterminated"},
+      {"expect text 0 \"x\"\n", "s.scn:1: expect text needs"},
+      {"expect hidden 22 maybe\n", "s.scn:1: expect hidden takes"},
+      {"expect colour 1 2\n", "s.scn:1: unknown expectation"},
+      {"expect keys 0x1 zz\n", "s.scn:1: 'zz' is not"},
+      {"png\n", "s.scn:1: png takes"},
+      {"dump now\n", "s.scn:1: dump takes"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_scenario(c.source, "s.scn");
+      ADD_FAILURE() << "accepted: " << c.source;
+    } catch (const BenchError& e) {
+      EXPECT_EQ(e.exit_status(), 2);
+      EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
+    }
+  }
+}
