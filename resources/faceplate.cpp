@@ -47,12 +47,11 @@ void screw(Canvas& c, int cx, int cy) {
 
 void rail(Canvas& c) {
   /* A rounded bar: lit on its left flank, the highlight one column in. */
-  static constexpr double kColumn[8] = {0.62, 0.86, 0.80, 0.74, 0.68, 0.62, 0.54, 0.38};
+  static constexpr double kColumn[8] = {0.66, 0.88, 0.82, 0.76, 0.70, 0.64, 0.57, 0.48};
   for (int x = 76; x <= 83; ++x)
     for (int y = 30; y <= 274; ++y) {
       double level = kColumn[x - 76];
       if (y == 30) level += 0.08;
-      if (y == 274) level -= 0.20;
       c.set(x, y, grey(level));
     }
 }
