@@ -25,7 +25,7 @@ constexpr std::string_view kFallbackFamily = "DejaVu Sans";
 
 /* Outline growth per 100 weight units above the face's own weight, as a fraction
    of the em. Regular to bold adds about em/18 of stroke; 500 must still show. */
-constexpr double kEmboldenPerHundred = 1.0 / 32.0;
+constexpr double kEmboldenPerHundred = 1.0 / 36.0;
 
 /* Windows-1252 for 0x80-0x9F; the rest of the byte range is Latin-1. */
 constexpr std::array<uint16_t, 32> kCp1252High = {
