@@ -5,6 +5,7 @@
 */
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/error.h"
 #include "bench/module_file.h"
@@ -117,15 +120,16 @@ void png_encode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bench::encode_png(world->picture).size());
 }
 
-/* Keeps the median of each benchmark's repetitions, in nanoseconds per iteration. */
+/* Keeps the fastest repetition of each benchmark, in nanoseconds per iteration. */
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> median_ns;
+  Collector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+  std::map<std::string, double> fastest_ns;
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        median_ns[run.run_name.function_name] = run.GetAdjustedRealTime() * scale(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        fastest_ns[run.run_name.function_name] = run.GetAdjustedRealTime() * scale(run.time_unit);
   }
 
  private:
@@ -153,17 +157,20 @@ int main(int argc, char** argv) {
     World w(bench::default_module_path(argv[0]));
     world = &w;
 
-    benchmark::RegisterBenchmark("module_frame", module_frame);
-    benchmark::RegisterBenchmark("module_floor", module_floor);
-    benchmark::RegisterBenchmark("render", render);
-    benchmark::RegisterBenchmark("frame_copy", frame_copy);
-    benchmark::RegisterBenchmark("png_encode", png_encode);
+    /* Many short repetitions in random order, compared by their fastest: a busy
+       machine slows some repetitions of each, seldom all of them. */
+    auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    using Body = void (*)(benchmark::State&);
+    const std::pair<const char*, Body> paired[] = {
+        {"module_frame", module_frame}, {"module_floor", module_floor}, {"render", render}, {"frame_copy", frame_copy}};
+    for (auto [name, body] : paired)
+      benchmark::RegisterBenchmark(name, body)->Repetitions(30)->MinTime(0.02)->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("png_encode", png_encode)->Repetitions(3)->MinTime(0.1)->ComputeStatistics("min", fastest);
 
-    /* Medians of five short repetitions: steady figures within a few seconds. */
     std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", min_time = "--benchmark_min_time=0.1",
+    std::string interleave = "--benchmark_enable_random_interleaving=true",
                 aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {reps.data(), min_time.data(), aggregates.data()});
+    args.insert(args.begin() + 1, {interleave.data(), aggregates.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
@@ -177,15 +184,16 @@ int main(int argc, char** argv) {
       world->renderer.render(world->session.host().frame(), world->picture);
     });
     std::printf("allocations in 100 warm frames: %ld, in 100 warm renders: %ld\n", frame_allocs, render_allocs);
+    const int status = frame_allocs == 0 && render_allocs == 0 ? 0 : 1;
 
-    auto& m = collector.median_ns;
+    auto& m = collector.fastest_ns;
     if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") || !m.count("frame_copy")) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");
       return 1;
     }
     std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
-    return 0;
+    return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());
     return e.exit_status();
