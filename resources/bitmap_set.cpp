@@ -77,7 +77,10 @@ Canvas power_switch(bool on) {
   c.shade(lx0, ly0, lx1, ly1, [&](int x, int y) {
     double nx = (x - cx) / rx, ny = (y - cy) / ry;
     double d = std::sqrt(nx * nx + ny * ny);
-    bool glint = nx > -0.78 && nx < -0.30 && ny > -0.86 && ny < -0.55;
+    /* A short diagonal glint near the top left, and the lens corners rounded off into the frame. */
+    bool glint = nx + ny > -1.25 && nx + ny < -0.95 && nx < -0.25 && ny < -0.40;
+    bool corner = (x == lx0 || x == lx1) && (y == ly0 || y == ly1);
+    if (corner) return static_cast<int>(grey(0.12));
     if (on) {
       double level = 1.0 - 0.55 * std::min(1.0, d / 1.3);
       if (glint) level = 1.0;

@@ -68,12 +68,15 @@ void knob(Canvas& c, double cx, double cy, std::string_view label) {
       /* Knurled grip: 32 ridges, each lit on the side that faces the light. */
       double phase = turn_of(dx, dy) * 32.0;
       phase -= std::floor(phase);
-      double ridge = phase < 0.5 ? 0.10 * (l + 0.3) : -0.05;
-      double rim = r > 21.6 ? -0.06 : r < 15.6 ? -0.08 : 0.0;
-      return static_cast<int>(grey(0.24 + 0.08 * l + ridge + rim));
+      double ridge = phase < 0.34 ? 0.16 + 0.08 * l : phase < 0.5 ? 0.06 : -0.07;
+      double rim = r > 21.6 ? -0.07 : r < 15.6 ? -0.10 : 0.0;
+      return static_cast<int>(grey(0.22 + 0.10 * l + ridge + rim));
     }
     if (r > 13.6) return static_cast<int>(grey(0.40 + 0.22 * l));  /* cap rim */
-    return static_cast<int>(grey(0.17 + 0.06 * (-dx - dy) / 19.0));
+    /* Soft sheen on the upper left of the cap, kept off the lettering. */
+    double sx = dx + 5.5, sy = dy + 7.5;
+    double sheen = sx * sx * 0.5 + sy * sy * 2.2 < 14.0 ? 0.06 : 0.0;
+    return static_cast<int>(grey(0.17 + 0.06 * (-dx - dy) / 19.0 + sheen));
   });
   text_centred(c, label, cx, cy, 1, kWhite);
 }
@@ -231,6 +234,9 @@ void bottom_row(Canvas& c) {
   /* Switch recess: the lens block of power_switch slides along it. */
   c.fill(339, 327, 375, 350, grey(0.06));
   c.bevel(339, 327, 375, 350, grey(0.02), grey(0.42), 1);
+  /* The guide slot the lens block runs in. */
+  c.fill(343, 338, 371, 339, grey(0.015));
+  c.fill(343, 340, 371, 340, grey(0.14));
   text_in(c, "ON", 380, 329, 395, 337, kWhite);
   text_in(c, "OFF", 380, 345, 399, 353, kWhite);
 }
