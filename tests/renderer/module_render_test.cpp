@@ -38,6 +38,8 @@ Bench& bench_once() {
 const Frame& frame_with_power(bool on) {
   bench::Host& host = bench_once().session.host();
   host.variables().set(kPowerVar, on ? 1 : 0);
+  /* the first draw switches the power on only after the first update has drawn */
+  host.run_frame();
   host.run_frame();
   if (on && host.frame().elements.at(kPowerCover - 1).image != 1) {
     host.click(356, 338);
