@@ -13,6 +13,8 @@
 #include "bench/session.h"
 #include "tests/renderer/fixtures.h"
 
+long allocation_count(); /* allocation_counter.cpp */
+
 using bench::Frame;
 using bench::FrameElement;
 using bench::Rgba8Image;
@@ -231,4 +233,19 @@ TEST(module_render, the_margins_stay_undrawn_and_a_picture_survives_png) {
   EXPECT_GT(undrawn, 2 * 418 + 2 * 366); /* the outline at least */
   for (int x = 0; x < 418; ++x) EXPECT_EQ(at(img, x, 0).a, 0);
   EXPECT_EQ(bench::decode_png(bench::encode_png(img)).rgba, img.rgba);
+}
+
+TEST(module_render, warm_module_frames_and_renders_allocate_nothing) {
+  frame_with_power(true);
+  bench::Host& host = bench_once().session.host();
+  Rgba8Image picture;
+  bench_once().renderer.render(host.frame(), picture);
+
+  long before = allocation_count();
+  for (int i = 0; i < 20; ++i) host.run_frame();
+  EXPECT_EQ(allocation_count() - before, 0) << "module frames";
+
+  before = allocation_count();
+  for (int i = 0; i < 20; ++i) bench_once().renderer.render(host.frame(), picture);
+  EXPECT_EQ(allocation_count() - before, 0) << "renders";
 }
