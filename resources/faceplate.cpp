@@ -58,10 +58,14 @@ void rail(Canvas& c) {
 
 void knob(Canvas& c, double cx, double cy, std::string_view label) {
   int bx0 = static_cast<int>(cx) - 28, by0 = static_cast<int>(cy) - 28;
-  c.shade(bx0, by0, bx0 + 57, by0 + 57, [&](int x, int y) {
+  c.shade(bx0, by0, bx0 + 60, by0 + 60, [&](int x, int y) {
     double dx = x - cx, dy = y - cy, r = std::sqrt(dx * dx + dy * dy);
     double l = lit(dx, dy);
-    if (r > 27.2) return Canvas::kKeep;
+    if (r > 27.2) {
+      /* Cast shadow on the panel, down and to the right. */
+      double sx = dx - 1.5, sy = dy - 2.0;
+      return sx * sx + sy * sy <= 27.4 * 27.4 ? static_cast<int>(grey(0.13)) : Canvas::kKeep;
+    }
     if (r > 25.2) return static_cast<int>(grey(0.07 - 0.03 * l));          /* the darker disc beneath */
     if (r > 22.6) return static_cast<int>(grey(0.68 + 0.24 * l - 0.10 * (r > 24.6)));  /* light ring */
     if (r > 14.6) {
@@ -92,7 +96,14 @@ void swap_arrow(Canvas& c, int x0, int y0, int x1, int y1) {
   c.fill(left, top + 4, right, bottom - 4, kWhite);
 }
 
+/* One-pixel cast shadow below and right of a raised rectangle (its outline included). */
+void drop_shadow(Canvas& c, int x0, int y0, int x1, int y1) {
+  c.fill(x0 + 1, y1 + 1, x1 + 1, y1 + 1, grey(0.12));
+  c.fill(x1 + 1, y0 + 1, x1 + 1, y1 + 1, grey(0.12));
+}
+
 void stby_button(Canvas& c, int x0, int y0, int x1, int y1, uint32_t seed) {
+  drop_shadow(c, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   c.frame(x0 - 1, y0 - 1, x1 + 1, y1 + 1, grey(0.03));
   c.shade(x0, y0, x1, y1, [&](int x, int y) {
     double g = grain(x, y, seed);
@@ -107,6 +118,7 @@ void stby_caption(Canvas& c, int x0, int y0) { text_in(c, "STBY", x0, y0, x0 + 1
 
 /* Light grey push button; lettering, if any, in white over a dark drop shadow. */
 void push_button(Canvas& c, int x0, int y0, int x1, int y1) {
+  drop_shadow(c, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   c.frame(x0 - 1, y0 - 1, x1 + 1, y1 + 1, grey(0.04));
   c.shade(x0, y0, x1, y1, [&](int, int y) { return static_cast<int>(grey(0.58 - 0.10 * (y - y0) / (y1 - y0))); });
   c.bevel(x0, y0, x1, y1, grey(0.86), grey(0.30), 2);
