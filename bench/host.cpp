@@ -116,6 +116,7 @@ Host::Host(GAUGEHDR* gauge, IMPORT_TABLE* imports, VariableStore& variables)
   services_.element_list_kill = Services::kill;
   services_.trigger_key_event = Services::trigger_key_event;
   services_.lookup_var = Services::lookup_var;
+  previous_services_ = imports_->panels;
   imports_->panels = &services_;
   frame_.gauge = gauge_->gauge_name != nullptr ? gauge_->gauge_name : "";
 }
@@ -126,7 +127,7 @@ Host::~Host() {
   } catch (...) {
     /* a destructor reports nothing */
   }
-  if (imports_->panels == &services_) imports_->panels = nullptr;
+  if (imports_->panels == &services_) imports_->panels = previous_services_;
 }
 
 void Host::notify(uint32_t notification) {
@@ -210,9 +211,19 @@ void Host::walk(ELEMENT_HEADER* root) {
   for (ELEMENT_HEADER* e = root; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
     if (states.size() == kMaxElements) throw BenchError("the element chain does not end");
     ElementState s{e, {}, 0, 0, 0};
+    auto is_bcd = [](const MODULE_VAR& v) {
+      const VariableInfo* info = find_variable(v.id);
+      return info != nullptr && info->type == VarType::bcd32;
+    };
     if (e->element_type == kElementString) {
       auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
       s.text.assign(std::max<uint32_t>(str->max_string, 1), '\0');
+      for (size_t i = 0; i < 3; ++i) s.bcd[i] = is_bcd(str->source_var[i]);
+    } else if (e->element_type == kElementIcon) {
+      s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_ICON*>(e)->source_var);
+    } else if (e->element_type == kElementSlider) {
+      s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_SLIDER*>(e)->source_var_x);
+      s.bcd[1] = is_bcd(reinterpret_cast<ELEMENT_SLIDER*>(e)->source_var_y);
     }
     states.push_back(std::move(s));
   }
@@ -225,11 +236,10 @@ void Host::walk(ELEMENT_HEADER* root) {
   frame_.elements.resize(elements_.size());
 }
 
-void Host::refresh(MODULE_VAR& var) {
+void Host::refresh(MODULE_VAR& var, bool bcd) {
   if (var.id == 0) return;
-  const VariableInfo* info = find_variable(var.id);
   var.var_value.d = 0;
-  if (info != nullptr && info->type == VarType::bcd32)
+  if (bcd)
     var.var_value.n = variables_.get_bcd(var.id);
   else
     var.var_value.d = variables_.get(var.id);
@@ -242,21 +252,21 @@ void Host::update_elements(ELEMENT_HEADER* root) {
     switch (e->element_type) {
       case kElementString: {
         auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
-        for (MODULE_VAR& v : str->source_var) refresh(v);
+        for (size_t i = 0; i < 3; ++i) refresh(str->source_var[i], s.bcd[i]);
         str->string = s.text.data();
         if (str->update_cb) s.value = str->update_cb(str);
         break;
       }
       case kElementIcon: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
-        refresh(icon->source_var);
+        refresh(icon->source_var, s.bcd[0]);
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
       }
       case kElementSlider: {
         auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
-        refresh(slider->source_var_x);
-        refresh(slider->source_var_y);
+        refresh(slider->source_var_x, s.bcd[0]);
+        refresh(slider->source_var_y, s.bcd[1]);
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
@@ -270,7 +280,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
 void Host::plot_elements(ELEMENT_HEADER* root) {
   if (elements_.empty() || elements_.front().element != root) walk(root);
   for (size_t i = 0; i < elements_.size(); ++i) {
-    const ElementState& s = elements_[i];
+    ElementState& s = elements_[i];
     const ELEMENT_HEADER* e = s.element;
     FrameElement& f = frame_.elements[i];
     f.index = static_cast<int>(i) + 1;
@@ -285,10 +295,13 @@ void Host::plot_elements(ELEMENT_HEADER* root) {
         f.text.assign(s.text.data(), strnlen(s.text.data(), s.text.size()));
         f.colour = str->fg_color;
         f.weight = str->font_weight;
-        if (str->font_name != nullptr)
-          f.font = str->font_name;
-        else
-          f.font.clear();
+        if (str->font_name != s.font) {
+          s.font = str->font_name;
+          if (s.font != nullptr)
+            f.font = s.font;
+          else
+            f.font.clear();
+        }
         f.box_w = str->box.w;
         f.box_h = str->box.h;
         f.value = s.value;

@@ -64,11 +64,13 @@ class Host {
     ELEMENT_HEADER* element;
     std::vector<char> text; /* exactly the capacity the record declares */
     double value = 0, value_x = 0, value_y = 0;
+    bool bcd[3] = {false, false, false}; /* which source variables arrive as frequency digits */
+    const char* font = nullptr;          /* the face name last copied into the Frame */
   };
   friend struct Services;
 
   void walk(ELEMENT_HEADER* root);
-  void refresh(MODULE_VAR& var);
+  void refresh(MODULE_VAR& var, bool bcd);
   void update_elements(ELEMENT_HEADER* root);
   void plot_elements(ELEMENT_HEADER* root);
 
@@ -76,6 +78,7 @@ class Host {
   IMPORT_TABLE* imports_;
   VariableStore& variables_;
   PANELS services_{};
+  PANELS* previous_services_ = nullptr; /* another host's table, put back when this one goes */
   std::vector<ElementState> elements_;
   Frame frame_;
   bool loaded_ = false;
