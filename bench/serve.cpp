@@ -1,0 +1,724 @@
+/*
+** The preview server: request checks and parsing, the panel thread that owns the
+** session and renders its frames, the HTTP routes and the `serve` command.
+*/
+#include "bench/serve.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "bench/error.h"
+#include "bench/frame_json.h"
+#include "bench/png.h"
+#include "bench/preview_page.h"
+#include "bench/renderer.h"
+#include "bench/session.h"
+#include "bench/variables.h"
+
+namespace bench::serve {
+
+namespace {
+
+using json = nlohmann::json;
+
+Parsed refuse(int status, std::string reason) { return {std::nullopt, status, std::move(reason)}; }
+
+/* A JSON object, or the reason it is not one. */
+std::optional<json> parse_object(std::string_view body, Parsed& failure) {
+  json j = json::parse(body.begin(), body.end(), nullptr, false);
+  if (j.is_discarded()) {
+    failure = refuse(400, "malformed JSON");
+    return std::nullopt;
+  }
+  if (!j.is_object()) {
+    failure = refuse(400, "expected a JSON object");
+    return std::nullopt;
+  }
+  return j;
+}
+
+/* Unknown keys are refused, so that a misspelt field is not silently ignored. */
+bool only_keys(const json& j, std::initializer_list<std::string_view> keys, Parsed& failure) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (auto k : keys) known = known || it.key() == k;
+    if (!known) {
+      failure = refuse(400, "unknown field '" + it.key() + "'");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<int> integer_in(const json& j, const char* key, int low, int high, Parsed& failure) {
+  if (!j.contains(key)) {
+    failure = refuse(400, std::string("missing '") + key + "'");
+    return std::nullopt;
+  }
+  const json& v = j[key];
+  if (!v.is_number_integer()) {
+    failure = refuse(400, std::string("'") + key + "' must be an integer");
+    return std::nullopt;
+  }
+  int64_t n = v.get<int64_t>();
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) n = INT64_MAX;
+  if (n < low || n > high) {
+    failure = refuse(400, std::string("'") + key + "' out of the panel (" + std::to_string(low) + ".." +
+                              std::to_string(high) + ")");
+    return std::nullopt;
+  }
+  return static_cast<int>(n);
+}
+
+bool is_ip_literal(std::string_view h) {
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') {
+    for (char c : h.substr(1, h.size() - 2))
+      if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) return false;
+    return h.size() > 2;
+  }
+  int dots = 0;
+  for (char c : h) {
+    if (c == '.') ++dots;
+    else if (c < '0' || c > '9') return false;
+  }
+  return dots == 3;
+}
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+/* The bound address as it stands in a Host header: IPv6 in brackets. */
+std::string host_form(std::string_view bind) {
+  if (bind.find(':') != std::string_view::npos) return "[" + std::string(bind) + "]";
+  return std::string(bind);
+}
+
+bool wildcard(std::string_view bind) { return bind == "0.0.0.0" || bind == "::" || bind.empty(); }
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", v);
+  return text;
+}
+
+/* Sounds the bench ships, by the name the module asks for, as "its simulator folder". */
+const char* sound_url(std::string_view file) {
+  if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav")) return "/sound/click2.wav";
+  return nullptr;
+}
+
+} // namespace
+
+Parsed parse_press(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"x", "y", "button"}, failure)) return failure;
+  auto x = integer_in(*j, "x", 0, kPanelWidth - 1, failure);
+  if (!x) return failure;
+  auto y = integer_in(*j, "y", 0, kPanelHeight - 1, failure);
+  if (!y) return failure;
+  MouseButton button = MouseButton::left;
+  if (j->contains("button")) {
+    const json& b = (*j)["button"];
+    if (b == "left") button = MouseButton::left;
+    else if (b == "right") button = MouseButton::right;
+    else return refuse(400, "'button' must be \"left\" or \"right\"");
+  }
+  return {Press{*x, *y, button}, 200, ""};
+}
+
+Parsed parse_variable(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"id", "value"}, failure)) return failure;
+  if (!j->contains("id") || !(*j)["id"].is_number_integer()) return refuse(400, "'id' must be an integer");
+  const json& idj = (*j)["id"];
+  if (!idj.is_number_unsigned() || idj.get<uint64_t>() > UINT32_MAX) return refuse(400, "unknown variable " + idj.dump());
+  auto id = idj.get<uint32_t>();
+  if (find_variable(id) == nullptr) return refuse(400, "unknown variable " + std::to_string(id));
+  if (!j->contains("value")) return refuse(400, "missing 'value'");
+  const json& v = (*j)["value"];
+  std::string text;
+  if (v.is_string()) {
+    text = v.get<std::string>();
+    if (text.size() > 64) return refuse(400, "value too long");
+  } else if (v.is_number_integer()) {
+    text = v.dump();
+  } else if (v.is_number_float()) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v.get<double>());
+    text = buffer;
+  } else {
+    return refuse(400, "'value' must be a number or a string");
+  }
+  std::string error;
+  auto value = parse_value(id, text, &error);
+  if (!value) return refuse(400, "bad value: " + error);
+  return {SetVariable{id, *value}, 200, ""};
+}
+
+Parsed parse_overlay(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"on"}, failure)) return failure;
+  if (!j->contains("on") || !(*j)["on"].is_boolean()) return refuse(400, "'on' must be true or false");
+  return {SetOverlay{(*j)["on"].get<bool>()}, 200, ""};
+}
+
+bool host_allowed(std::string_view host, std::string_view bind, int port) {
+  std::string_view name = host;
+  std::string_view port_text;
+  size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos &&
+      (host.front() == '[' || host.find(':') == colon)) {
+    name = host.substr(0, colon);
+    port_text = host.substr(colon + 1);
+    if (port_text.empty()) return false;
+  }
+  if (name.empty()) return false;
+  if (port_text.empty()) {
+    if (port != 80) return false;
+  } else if (port_text != std::to_string(port)) {
+    return false;
+  }
+  if (equal_nocase(name, "localhost")) return true;
+  if (wildcard(bind)) return is_ip_literal(name);
+  return equal_nocase(name, host_form(bind));
+}
+
+bool origin_allowed(const std::optional<std::string_view>& origin, std::string_view bind, int port) {
+  if (!origin) return true;
+  constexpr std::string_view scheme = "http://";
+  if (origin->substr(0, scheme.size()) != scheme) return false;
+  std::string_view rest = origin->substr(scheme.size());
+  if (rest.find('/') != std::string_view::npos) return false;
+  return host_allowed(rest, bind, port);
+}
+
+bool RateLimit::allow(Clock::time_point now) {
+  if (last_) {
+    double seconds = std::chrono::duration<double>(now - *last_).count();
+    if (seconds > 0) tokens_ = std::min(rate_, tokens_ + seconds * rate_);
+  }
+  last_ = now;
+  if (tokens_ < 1.0) return false;
+  tokens_ -= 1.0;
+  return true;
+}
+
+void HoldRepeat::press(bool repeating) {
+  held_ = repeating;
+  until_next_ = kRepeatDelayFrames;
+  frames_held_ = 0;
+}
+
+bool HoldRepeat::tick() {
+  if (!held_) return false;
+  if (++frames_held_ > kHoldLimitFrames) {
+    held_ = false;
+    return false;
+  }
+  if (--until_next_ > 0) return false;
+  until_next_ = kRepeatPeriodFrames;
+  return true;
+}
+
+std::vector<uint8_t> click_wav() {
+  constexpr uint32_t rate = 22050;
+  constexpr uint32_t samples = rate * 25 / 1000;
+  std::vector<uint8_t> out;
+  auto u16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  tag("RIFF");
+  u32(36 + samples * 2);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1); /* PCM */
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(samples * 2);
+  /* a sharp attack, a 1.8 kHz ring and a little fixed noise, decaying fast */
+  uint32_t noise = 12345;
+  for (uint32_t i = 0; i < samples; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    double t = static_cast<double>(i) / rate;
+    double envelope = std::exp(-t * 280.0);
+    double ring = std::sin(2.0 * 3.14159265358979 * 1800.0 * t);
+    double hiss = (static_cast<double>((noise >> 16) & 0x7FFF) / 16384.0 - 1.0) * (i < 60 ? 1.0 : 0.15);
+    auto s = static_cast<int16_t>(std::lround(envelope * (0.6 * ring + 0.4 * hiss) * 26000.0));
+    u16(static_cast<uint16_t>(s));
+  }
+  return out;
+}
+
+/* ---- the server ---- */
+
+struct PreviewServer::Impl {
+  ServeOptions options;
+  httplib::Server http;
+  int port = -1;
+
+  std::mutex queue_mutex;
+  std::condition_variable queue_cv;
+  std::vector<PanelEvent> queue;
+  bool stopping = false; /* guarded by queue_mutex and publish_mutex both */
+
+  std::mutex publish_mutex;
+  std::condition_variable publish_cv;
+  uint64_t version = 0;
+  std::string png;
+  std::string state;
+
+  std::mutex rate_mutex;
+  RateLimit rate{kMaxPostsPerSecond};
+  std::atomic<int> streams{0};
+  std::string wav;
+  std::thread panel;
+
+  explicit Impl(const ServeOptions& o) : options(o) {
+    auto bytes = click_wav();
+    wav.assign(bytes.begin(), bytes.end());
+  }
+
+  void start_panel() {
+    std::promise<void> ready;
+    auto loaded = ready.get_future();
+    panel = std::thread([this, r = std::move(ready)]() mutable { panel_main(r); });
+    try {
+      loaded.get();
+    } catch (...) {
+      panel.join();
+      throw;
+    }
+  }
+
+  void request_stop() {
+    {
+      std::scoped_lock lock(queue_mutex, publish_mutex);
+      stopping = true;
+    }
+    queue_cv.notify_all();
+    publish_cv.notify_all();
+    http.stop();
+  }
+
+  bool queue_event(PanelEvent event) {
+    std::lock_guard lock(queue_mutex);
+    if (stopping || queue.size() >= 1024) return false;
+    queue.push_back(std::move(event));
+    return true;
+  }
+
+  void panel_main(std::promise<void>& ready);
+  void routes();
+};
+
+namespace {
+
+/* What the panel thread keeps between frames: all of it touched on that thread only. */
+struct Panel {
+  Panel(Session& s, Renderer& r) : session(s), renderer(r), areas(s.host().mouse_areas()) {}
+  Session& session;
+  Renderer& renderer;
+  std::vector<MouseArea> areas;
+  bool overlay = false;
+  HoldRepeat hold;
+  Press held{};
+  struct Entry {
+    uint64_t seq;
+    std::string kind, text;
+    const char* sound;
+  };
+  std::deque<Entry> log;
+  uint64_t next_seq = 1;
+  size_t keys_seen = 0, sounds_seen = 0, model_seen = 0;
+  Rgba8Image image, last_image;
+  uint64_t picture = 0;
+
+  void note(std::string kind, std::string text, const char* sound = nullptr) {
+    log.push_back({next_seq++, std::move(kind), std::move(text), sound});
+    while (log.size() > 200) log.pop_front();
+  }
+
+  /* What the module asked of the host since the last look, in the log. */
+  void collect(const std::string& control) {
+    const Frame& f = session.host().frame();
+    for (; keys_seen < f.key_events.size(); ++keys_seen) {
+      const KeyEvent& k = f.key_events[keys_seen];
+      note("key", "key event " + hex(k.id) + " " + std::to_string(k.param) + (control.empty() ? "" : " (" + control + ")"));
+    }
+    for (; sounds_seen < f.sounds.size(); ++sounds_seen) {
+      const char* url = sound_url(f.sounds[sounds_seen]);
+      note("sound", "sound " + f.sounds[sounds_seen] + (url ? "" : " (not shipped by the bench)"), url);
+    }
+    for (; model_seen < session.log.size(); ++model_seen) note("model", session.log[model_seen]);
+  }
+
+  void call(const Press& p, bool first) {
+    ClickResult r = session.host().click(p.x, p.y, p.button, 1);
+    if (first) {
+      std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
+                          std::to_string(p.x) + "," + std::to_string(p.y);
+      if (r.area == 0) note("press", where + ": no area");
+      else
+        note("press", where + ": area " + std::to_string(r.area) + " " + r.name + (r.calls == 0 ? ", not called" : ""));
+      bool repeating = false;
+      if (r.calls > 0)
+        for (const MouseArea& a : areas)
+          if (a.number == r.area) repeating = repeats(a, p.button);
+      hold.press(repeating);
+      held = p;
+    }
+    collect(r.name);
+  }
+
+  void apply(const PanelEvent& event) {
+    if (auto* p = std::get_if<Press>(&event)) {
+      call(*p, true);
+    } else if (std::holds_alternative<Release>(event)) {
+      hold.release();
+    } else if (auto* v = std::get_if<SetVariable>(&event)) {
+      session.variables().set(v->id, v->value);
+      const VariableInfo* info = find_variable(v->id);
+      std::string shown = info && info->type == VarType::bcd32
+                              ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
+                              : dump(number(v->value));
+      note("variable", std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
+    } else if (auto* o = std::get_if<SetOverlay>(&event)) {
+      overlay = o->on;
+    }
+  }
+
+  /* true when the picture differs from the last one */
+  bool render() {
+    RenderOptions options;
+    options.overlay = overlay;
+    const Frame& frame = session.host().frame();
+    if (overlay) {
+      for (const FrameElement& e : frame.elements)
+        if (e.kind == ElementKind::string)
+          options.boxes.push_back({e.x, e.y, e.box_w, e.box_h, std::to_string(e.index), 0x00FFFF});
+      for (const MouseArea& a : areas)
+        options.boxes.push_back({a.box.x, a.box.y, a.box.w, a.box.h, std::to_string(a.number), 0xFF00FF});
+    }
+    renderer.render(frame, image, options);
+    bool changed = picture == 0 || image.rgba != last_image.rgba;
+    if (changed) ++picture;
+    std::swap(image, last_image);
+    return changed;
+  }
+
+  std::string state_json() const {
+    nlohmann::ordered_json j;
+    j["frame"] = picture;
+    j["overlay"] = overlay;
+    j["held"] = hold.held();
+    j["repeat"] = {{"fps", kFramesPerSecond}, {"delay_frames", kRepeatDelayFrames}, {"period_frames", kRepeatPeriodFrames}};
+    auto& vars = j["variables"] = nlohmann::ordered_json::array();
+    for (const VariableInfo& v : variable_catalogue()) {
+      double value = session.variables().get(v.id);
+      nlohmann::ordered_json e = {{"id", v.id},       {"name", v.name},   {"type", v.type == VarType::bcd32 ? "bcd32" : "float64"},
+                                  {"unit", v.unit},   {"group", v.group}, {"value", number(value)}};
+      if (v.type == VarType::bcd32) {
+        uint32_t raw = session.variables().get_bcd(v.id);
+        e["text"] = bcd_to_mhz_text(raw);
+        e["raw"] = hex(raw);
+      }
+      vars.push_back(e);
+    }
+    auto& texts = j["texts"] = nlohmann::ordered_json::array();
+    const Frame& frame = session.host().frame();
+    for (const FrameElement& e : frame.elements)
+      if (e.kind == ElementKind::string)
+        texts.push_back({{"name", element_name(frame.gauge, e.index)}, {"x", e.x},     {"y", e.y},
+                         {"w", e.box_w},                           {"h", e.box_h}, {"text", e.text},
+                         {"hidden", e.hidden}});
+    auto& as = j["areas"] = nlohmann::ordered_json::array();
+    for (const MouseArea& a : areas)
+      as.push_back({{"number", a.number}, {"name", a.name},     {"x", a.box.x},     {"y", a.box.y},
+                    {"w", a.box.w},       {"h", a.box.h},       {"cursor", a.cursor}, {"flags", a.flags},
+                    {"repeats", repeats(a, MouseButton::left)}});
+    auto& l = j["log"] = nlohmann::ordered_json::array();
+    for (const Entry& e : log) {
+      nlohmann::ordered_json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
+      if (e.sound) x["sound"] = e.sound;
+      l.push_back(x);
+    }
+    return dump(j);
+  }
+};
+
+} // namespace
+
+void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
+  std::unique_ptr<Session> session;
+  std::unique_ptr<Renderer> renderer;
+  try {
+    session = std::make_unique<Session>(options.module);
+    renderer = std::make_unique<Renderer>(session->module().bitmaps());
+  } catch (...) {
+    ready.set_exception(std::current_exception());
+    return;
+  }
+  Panel p(*session, *renderer);
+  p.collect("");
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+  auto next = Clock::now();
+  bool first = true;
+  std::string last_state;
+  for (;;) {
+    std::vector<PanelEvent> events;
+    {
+      std::unique_lock lock(queue_mutex);
+      if (!first) queue_cv.wait_until(lock, next, [&] { return stopping; });
+      if (stopping) break;
+      events.swap(queue);
+    }
+    try {
+      if (p.hold.tick()) p.call(p.held, false);
+      for (const PanelEvent& e : events) p.apply(e);
+      session->host().run_frame();
+      p.collect("");
+      bool changed = p.render();
+      std::string now_state = p.state_json();
+      if (changed || now_state != last_state) {
+        std::string encoded;
+        if (changed) {
+          auto bytes = encode_png(p.last_image);
+          encoded.assign(bytes.begin(), bytes.end());
+        }
+        {
+          std::lock_guard lock(publish_mutex);
+          if (changed) png.swap(encoded);
+          state = now_state;
+          ++version;
+        }
+        publish_cv.notify_all();
+        last_state.swap(now_state);
+      }
+    } catch (const std::exception& e) {
+      p.note("error", e.what());
+    }
+    if (first) {
+      first = false;
+      ready.set_value();
+    }
+    next += period;
+    auto now = Clock::now();
+    if (now > next + std::chrono::seconds(1)) next = now;
+  }
+  /* the gauge is killed on the thread that ran it */
+  session.reset();
+}
+
+void PreviewServer::Impl::routes() {
+  http.new_task_queue = [] { return new httplib::ThreadPool(kMaxEventStreams + 8); };
+  http.set_payload_max_length(kMaxBodyBytes);
+  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    auto deny = [&](int status, const char* reason) {
+      res.status = status;
+      res.set_content(reason, "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (!host_allowed(req.get_header_value("Host"), options.bind, port))
+      return deny(403, "host not allowed: the preview answers to localhost and its own address only");
+    if (req.method != "GET" && req.method != "HEAD") {
+      std::optional<std::string_view> origin;
+      std::string origin_text = req.get_header_value("Origin");
+      if (req.has_header("Origin")) origin = origin_text;
+      if (!origin_allowed(origin, options.bind, port)) return deny(403, "origin not allowed");
+      std::lock_guard lock(rate_mutex);
+      if (!rate.allow(RateLimit::Clock::now())) return deny(429, "too many requests");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    if (res.status == 413) res.set_content("request body too large (at most 4096 bytes)", "text/plain");
+    else if (res.status == 404) res.set_content("not found", "text/plain");
+    else res.set_content("request refused", "text/plain");
+  });
+
+  http.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self'; "
+                   "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+    res.set_content(std::string(kPreviewPage), "text/html; charset=utf-8");
+  });
+  http.Get("/frame.png", [this](const httplib::Request&, httplib::Response& res) {
+    std::string bytes;
+    {
+      std::lock_guard lock(publish_mutex);
+      bytes = png;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(bytes), "image/png");
+  });
+  http.Get("/state.json", [this](const httplib::Request&, httplib::Response& res) {
+    std::string s;
+    {
+      std::lock_guard lock(publish_mutex);
+      s = state;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(s), "application/json");
+  });
+  http.Get("/sound/click2.wav", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(wav, "audio/wav");
+  });
+  http.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
+    if (++streams > kMaxEventStreams) {
+      --streams;
+      res.status = 503;
+      res.set_content("too many event streams", "text/plain");
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    auto seen = std::make_shared<uint64_t>(0);
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, seen](size_t, httplib::DataSink& sink) {
+          std::unique_lock lock(publish_mutex);
+          publish_cv.wait_for(lock, std::chrono::seconds(5), [&] { return stopping || version != *seen; });
+          if (stopping) {
+            lock.unlock();
+            sink.done();
+            return true;
+          }
+          std::string message;
+          if (version == *seen) {
+            message = ": still here\n\n";
+          } else {
+            *seen = version;
+            message = "id: " + std::to_string(version) + "\ndata: " + state + "\n\n";
+          }
+          lock.unlock();
+          return sink.write(message.data(), message.size());
+        },
+        [this](bool) { --streams; });
+  });
+
+  auto post = [this](const char* path, Parsed (*parse)(std::string_view)) {
+    http.Post(path, [this, parse](const httplib::Request& req, httplib::Response& res) {
+      Parsed parsed = parse(req.body);
+      if (!parsed.event) {
+        res.status = parsed.status;
+        res.set_content(parsed.reason, "text/plain");
+        return;
+      }
+      if (!queue_event(std::move(*parsed.event))) {
+        res.status = 503;
+        res.set_content("the panel is busy or stopping", "text/plain");
+        return;
+      }
+      res.status = 202;
+      res.set_content("queued", "text/plain");
+    });
+  };
+  post("/api/press", &parse_press);
+  post("/api/variable", &parse_variable);
+  post("/api/overlay", &parse_overlay);
+  post("/api/release", [](std::string_view) { return Parsed{Release{}, 200, ""}; });
+}
+
+PreviewServer::PreviewServer(const ServeOptions& options) : impl_(std::make_unique<Impl>(options)) {
+  impl_->start_panel();
+  impl_->routes();
+}
+
+PreviewServer::~PreviewServer() {
+  impl_->request_stop();
+  if (impl_->panel.joinable()) impl_->panel.join();
+}
+
+bool PreviewServer::bind(int port) {
+  if (!impl_->http.bind_to_port(impl_->options.bind, port)) return false;
+  impl_->port = port;
+  return true;
+}
+
+int PreviewServer::bind_to_any_port() {
+  int p = impl_->http.bind_to_any_port(impl_->options.bind);
+  impl_->port = p;
+  return p;
+}
+
+int PreviewServer::port() const { return impl_->port; }
+
+bool PreviewServer::listen_after_bind() { return impl_->http.listen_after_bind(); }
+
+void PreviewServer::stop() { impl_->request_stop(); }
+
+} // namespace bench::serve
+
+namespace bench {
+
+int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  /* Ctrl-C is taken by one thread with sigwait; every other thread, the panel's and
+     the server's, starts with the two signals blocked. */
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  struct Restore {
+    sigset_t* mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
+  } restore{&previous};
+
+  serve::PreviewServer server(options);
+  if (!server.bind(options.port)) {
+    err << "morvaltine-bench: cannot listen on " << options.bind << ":" << options.port << "\n";
+    return 2;
+  }
+  std::string shown = options.bind == "0.0.0.0" || options.bind == "::" ? "127.0.0.1" : options.bind;
+  if (shown.find(':') != std::string::npos) shown = "[" + shown + "]";
+  out << "Morvaltine preview: http://" << shown << ":" << options.port << "/" << std::endl;
+
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    if (!done) server.stop();
+  });
+  server.listen_after_bind();
+  done = true;
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  server.stop();
+  out << "Morvaltine preview stopped" << std::endl;
+  return 0;
+}
+
+} // namespace bench

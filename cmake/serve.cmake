@@ -1,0 +1,17 @@
+# The live preview, `morvaltine-bench serve` (native only). Included after bench.cmake:
+# it adds the server to the morvaltine_bench target. Debian's cpp-httplib is a compiled
+# library whose header must see the same feature macros as the library, hence pkg-config.
+if(NOT MORVALTINE_WIN32)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_package(Threads REQUIRED)
+
+  add_library(morvaltine_serve STATIC bench/serve.cpp)
+  target_include_directories(morvaltine_serve PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(morvaltine_serve PRIVATE ${MORVALTINE_WARNINGS})
+  target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::HTTPLIB
+                        Threads::Threads)
+
+  target_link_libraries(morvaltine_bench PRIVATE morvaltine_serve)
+  target_compile_definitions(morvaltine_bench PRIVATE MORVALTINE_HAVE_SERVE=1)
+endif()
