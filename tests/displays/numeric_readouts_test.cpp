@@ -1,0 +1,269 @@
+/*
+** The DME, MIN, GS and HDG readouts: holding between 0 and 999 after narrowing,
+** the ground-speed scale, the unheld heading, and the DME line's choice of input.
+*/
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "displays/callbacks.h"
+#include "displays/panel_state.h"
+#include "panel/element_tree.h"
+#include "tests/displays/guarded_text.h"
+#include "tests/module/fake_host.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+const double kTinyFloat = double(std::numeric_limits<float>::denorm_min());
+
+/* How a readout gets its input: its own source variable, or the RadioVars record
+   its line's mode selects (mode 0 here). */
+struct Readout {
+  const char* name;
+  ELEMENT_STRING* element;
+  STRING_CALLBACK callback;
+  bool from_radio_vars;
+  RadioVar distance;
+};
+
+const Readout kHeld[] = {
+    {"nav1_dme", &nav1_dme_text, nav1_dme_text_cb, true, kNav1DmeDistance},
+    {"nav2_dme", &nav2_dme_text, nav2_dme_text_cb, true, kNav2DmeDistance},
+    {"min", &min_text, min_text_cb, false, kRadioVarCount},
+};
+const Readout kGs = {"gs", &gs_text, gs_text_cb, false, kRadioVarCount};
+const Readout kHdg = {"hdg", &hdg_text, hdg_text_cb, false, kRadioVarCount};
+
+struct Shown {
+  std::string text;
+  double result;
+  bool guard_intact;
+};
+
+Shown show(const Readout& r, double input) {
+  fake::install_host();
+  ELEMENT_STRING element = *r.element;
+  GuardedText buffer(r.element->max_string);
+  buffer.attach(element);
+  if (r.from_radio_vars) {
+    fake::set_radio_var(r.distance, input);
+    element.source_var[0].var_value.d = 555.0; /* the element's own variable is not shown */
+  } else {
+    element.source_var[0].var_value.d = input;
+  }
+  double result = r.callback(&element);
+  return {buffer.text(), result, buffer.guard_intact()};
+}
+
+struct Case {
+  const char* name;
+  double input;
+  const char* text;
+  double result; /* compared bit for bit: -0.0 differs from +0.0, NaN matches NaN */
+};
+
+void check(const Readout& r, const Case& c) {
+  SCOPED_TRACE(testing::Message() << r.name << ": " << c.name);
+  Shown s = show(r, c.input);
+  EXPECT_EQ(s.text, c.text);
+  EXPECT_TRUE(s.guard_intact);
+  if (std::isnan(c.result)) {
+    EXPECT_TRUE(std::isnan(s.result)) << s.result;
+  } else {
+    EXPECT_EQ(fake::bits(s.result), fake::bits(c.result)) << s.result << " vs " << c.result;
+  }
+}
+
+/* The C runtime rounds an exact tie when it formats: glibc, like msvcrt in the
+   cases here, to the even neighbour, so 2.5 shows 002. */
+const Case kHeldCases[] = {
+    {"7.6 rounds up", 7.6, "008", double(7.6f)},
+    {"7.4 rounds down", 7.4, "007", double(7.4f)},
+    {"zero", 0.0, "000", 0.0},
+    {"998.7 shows 999 unheld", 998.7, "999", double(998.7f)},
+    {"999.6 is held", 999.6, "999", 999.0},
+    {"999 itself", 999.0, "999", 999.0},
+    {"1500 is held", 1500.0, "999", 999.0},
+    {"negative is held at 0", -3.0, "000", 0.0},
+    {"not a number shows 000", kNaN, "000", 0.0},
+    {"negative not a number", -kNaN, "000", 0.0},
+    {"infinity is held", kInf, "999", 999.0},
+    {"minus infinity is held", -kInf, "000", 0.0},
+    {"negative zero shows 000 and returns +0", -0.0, "000", 0.0},
+    {"tiny negative narrows to -0", -1e-50, "000", 0.0},
+    {"-0.4 rounds to zero", -0.4, "000", 0.0},
+    {"smallest subnormal narrows to 0", kTiny, "000", 0.0},
+    {"smallest float subnormal kept", kTinyFloat, "000", kTinyFloat},
+    {"1e39 overflows the float to infinity", 1e39, "999", 999.0},
+    {"-1e39 overflows to minus infinity", -1e39, "000", 0.0},
+    {"largest double", std::numeric_limits<double>::max(), "999", 999.0},
+    {"just above 999 as a float", 999.00006103515625, "999", 999.0},
+    {"halfway 2.5", 2.5, "002", 2.5},
+    {"halfway 3.5", 3.5, "004", 3.5},
+    {"halfway 0.5", 0.5, "000", 0.5},
+    {"halfway 998.5", 998.5, "998", 998.5},
+};
+
+TEST(held_readout, values_are_narrowed_held_between_0_and_999_and_shown_in_three_digits) {
+  for (const Readout& r : kHeld) {
+    ASSERT_EQ(r.element->max_string, 4u) << r.name;
+    for (const Case& c : kHeldCases) check(r, c);
+  }
+}
+
+const Case kGsCases[] = {
+    {"10 m/s", 10.0, "019", double(float(10.0 * 1.9438))},
+    {"100 m/s is 194.38 kt", 100.0, "194", double(194.38f)},
+    {"514 m/s is held (999.11)", 514.0, "999", 999.0},
+    {"513.9 m/s is 998.9 unheld", 513.9, "999", double(float(double(513.9f) * 1.9438))},
+    {"zero", 0.0, "000", 0.0},
+    {"negative zero", -0.0, "000", 0.0},
+    {"negative", -1.0, "000", 0.0},
+    {"not a number", kNaN, "000", 0.0},
+    {"infinity", kInf, "999", 999.0},
+    {"minus infinity", -kInf, "000", 0.0},
+    {"finite float whose product overflows", 3e38, "999", 999.0},
+    {"negative float whose product overflows", -3e38, "000", 0.0},
+    {"1e39", 1e39, "999", 999.0},
+    {"smallest subnormal", kTiny, "000", 0.0},
+    {"smallest float subnormal scaled", kTinyFloat, "000", double(float(kTinyFloat * 1.9438))},
+};
+
+TEST(ground_speed_readout, is_scaled_to_knots_then_held) {
+  ASSERT_EQ(gs_text.max_string, 4u);
+  for (const Case& c : kGsCases) check(kGs, c);
+  /* the product is narrowed: 194.38 as a float, not as a double */
+  Shown s = show(kGs, 100.0);
+  EXPECT_EQ(double(float(s.result)), s.result);
+  EXPECT_NEAR(s.result, 194.38, 1e-4);
+}
+
+const Case kHdgCases[] = {
+    {"360", 360.0, "360", 360.0},
+    {"359.6 rounds to 360", 359.6, "360", double(359.6f)},
+    {"5", 5.0, "005", 5.0},
+    {"-5 is not held", -5.0, "-05", -5.0},
+    {"zero", 0.0, "000", 0.0},
+    {"negative zero is formatted as is", -0.0, "-00", -0.0},
+    {"smallest subnormal", kTiny, "000", 0.0},
+    {"999.5 ties to even", 999.5, "1000", 999.5},
+    {"1500", 1500.0, "1500", 1500.0},
+    {"-99.5 ties to even", -99.5, "-100", -99.5},
+    {"seven digits fit", 9999999.0, "9999999", 9999999.0},
+    {"seven characters negative", -999999.0, "-999999", -999999.0},
+    {"ten million is dashes", 1e7, "---", 1e7},
+    {"9999999.5 narrows to ten million", 9999999.5, "---", 1e7},
+    {"-999999.5 is dashes", -999999.5, "---", -999999.5},
+    {"-1e7", -1e7, "---", -1e7},
+    {"not a number", kNaN, "---", kNaN},
+    {"infinity", kInf, "---", kInf},
+    {"minus infinity", -kInf, "---", -kInf},
+    {"1e39 narrows to infinity", 1e39, "---", kInf},
+    {"largest double", std::numeric_limits<double>::max(), "---", kInf},
+};
+
+TEST(heading_readout, is_not_held_and_shows_dashes_where_it_would_not_fit) {
+  ASSERT_EQ(hdg_text.max_string, 8u);
+  for (const Case& c : kHdgCases) check(kHdg, c);
+}
+
+/* A host with smaller buffers than the module declares still gets nothing past
+   max_string. */
+TEST(numeric_readout, never_writes_past_a_smaller_host_buffer) {
+  const Readout all[] = {kHeld[0], kHeld[1], kHeld[2], kGs, kHdg};
+  for (const Readout& r : all) {
+    for (uint32_t capacity : {0u, 1u, 2u, 3u}) {
+      for (double input : {5.0, -5.0, 1500.0, kNaN, 1e7, -999999.0}) {
+        SCOPED_TRACE(testing::Message() << r.name << " capacity " << capacity << " input " << input);
+        ELEMENT_STRING element = *r.element;
+        GuardedText buffer(capacity);
+        buffer.attach(element);
+        element.source_var[0].var_value.d = input;
+        fake::set_radio_var(kNav1DmeDistance, input);
+        fake::set_radio_var(kNav2DmeDistance, input);
+        r.callback(&element);
+        EXPECT_TRUE(buffer.guard_intact());
+        if (capacity > 0) {
+          EXPECT_TRUE(buffer.terminated());
+        }
+      }
+    }
+  }
+}
+
+struct DmeCase {
+  const char* name;
+  int32_t nav1_mode, nav2_mode;
+  const char* nav1_text;
+  const char* nav2_text;
+};
+
+/* Distinct values everywhere: 31 = 12, 32 = 345, 35 = 67, 36 = 890, and 555 in the
+   elements' own source variables, which never show. */
+const DmeCase kDmeCases[] = {
+    {"both distance", 0, 0, "012", "067"},
+    {"nav1 speed, nav2 distance", 1, 0, "345", "067"},
+    {"nav1 distance, nav2 speed", 0, 1, "012", "890"},
+    {"both speed", 1, 1, "345", "890"},
+    {"any mode but 0 is speed", 2, -1, "345", "890"},
+};
+
+TEST(dme_readout, follows_its_line_mode_and_never_its_own_source_variable) {
+  for (const DmeCase& c : kDmeCases) {
+    SCOPED_TRACE(c.name);
+    fake::install_host();
+    fake::set_radio_var(kNav1DmeDistance, 12.0);
+    fake::set_radio_var(kNav1DmeSpeed, 345.0);
+    fake::set_radio_var(kNav2DmeDistance, 67.0);
+    fake::set_radio_var(kNav2DmeSpeed, 890.0);
+    panel_state.nav1_dme_mode = c.nav1_mode;
+    panel_state.nav2_dme_mode = c.nav2_mode;
+    ELEMENT_STRING line1 = nav1_dme_text, line2 = nav2_dme_text;
+    GuardedText text1(4), text2(4);
+    text1.attach(line1);
+    text2.attach(line2);
+    line1.source_var[0].var_value.d = 555.0;
+    line2.source_var[0].var_value.d = 555.0;
+    nav1_dme_text_cb(&line1);
+    nav2_dme_text_cb(&line2);
+    EXPECT_EQ(text1.text(), c.nav1_text);
+    EXPECT_EQ(text2.text(), c.nav2_text);
+  }
+}
+
+TEST(dme_readout, a_mode_change_shows_at_the_next_call_without_any_variable_change) {
+  fake::install_host();
+  fake::set_radio_var(kNav1DmeDistance, 12.0);
+  fake::set_radio_var(kNav1DmeSpeed, 345.0);
+  ELEMENT_STRING line = nav1_dme_text;
+  GuardedText text(4);
+  text.attach(line);
+  nav1_dme_text_cb(&line);
+  EXPECT_EQ(text.text(), "012");
+  panel_state.nav1_dme_mode = 1;
+  nav1_dme_text_cb(&line);
+  EXPECT_EQ(text.text(), "345");
+  panel_state.nav1_dme_mode = 0;
+  nav1_dme_text_cb(&line);
+  EXPECT_EQ(text.text(), "012");
+}
+
+TEST(dme_readout, reads_the_values_the_last_pre_update_left) {
+  fake::install_host();
+  fake::host.values[31] = 42.0;
+  gauge_service_cb(0, 6, 0);
+  fake::host.values[31] = 77.0; /* not yet refreshed */
+  ELEMENT_STRING line = nav1_dme_text;
+  GuardedText text(4);
+  text.attach(line);
+  nav1_dme_text_cb(&line);
+  EXPECT_EQ(text.text(), "042");
+  EXPECT_TRUE(fake::host.calls.size() == 10u);
+}
+
+} // namespace
