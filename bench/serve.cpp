@@ -488,6 +488,12 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     return;
   }
   Panel p(*session, *renderer);
+  try {
+    /* the first update comes before the first draw switches the display on */
+    session->host().run_frame();
+  } catch (const std::exception& e) {
+    p.note("error", e.what());
+  }
   p.collect("");
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
