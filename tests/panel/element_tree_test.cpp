@@ -1,0 +1,251 @@
+/*
+** The 24 element records as the host reads them at load: kinds, positions,
+** bitmaps, text settings, icon and slider settings, failure lists and the chain.
+*/
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "displays/callbacks.h"
+#include "module/gauge.h"
+#include "panel/element_tree.h"
+
+namespace {
+
+struct Element {
+  const char* name;
+  ELEMENT_HEADER* header;
+  uint32_t kind;
+  uint32_t bitmap; /* 0xFFFFFFFF: none */
+  int32_t x, y;
+};
+
+constexpr uint32_t kNone = 0xFFFFFFFF;
+
+/* Drawing order. */
+const Element kElements[kElementCount] = {
+    {"background", &background.header, kElementStaticImage, 0x2400, 0, 0},
+    {"com1_active_text", &com1_active_text.header, kElementString, kNone, 110, 63},
+    {"com1_standby_text", &com1_standby_text.header, kElementString, kNone, 95, 101},
+    {"nav1_active_text", &nav1_active_text.header, kElementString, kNone, 108, 198},
+    {"nav1_standby_text", &nav1_standby_text.header, kElementString, kNone, 95, 247},
+    {"com2_active_text", &com2_active_text.header, kElementString, kNone, 300, 63},
+    {"com2_standby_text", &com2_standby_text.header, kElementString, kNone, 287, 101},
+    {"nav2_active_text", &nav2_active_text.header, kElementString, kNone, 300, 198},
+    {"nav2_standby_text", &nav2_standby_text.header, kElementString, kNone, 287, 247},
+    {"com_select_lamp", &com_select_lamp.header, kElementIcon, 0x1100, 209, 44},
+    {"nav_select_lamp", &nav_select_lamp.header, kElementIcon, 0x1200, 209, 236},
+    {"gs_text", &gs_text.header, kElementString, kNone, 243, 181},
+    {"hdg_text", &hdg_text.header, kElementString, kNone, 228, 116},
+    {"nav1_dme_text", &nav1_dme_text.header, kElementString, kNone, 132, 220},
+    {"min_text", &min_text.header, kElementString, kNone, 243, 202},
+    {"nav2_dme_text", &nav2_dme_text.header, kElementString, kNone, 324, 220},
+    {"nav1_dme_label", &nav1_dme_label.header, kElementIcon, 0x1300, 98, 226},
+    {"nav2_dme_label", &nav2_dme_label.header, kElementIcon, 0x1300, 290, 226},
+    {"nav1_dme_units", &nav1_dme_units.header, kElementIcon, 0x2000, 178, 226},
+    {"nav2_dme_units", &nav2_dme_units.header, kElementIcon, 0x2000, 368, 226},
+    {"power_switch", &power_switch.header, kElementIcon, 0x2200, 339, 325},
+    {"cdi1_needle", &cdi1_needle.header, kElementSlider, 0x1400, 144, 148},
+    {"cdi2_needle", &cdi2_needle.header, kElementSlider, 0x1400, 335, 148},
+    {"power_cover", &power_cover.header, kElementIcon, 0x1800, 94, 34},
+};
+
+/* Read before any test runs: the flags as the module is loaded. */
+std::vector<uint32_t> flags_now() {
+  std::vector<uint32_t> flags;
+  for (const Element& e : kElements) flags.push_back(e.header->image_flags);
+  return flags;
+}
+const std::vector<uint32_t> flags_at_load = flags_now();
+
+TEST(element_tree, every_header_holds_kind_bitmap_position_and_zero_host_fields) {
+  for (const Element& e : kElements) {
+    SCOPED_TRACE(e.name);
+    const ELEMENT_HEADER& h = *e.header;
+    EXPECT_EQ(h.element_type, e.kind);
+    EXPECT_EQ(h.resource_id, e.bitmap);
+    EXPECT_EQ(h.position.x, e.x);
+    EXPECT_EQ(h.position.y, e.y);
+    EXPECT_EQ(h.previous_position.x, 0);
+    EXPECT_EQ(h.previous_position.y, 0);
+    EXPECT_EQ(h.ofs.x, 0);
+    EXPECT_EQ(h.ofs.y, 0);
+    EXPECT_EQ(h.gauge_header, &gauge_header);
+    EXPECT_EQ(h.previous_element, nullptr);
+    EXPECT_EQ(h.aux_flags, 0u);
+    EXPECT_EQ(h.reserved, 0u);
+  }
+}
+
+TEST(element_tree, all_24_carry_image_flags_0x83_at_load_with_the_hide_bit_clear) {
+  for (size_t i = 0; i < kElementCount; ++i) EXPECT_EQ(flags_at_load[i], 0x83u) << kElements[i].name;
+}
+
+std::string name_of(const ELEMENT_HEADER* h) {
+  for (const Element& e : kElements)
+    if (e.header == h) return e.name;
+  return "<not an element>";
+}
+
+TEST(element_tree, chain_from_the_root_walks_the_24_elements_in_drawing_order) {
+  ASSERT_EQ(element_root[0], &background.header);
+  std::vector<std::string> walked;
+  for (const ELEMENT_HEADER* e = element_root[0]; e != nullptr && walked.size() < 100;) {
+    walked.push_back(name_of(e));
+    if (e->next_element == nullptr) break;
+    SCOPED_TRACE(walked.back());
+    EXPECT_EQ(e->next_element[1], nullptr) << "a next-list holds one element and its end";
+    e = e->next_element[0];
+  }
+  std::vector<std::string> declared;
+  for (const Element& el : kElements) declared.push_back(el.name);
+  EXPECT_EQ(walked, declared);
+  EXPECT_EQ(power_cover.header.next_element, nullptr);
+}
+
+TEST(element_tree, next_lists_are_distinct) {
+  std::set<ELEMENT_HEADER**> lists;
+  for (size_t i = 0; i + 1 < kElementCount; ++i) lists.insert(kElements[i].header->next_element);
+  EXPECT_EQ(lists.size(), kElementCount - 1u);
+}
+
+TEST(element_tree, failure_lists_are_24_distinct_single_zero_records) {
+  static_assert(sizeof(FAILURE_RECORD) == 12);
+  std::set<const FAILURE_RECORD*> lists;
+  for (const Element& e : kElements) {
+    SCOPED_TRACE(e.name);
+    const FAILURE_RECORD* f = e.header->failure_systems;
+    ASSERT_NE(f, nullptr);
+    lists.insert(f);
+    unsigned char zero[sizeof(FAILURE_RECORD)] = {};
+    EXPECT_EQ(std::memcmp(f, zero, sizeof zero), 0);
+  }
+  EXPECT_EQ(lists.size(), size_t(kElementCount));
+}
+
+struct Text {
+  const char* name;
+  ELEMENT_STRING* element;
+  uint32_t variable;
+  uint32_t colour;
+  int32_t weight;
+  uint32_t capacity;
+  STRING_CALLBACK callback;
+};
+
+constexpr uint32_t kCyan = 0x00FDF809, kBlue = 0x00E80300;
+
+const Text kTexts[] = {
+    {"com1_active_text", &com1_active_text, 23, kCyan, 600, 8, com1_active_text_cb},
+    {"com1_standby_text", &com1_standby_text, 617, kBlue, 600, 8, com1_standby_text_cb},
+    {"nav1_active_text", &nav1_active_text, 24, kCyan, 600, 8, nav1_active_text_cb},
+    {"nav1_standby_text", &nav1_standby_text, 872, kBlue, 600, 8, nav1_standby_text_cb},
+    {"com2_active_text", &com2_active_text, 870, kCyan, 600, 8, com2_active_text_cb},
+    {"com2_standby_text", &com2_standby_text, 871, kBlue, 600, 8, com2_standby_text_cb},
+    {"nav2_active_text", &nav2_active_text, 27, kCyan, 600, 8, nav2_active_text_cb},
+    {"nav2_standby_text", &nav2_standby_text, 873, kBlue, 600, 8, nav2_standby_text_cb},
+    {"gs_text", &gs_text, 832, kCyan, 500, 4, gs_text_cb},
+    {"hdg_text", &hdg_text, 81, kCyan, 500, 8, hdg_text_cb},
+    {"nav1_dme_text", &nav1_dme_text, 31, kCyan, 500, 4, nav1_dme_text_cb},
+    {"min_text", &min_text, 374, kCyan, 500, 4, min_text_cb},
+    {"nav2_dme_text", &nav2_dme_text, 35, kCyan, 400, 4, nav2_dme_text_cb},
+};
+
+TEST(element_tree, string_elements_hold_their_variable_box_font_colours_capacity_and_callback) {
+  for (const Text& t : kTexts) {
+    SCOPED_TRACE(t.name);
+    const ELEMENT_STRING& s = *t.element;
+    EXPECT_EQ(s.source_var[0].id, t.variable);
+    EXPECT_EQ(s.source_var[1].id, 0u);
+    EXPECT_EQ(s.source_var[2].id, 0u);
+    EXPECT_EQ(s.box.x, s.header.position.x);
+    EXPECT_EQ(s.box.y, s.header.position.y);
+    EXPECT_EQ(s.box.w, 420 - s.header.position.x);
+    EXPECT_EQ(s.box.h, 26);
+    EXPECT_EQ(s.fg_color, t.colour);
+    EXPECT_EQ(s.bg_color, 0u);
+    EXPECT_EQ(s.hilite_color, 0u);
+    ASSERT_NE(s.font_name, nullptr);
+    EXPECT_STREQ(s.font_name, "Arial");
+    EXPECT_EQ(s.font_weight, t.weight);
+    EXPECT_EQ(s.font_charset, 1u);
+    EXPECT_EQ(s.draw_flags, 0u);
+    EXPECT_EQ(s.draw_code, 0x4240u);
+    EXPECT_EQ(s.max_string, t.capacity);
+    EXPECT_EQ(s.hilite_list, nullptr);
+    EXPECT_EQ(s.update_cb, t.callback);
+    EXPECT_EQ(s.string, nullptr);
+  }
+}
+
+struct Icon {
+  const char* name;
+  ELEMENT_ICON* element;
+  uint32_t images;
+  ICON_CALLBACK callback;
+};
+
+const Icon kIcons[] = {
+    {"com_select_lamp", &com_select_lamp, 4, com_select_lamp_cb},
+    {"nav_select_lamp", &nav_select_lamp, 4, nav_select_lamp_cb},
+    {"nav1_dme_label", &nav1_dme_label, 2, nav1_dme_label_cb},
+    {"nav2_dme_label", &nav2_dme_label, 2, nav2_dme_label_cb},
+    {"nav1_dme_units", &nav1_dme_units, 2, nav1_dme_units_cb},
+    {"nav2_dme_units", &nav2_dme_units, 2, nav2_dme_units_cb},
+    {"power_switch", &power_switch, 2, power_switch_cb},
+    {"power_cover", &power_cover, 2, power_cover_cb},
+};
+
+TEST(element_tree, icon_elements_hold_switch_code_3_zero_scale_and_offset_image_count_and_callback) {
+  for (const Icon& i : kIcons) {
+    SCOPED_TRACE(i.name);
+    EXPECT_EQ(i.element->source_var.id, 0u);
+    EXPECT_EQ(i.element->switch_type, 3u);
+    EXPECT_EQ(i.element->scale, 0.0);
+    EXPECT_EQ(i.element->offset, 0);
+    EXPECT_EQ(i.element->picture_count, i.images);
+    EXPECT_EQ(i.element->update_cb, i.callback);
+  }
+}
+
+struct Slider {
+  const char* name;
+  ELEMENT_SLIDER* element;
+  uint32_t variable;
+  SLIDER_CALLBACK x_cb, y_cb;
+};
+
+const Slider kSliders[] = {
+    {"cdi1_needle", &cdi1_needle, 40, cdi1_needle_x_cb, cdi1_needle_y_cb},
+    {"cdi2_needle", &cdi2_needle, 50, cdi2_needle_x_cb, cdi2_needle_y_cb},
+};
+
+uint64_t bits(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+TEST(element_tree, sliders_hold_the_literal_x_scale_a_zero_y_scale_variables_and_callbacks) {
+  for (const Slider& s : kSliders) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(s.element->source_var_x.id, s.variable);
+    EXPECT_EQ(bits(s.element->scale_x), 0x3FD6EDDBB76EDDBAull);
+    EXPECT_NE(s.element->scale_x, 91.0 / 254.0) << "the literal, one unit below the quotient";
+    EXPECT_EQ(s.element->source_var_y.id, 0u);
+    EXPECT_EQ(bits(s.element->scale_y), 0u);
+    EXPECT_EQ(s.element->update_x_cb, s.x_cb);
+    EXPECT_EQ(s.element->update_y_cb, s.y_cb);
+    EXPECT_EQ(127.0 * s.element->scale_x, 45.49999999999999);
+  }
+}
+
+TEST(element_tree, background_has_no_source_variable_or_callback) {
+  EXPECT_EQ(sizeof(background), sizeof(ELEMENT_HEADER));
+  EXPECT_EQ(background.header.resource_id, 0x2400u);
+}
+
+} // namespace
