@@ -79,8 +79,9 @@ void check(const Readout& r, const Case& c) {
   }
 }
 
-/* The C runtime rounds an exact tie when it formats: glibc, like msvcrt in the
-   cases here, to the even neighbour, so 2.5 shows 002. */
+/* An exact tie is rounded by the C runtime's formatter, not by the module: glibc
+   takes the even neighbour, so 2.5 shows 002 and 3.5 shows 004 here. A Windows
+   runtime that rounds ties away from zero would show 003 for 2.5. */
 const Case kHeldCases[] = {
     {"7.6 rounds up", 7.6, "008", double(7.6f)},
     {"7.4 rounds down", 7.4, "007", double(7.4f)},
