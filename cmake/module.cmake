@@ -29,8 +29,12 @@ if(MORVALTINE_WIN32)
   target_compile_options(morvaltine_module PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${MORVALTINE_WARNINGS} ${MORVALTINE_MODULE_FLAGS}
     -O2 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-ident>)
+  # The map file keeps the symbol addresses the stripped file lacks; the PE checks
+  # read the entry point's symbol from it.
   target_link_options(morvaltine_module PRIVATE
-    -nostdlib -Wl,-e,_DllEntryPoint@12 -Wl,--no-insert-timestamp -Wl,--enable-stdcall-fixup -s)
+    -nostdlib -Wl,-e,_DllEntryPoint@12 -Wl,--no-insert-timestamp -Wl,--enable-stdcall-fixup -s
+    -Wl,-Map,${CMAKE_BINARY_DIR}/bin/Morvaltine.map)
+  set_property(TARGET morvaltine_module APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/bin/Morvaltine.map)
   target_link_libraries(morvaltine_module PRIVATE msvcrt user32 winmm gcc)
   set_target_properties(morvaltine_module PROPERTIES LINKER_LANGUAGE CXX)
   # No import library for a gauge.
