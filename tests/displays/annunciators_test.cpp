@@ -23,12 +23,26 @@ struct ComCase {
 };
 
 const ComCase kComCases[] = {
-    {0, 0, 0, 0},       {1, 0, 0, 1},         {0, 1, 0, 2},     {0, 0, 1, 3},
-    {1, 1, 0, 2},  /* COM2 alone although COM1's variable reads 1 too */
-    {1, 0, 1, 3},       {0, 1, 1, 3},         {1, 1, 1, 3},     {0.999, 0, 0, 0},
-    {0, 0.999, 0, 0},   {1, 0.999, 0, 1},     {0, 0, 0.999, 0}, {2, 2, 2, 0},
-    {0.5, -1, kNaN, 0}, {-1, -1, -1, 0},      {kNaN, 1, 0, 2},  {1, kNaN, kNaN, 1},
-    {1.0000000000000002, 0, 0, 0},            {kInf, 0, 0, 0},  {1, 1, 0.9999999999999999, 2},
+    {0, 0, 0, 0},
+    {1, 0, 0, 1},
+    {0, 1, 0, 2},
+    {0, 0, 1, 3},
+    {1, 1, 0, 2}, /* COM2 alone although COM1's variable reads 1 too */
+    {1, 0, 1, 3},
+    {0, 1, 1, 3},
+    {1, 1, 1, 3},
+    {0.999, 0, 0, 0},
+    {0, 0.999, 0, 0},
+    {1, 0.999, 0, 1},
+    {0, 0, 0.999, 0},
+    {2, 2, 2, 0},
+    {0.5, -1, kNaN, 0},
+    {-1, -1, -1, 0},
+    {kNaN, 1, 0, 2},
+    {1, kNaN, kNaN, 1},
+    {1.0000000000000002, 0, 0, 0},
+    {kInf, 0, 0, 0},
+    {1, 1, 0.9999999999999999, 2},
 };
 
 TEST(com_annunciator, highest_variable_reading_exactly_one_wins) {
@@ -111,11 +125,11 @@ struct SwitchCase {
 
 /* The two DME lines independent of each other and of the power. */
 const SwitchCase kSwitchCases[] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 0, 0, 1, 1, 0, 0, 0, 0},
-    {0, 1, 0, 0, 0, 1, 1, 0, 0},
-    {1, 0, 1, 1, 1, 0, 0, 1, 1},
-    {1, 1, 1, 1, 1, 1, 1, 1, 1},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0}, /* load state */
+    {1, 0, 0, 1, 1, 0, 0, 0, 0}, /* on, both distance */
+    {0, 1, 0, 0, 0, 1, 1, 0, 0}, /* off, NAV1 speed alone */
+    {1, 0, 1, 1, 1, 0, 0, 1, 1}, /* on, NAV2 speed alone */
+    {1, 1, 1, 1, 1, 1, 1, 1, 1}, /* on, both speed */
 };
 
 TEST(switch_images, follow_their_panel_state_words) {
@@ -143,4 +157,4 @@ TEST(switch_images, before_the_first_draw_the_cover_is_opaque_and_the_switch_off
   EXPECT_EQ(power_switch_cb(&power_switch), 1.0);
 }
 
-} // namespace
+}  // namespace

@@ -34,8 +34,9 @@ struct NavCase {
 };
 
 const NavCase kNavCases[] = {
-    {0.0, true},   {-0.0, true},  {1.0, false}, {-1.0, false},
-    {kNaN, false}, {std::numeric_limits<double>::denorm_min(), false}, {-1e300, false},
+    {0.0, true},     {-0.0, true},  {1.0, false},
+    {-1.0, false},   {kNaN, false}, {std::numeric_limits<double>::denorm_min(), false},
+    {-1e300, false},
 };
 
 /* Other bits than the load-time 0x83, so that a callback that writes the whole word
@@ -47,8 +48,8 @@ TEST(course_pointer, hide_bit_follows_the_nav_variable_and_other_bits_stay) {
     for (const NavCase& n : kNavCases) {
       for (uint32_t flags : kStartFlags) {
         for (bool x_axis : {true, false}) {
-          SCOPED_TRACE(testing::Message() << p.name << (x_axis ? " x" : " y") << ", nav " << n.nav
-                                          << std::hex << ", flags 0x" << flags);
+          SCOPED_TRACE(testing::Message() << p.name << (x_axis ? " x" : " y") << ", nav " << n.nav << std::hex
+                                          << ", flags 0x" << flags);
           fake::install_host();
           fake::set_radio_var(p.nav, n.nav);
           fake::set_radio_var(p.other_nav, n.hidden ? 1.0 : 0.0); /* the other receiver does not count */
@@ -124,7 +125,8 @@ TEST(course_pointer, follows_its_own_receiver_while_the_annunciator_blanks) {
     double v49, v58;
     bool cdi1_hidden, cdi2_hidden;
   };
-  for (Row r : {Row{1, -1, false, false}, Row{-1, 0, false, true}, Row{0, 0, true, true}, Row{0, 3, true, false}}) {
+  for (Row r :
+       {Row{1, -1, false, false}, Row{-1, 0, false, true}, Row{0, 0, true, true}, Row{0, 3, true, false}}) {
     SCOPED_TRACE(testing::Message() << r.v49 << ", " << r.v58);
     fake::install_host();
     fake::set_radio_var(kNav1Signal, r.v49);
@@ -137,4 +139,4 @@ TEST(course_pointer, follows_its_own_receiver_while_the_annunciator_blanks) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -42,8 +42,8 @@ std::string expected_text(uint32_t v) {
   if (above_nine == 0) {
     return std::string{'1', char('0' + d[0]), char('0' + d[1]), '.', char('0' + d[2]), char('0' + d[3])};
   }
-  std::string intermediate = "1" + std::to_string(d[0]) + std::to_string(d[1]) + "." + std::to_string(d[2]) +
-                             std::to_string(d[3]);
+  std::string intermediate =
+      "1" + std::to_string(d[0]) + std::to_string(d[1]) + "." + std::to_string(d[2]) + std::to_string(d[3]);
   float mhz = static_cast<float>(std::strtod(intermediate.c_str(), nullptr));
   char full[64];
   std::snprintf(full, sizeof full, "%.2f", static_cast<double>(mhz));
@@ -160,4 +160,4 @@ TEST(frequency_readout, writes_only_its_own_element_text) {
   EXPECT_EQ(buffer.text(), "118.25");
 }
 
-} // namespace
+}  // namespace

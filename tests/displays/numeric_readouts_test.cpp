@@ -267,4 +267,4 @@ TEST(dme_readout, reads_the_values_the_last_pre_update_left) {
   EXPECT_TRUE(fake::host.calls.size() == 10u);
 }
 
-} // namespace
+}  // namespace

@@ -138,12 +138,13 @@ void drive_other(FuzzedDataProvider& in) {
       break;
     }
     case 3: {
-      uint32_t n = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 13) : in.ConsumeIntegral<uint32_t>();
+      uint32_t n =
+          in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 13) : in.ConsumeIntegral<uint32_t>();
       gauge_service_cb(in.ConsumeIntegral<uint32_t>(), n, in.ConsumeIntegral<uint32_t>());
       break;
     }
     case 4: {
-      ELEMENT_ICON* icons[] = {&power_cover,    &power_switch,    &nav1_dme_label,  &nav1_dme_units,
+      ELEMENT_ICON* icons[] = {&power_cover,    &power_switch,   &nav1_dme_label,  &nav1_dme_units,
                                &nav2_dme_label, &nav2_dme_units, &com_select_lamp, &nav_select_lamp};
       ELEMENT_ICON* icon = icons[in.ConsumeIntegralInRange(0, 7)];
       double image = icon->update_cb(icon);
@@ -163,13 +164,14 @@ void drive_other(FuzzedDataProvider& in) {
       uint64_t got;
       std::memcpy(&got, &v, sizeof got);
       if (got != (x_axis ? x : y)) fail("pointer value changed", "needle");
-      if ((needle->header.image_flags ^ before) & ~uint32_t(kHideBit)) fail("pointer flags other than hide", "needle");
+      if ((needle->header.image_flags ^ before) & ~uint32_t(kHideBit))
+        fail("pointer flags other than hide", "needle");
       break;
     }
   }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImportTable.panels = &services;

@@ -38,10 +38,14 @@ inline uint32_t HOST_CALL record(const char* service, ELEMENT_HEADER* element, u
 }
 
 inline uint32_t HOST_CALL query(ELEMENT_HEADER* e) { return record("element_list_query", e, 0); }
-inline uint32_t HOST_CALL install(ELEMENT_HEADER* e, uint32_t v) { return record("element_list_install", e, v); }
+inline uint32_t HOST_CALL install(ELEMENT_HEADER* e, uint32_t v) {
+  return record("element_list_install", e, v);
+}
 inline uint32_t HOST_CALL initialize(ELEMENT_HEADER* e) { return record("element_list_initialize", e, 0); }
 inline uint32_t HOST_CALL update(ELEMENT_HEADER* e) { return record("element_list_update", e, 0); }
-inline uint32_t HOST_CALL generate(ELEMENT_HEADER* e, uint32_t v) { return record("element_list_generate", e, v); }
+inline uint32_t HOST_CALL generate(ELEMENT_HEADER* e, uint32_t v) {
+  return record("element_list_generate", e, v);
+}
 inline uint32_t HOST_CALL plot(ELEMENT_HEADER* e) { return record("element_list_plot", e, 0); }
 inline uint32_t HOST_CALL kill(ELEMENT_HEADER* e) { return record("element_list_kill", e, 0); }
 inline uint32_t HOST_CALL key_event(uint32_t id, uint32_t v) {
@@ -94,6 +98,6 @@ inline double from_bits(uint64_t b) {
   return d;
 }
 
-} // namespace fake
+}  // namespace fake
 
 #endif

@@ -27,7 +27,8 @@ std::ostream& operator<<(std::ostream& out, const State& s) {
              << ", initialized " << s.initialized << "}";
 }
 State now() {
-  return {panel_state.power_on, panel_state.nav1_dme_mode, panel_state.nav2_dme_mode, panel_state.initialized};
+  return {panel_state.power_on, panel_state.nav1_dme_mode, panel_state.nav2_dme_mode,
+          panel_state.initialized};
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -72,7 +73,8 @@ const Case kCases[] = {
     {"power returns only by the user",
      {0, 0, 0, 0},
      {{10, 1.0, {1, 0, 0, 1}}, {6, 0.0, {0, 0, 0, 1}}, {6, 1.0, {0, 0, 0, 1}}, {10, 1.0, {0, 0, 0, 1}}}},
-    {"pre-update with power on, then draws", {0, 0, 0, 0},
+    {"pre-update with power on, then draws",
+     {0, 0, 0, 0},
      {{6, 1.0, {0, 0, 0, 0}}, {10, 1.0, {1, 0, 0, 1}}, {6, 1.0, {1, 0, 0, 1}}}},
 };
 
@@ -137,7 +139,8 @@ TEST(service_callback, every_pre_update_refreshes_again_before_and_after_the_fir
 }
 
 TEST(service_callback, other_notifications_touch_no_state_and_call_no_service) {
-  const uint32_t ignored[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 0x106, 0x10A, 0x80000006, 0xFFFFFFFF};
+  const uint32_t ignored[] = {0,  1,  2,  3,  4,     5,     7,          8,         9,
+                              11, 12, 13, 14, 0x106, 0x10A, 0x80000006, 0xFFFFFFFF};
   for (const State& before : {State{0, 0, 0, 0}, State{1, 1, 0, 1}, State{0, 0, 1, 1}}) {
     for (uint32_t n : ignored) {
       SCOPED_TRACE(testing::Message() << before << " notification " << n);
@@ -164,4 +167,4 @@ TEST(service_callback, first_and_third_arguments_are_not_read) {
   }
 }
 
-} // namespace
+}  // namespace

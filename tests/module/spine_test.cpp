@@ -173,4 +173,4 @@ TEST(gauge_header, fields_of_the_host_are_zero_at_load) {
   EXPECT_EQ(gauge_header.flags, 0u);
 }
 
-} // namespace
+}  // namespace

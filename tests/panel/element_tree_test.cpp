@@ -2,6 +2,8 @@
 ** The 24 element records as the host reads them at load: kinds, positions,
 ** bitmaps, text settings, icon and slider settings, failure lists and the chain.
 */
+#include "panel/element_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "displays/callbacks.h"
 #include "module/gauge.h"
-#include "panel/element_tree.h"
 
 namespace {
 
@@ -248,4 +249,4 @@ TEST(element_tree, background_has_no_source_variable_or_callback) {
   EXPECT_EQ(background.header.resource_id, 0x2400u);
 }
 
-} // namespace
+}  // namespace
