@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Reproducibility of the shipped file: the source tree copied into two unrelated
+# folders (different depths, time zones, umasks and locales), only the Windows
+# module built in each, and the two Morvaltine.gau compared by SHA-256.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$PWD
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && echo "$2" | sed 's/^/     /'; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}
+
+# What is in the working tree (tracked and new files, not ignored ones), without
+# build folders or installed node modules.
+copy_tree() { # DEST
+  mkdir -p "$1"
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$root" ls-files -z -co --exclude-standard |
+      grep -zv -e '^build/' -e '/node_modules/' -e '^dist/' |
+      tar -c --null -T - | tar -x -C "$1"
+  else
+    tar -c --exclude=./build --exclude=./dist --exclude=node_modules . | tar -x -C "$1"
+  fi
+}
+
+a_src=$work/a/src
+b_src=$work/b/two/levels/deeper/src
+copy_tree "$a_src" || fail "copying the tree to $a_src"
+copy_tree "$b_src" || fail "copying the tree to $b_src"
+
+build() { # SRC BUILD LOG
+  (cd "$1" && cmake --preset win32 -B "$2" >"$3" 2>&1 && cmake --build "$2" --target morvaltine_module >>"$3" 2>&1)
+}
+(export TZ=UTC LC_ALL=C; umask 022; build "$a_src" "$work/a/build" "$work/a.log") &
+a_pid=$!
+(export TZ=Pacific/Kiritimati LC_ALL=C.UTF-8; umask 077; build "$b_src" "$work/b/out/win32" "$work/b.log") &
+b_pid=$!
+wait $a_pid && a_ok=1 || a_ok=0
+wait $b_pid && b_ok=1 || b_ok=0
+
+a_gau=$work/a/build/bin/Morvaltine.gau
+b_gau=$work/b/out/win32/bin/Morvaltine.gau
+[ $a_ok = 1 ] && [ -f "$a_gau" ] && pass "first copy builds the module" || fail "first copy builds the module" "$(tail -20 "$work/a.log")"
+[ $b_ok = 1 ] && [ -f "$b_gau" ] && pass "second copy builds the module" || fail "second copy builds the module" "$(tail -20 "$work/b.log")"
+[ -f "$a_gau" ] && [ -f "$b_gau" ] || finish
+
+a_sum=$(sha256sum <"$a_gau" | cut -d' ' -f1)
+b_sum=$(sha256sum <"$b_gau" | cut -d' ' -f1)
+if [ "$a_sum" = "$b_sum" ]; then
+  pass "both builds give Morvaltine.gau $a_sum"
+else
+  fail "the two builds differ" "$a_sum $a_gau"$'\n'"$b_sum $b_gau"$'\n'"$(cmp -l "$a_gau" "$b_gau" | head -10)"
+fi
+
+# Neither folder's name may end up inside the file.
+leaks=""
+for f in "$a_gau" "$b_gau"; do
+  for p in "$work" "$root" "$HOME"; do
+    [ ${#p} -ge 5 ] || continue
+    grep -qaF "$p" "$f" && leaks+="$f holds $p"$'\n'
+  done
+done
+[ -z "$leaks" ] && pass "no build or source paths in the file" || fail "paths in the file" "$leaks"
+
+finish
