@@ -19,12 +19,6 @@ namespace bench {
 
 namespace {
 
-std::string hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
-
 std::string format_number(double v) {
   std::ostringstream s;
   s << v;

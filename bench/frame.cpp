@@ -4,6 +4,7 @@
 #include "bench/frame.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "bench/frame_json.h"
 
@@ -83,6 +84,12 @@ static const char* const kMorvaltineElements[] = {
     "nav1_dme_label",    "nav2_dme_label",    "nav1_dme_units",    "nav2_dme_units",
     "power_switch",      "cdi1_needle",       "cdi2_needle",       "power_cover",
 };
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
 
 const char* element_name(const std::string& gauge, int index) {
   if (gauge != "Morvaltine" || index < 1 || index > static_cast<int>(std::size(kMorvaltineElements))) return "";

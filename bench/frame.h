@@ -57,6 +57,9 @@ struct Frame {
 } // namespace bench
 
 namespace bench {
+/* "0x10065": how the bench writes identifiers and flags. */
+std::string hex(uint32_t value);
+
 /* The element's name where the bench knows the gauge ("Morvaltine"), else "". */
 const char* element_name(const std::string& gauge, int index);
 }

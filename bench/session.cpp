@@ -15,12 +15,6 @@ namespace bench {
 
 namespace {
 
-std::string hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
-
 #if defined(_WIN32)
 thread_local Host* sound_host = nullptr;
 
