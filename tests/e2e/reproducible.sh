@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Reproducibility of the shipped file: the source tree copied into two unrelated
-# folders (different depths, time zones, umasks and locales), only the Windows
-# module built in each, and the two Morvaltine.gau compared by SHA-256.
+# Reproducibility of what ships: the source tree copied into two unrelated folders
+# (different depths, time zones, umasks and locales), only the Windows module built in each, and the two Morvaltine.gau compared by SHA-256; then the
+# distribution zip made twice and compared.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
@@ -67,5 +67,33 @@ for f in "$a_gau" "$b_gau"; do
   done
 done
 [ -z "$leaks" ] && pass "no build or source paths in the file" || fail "paths in the file" "$leaks"
+
+# The distribution archive from the tree's own builds: twice, at different times and
+# in different time zones, byte-equal, with the four files and sums that check.
+native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
+win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
+if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ]; then
+  export MORVALTINE_NATIVE_BIN=$native_bin MORVALTINE_WIN32_BIN=$win32_bin
+  MORVALTINE_DIST_DIR=$work/dist1 TZ=UTC scripts/make-dist >"$work/dist1.log" 2>&1
+  sleep 1
+  MORVALTINE_DIST_DIR=$work/dist2 TZ=America/Anchorage scripts/make-dist >"$work/dist2.log" 2>&1
+  z1=$work/dist1/Morvaltine-1.0.0.zip
+  z2=$work/dist2/Morvaltine-1.0.0.zip
+  if [ -f "$z1" ] && [ -f "$z2" ]; then
+    cmp -s "$z1" "$z2" && pass "make-dist twice gives the same zip" || fail "make-dist gives different zips"
+    listing=$(unzip -Z1 "$z1" | tr '\n' ' ')
+    [ "$listing" = "INSTALL.txt Morvaltine.gau SHA256SUMS panel.png " ] && pass "zip holds the four files, sorted" ||
+      fail "zip contents" "$listing"
+    mkdir -p "$work/unpacked" && unzip -q "$z1" -d "$work/unpacked"
+    (cd "$work/unpacked" && sha256sum -c --quiet SHA256SUMS) >/dev/null 2>&1 && pass "SHA256SUMS checks" ||
+      fail "SHA256SUMS does not check"
+    cmp -s "$work/unpacked/Morvaltine.gau" "$win32_bin/Morvaltine.gau" && pass "zip holds the built module" ||
+      fail "zip's Morvaltine.gau is not $win32_bin/Morvaltine.gau"
+  else
+    fail "make-dist" "$(tail -5 "$work/dist1.log" "$work/dist2.log")"
+  fi
+else
+  echo "skip make-dist (no native bench or module in $native_bin, $win32_bin)"
+fi
 
 finish
