@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Reproducibility of what ships: the source tree copied into two unrelated folders
-# (different depths, time zones, umasks and locales), only the Windows module built in each, and the two Morvaltine.gau compared by SHA-256; then the
-# distribution zip made twice and compared.
+# Reproducibility of what ships: the tree copied into two unrelated folders (other
+# depths, time zones, umasks, locales), only the Windows module built in each, the two
+# Morvaltine.gau compared by SHA-256; then the distribution zip made twice and compared.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
