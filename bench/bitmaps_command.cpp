@@ -36,7 +36,7 @@ std::vector<uint8_t> bmp_file(const std::vector<uint8_t>& dib) {
   return file;
 }
 
-} // namespace
+}  // namespace
 
 int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out) {
   ModuleFile file = ModuleFile::open(module);
@@ -63,4 +63,4 @@ int bitmaps_command(const std::string& module, const std::string& dir, std::ostr
   return 0;
 }
 
-} // namespace bench
+}  // namespace bench

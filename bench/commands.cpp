@@ -26,12 +26,8 @@ std::string format_number(double v) {
 }
 
 nlohmann::ordered_json click_json(const ClickResult& c) {
-  return {{"x", c.x},
-          {"y", c.y},
-          {"button", c.button == MouseButton::left ? "left" : "right"},
-          {"area", c.area},
-          {"name", c.name},
-          {"calls", c.calls}};
+  return {{"x", c.x},       {"y", c.y},       {"button", c.button == MouseButton::left ? "left" : "right"},
+          {"area", c.area}, {"name", c.name}, {"calls", c.calls}};
 }
 
 void write_png(const PngWriter& png, Session& session, const std::string& path) {
@@ -39,7 +35,7 @@ void write_png(const PngWriter& png, Session& session, const std::string& path) 
   png(session, path);
 }
 
-} // namespace
+}  // namespace
 
 SetOption parse_set_option(const std::string& text) {
   size_t eq = text.find('=');
@@ -125,8 +121,9 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
   } else {
     out << describe_frame(host.frame());
     for (const ClickResult& c : clicks)
-      out << "click (" << c.x << ", " << c.y << ") " << (c.area ? "area " + std::to_string(c.area) + " " + c.name : "no area")
-          << ", " << c.calls << " call(s)\n";
+      out << "click (" << c.x << ", " << c.y << ") "
+          << (c.area ? "area " + std::to_string(c.area) + " " + c.name : "no area") << ", " << c.calls
+          << " call(s)\n";
   }
   return 0;
 }
@@ -143,8 +140,8 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
   Host& host = session.host();
   bool have_frame = false;
   auto failed = [&](const ScenarioCommand& c, const std::string& expected, const std::string& actual) {
-    err << scenario << ":" << c.line << ": expectation failed\n  expected: " << expected << "\n  actual:   " << actual
-        << "\n";
+    err << scenario << ":" << c.line << ": expectation failed\n  expected: " << expected
+        << "\n  actual:   " << actual << "\n";
     return 1;
   };
   auto element = [&](const ScenarioCommand& c) -> const FrameElement* {
@@ -169,9 +166,9 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
       case ScenarioCommand::Op::notify: host.notify(c.id); break;
       case ScenarioCommand::Op::click: {
         ClickResult r = host.click(c.x, c.y, c.button, c.count);
-        err << "click (" << c.x << ", " << c.y << ")" << (c.button == MouseButton::right ? " right" : "") << ": "
-            << (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") << ", " << r.calls
-            << " call(s)\n";
+        err << "click (" << c.x << ", " << c.y << ")" << (c.button == MouseButton::right ? " right" : "")
+            << ": " << (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") << ", "
+            << r.calls << " call(s)\n";
         break;
       }
       case ScenarioCommand::Op::expect_text: {
@@ -185,13 +182,15 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
         const FrameElement* e = element(c);
         if (!e) return no_element(c);
         if (e->kind != ElementKind::icon) return failed(c, "an icon element", kind_name(e->kind));
-        if (e->image != c.image) return failed(c, "image " + std::to_string(c.image), "image " + std::to_string(e->image));
+        if (e->image != c.image)
+          return failed(c, "image " + std::to_string(c.image), "image " + std::to_string(e->image));
         break;
       }
       case ScenarioCommand::Op::expect_hidden: {
         const FrameElement* e = element(c);
         if (!e) return no_element(c);
-        if (e->hidden != c.hidden) return failed(c, c.hidden ? "hidden" : "shown", e->hidden ? "hidden" : "shown");
+        if (e->hidden != c.hidden)
+          return failed(c, c.hidden ? "hidden" : "shown", e->hidden ? "hidden" : "shown");
         break;
       }
       case ScenarioCommand::Op::expect_keys: {
@@ -254,7 +253,8 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   for (const auto& call : host.service_calls)
     if (call.service == "lookup_var") note_var(call.value);
   ELEMENT_HEADER* e = g->elements_list ? g->elements_list[0] : nullptr;
-  for (int index = 1; e != nullptr && index <= 1024; ++index, e = e->next_element ? e->next_element[0] : nullptr) {
+  for (int index = 1; e != nullptr && index <= 1024;
+       ++index, e = e->next_element ? e->next_element[0] : nullptr) {
     nlohmann::ordered_json el;
     const FrameElement& f = host.frame().elements.at(static_cast<size_t>(index) - 1);
     el["index"] = index;
@@ -270,7 +270,9 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
         if (v.id != 0) vars.push_back(v.id);
       el["box"] = {s->box.w, s->box.h};
       el["capacity"] = s->max_string;
-      el["font"] = {{"face", s->font_name ? s->font_name : ""}, {"weight", s->font_weight}, {"colour", hex(s->fg_color)}};
+      el["font"] = {{"face", s->font_name ? s->font_name : ""},
+                    {"weight", s->font_weight},
+                    {"colour", hex(s->fg_color)}};
     } else if (e->element_type == kElementIcon) {
       auto* i = reinterpret_cast<ELEMENT_ICON*>(e);
       if (i->source_var.id != 0) vars.push_back(i->source_var.id);
@@ -305,14 +307,15 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
     out << dump(j) << "\n";
     return 0;
   }
-  out << "module " << file.path() << ": linkage " << hex(l->module_id) << ", version " << hex(l->module_version)
-      << "\ngauges:";
+  out << "module " << file.path() << ": linkage " << hex(l->module_id) << ", version "
+      << hex(l->module_version) << "\ngauges:";
   for (const auto& name : j["gauges"]) out << " \"" << name.get<std::string>() << "\"";
-  out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm << " mm\n\nelements:\n";
+  out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm
+      << " mm\n\nelements:\n";
   for (const auto& el : elements) {
-    out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7) << el["kind"].get<std::string>()
-        << std::setw(19) << el["name"].get<std::string>() << std::right << "(" << el["x"].get<int>() << ", "
-        << el["y"].get<int>() << ")";
+    out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7)
+        << el["kind"].get<std::string>() << std::setw(19) << el["name"].get<std::string>() << std::right
+        << "(" << el["x"].get<int>() << ", " << el["y"].get<int>() << ")";
     if (el.contains("bitmap")) out << "  bitmap " << el["bitmap"].get<std::string>();
     if (!el["variables"].empty()) {
       out << "  reads";
@@ -322,9 +325,9 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   }
   out << "\nmouse areas:\n";
   for (const MouseArea& a : host.mouse_areas())
-    out << std::setw(3) << a.number << "  " << std::left << std::setw(16) << a.name << std::right << "x " << a.box.x
-        << ", y " << a.box.y << ", " << a.box.w << " x " << a.box.h << "  cursor " << a.cursor << "  flags "
-        << hex(a.flags) << "\n";
+    out << std::setw(3) << a.number << "  " << std::left << std::setw(16) << a.name << std::right << "x "
+        << a.box.x << ", y " << a.box.y << ", " << a.box.w << " x " << a.box.h << "  cursor " << a.cursor
+        << "  flags " << hex(a.flags) << "\n";
   out << "\nvariables read:\n";
   for (const auto& v : j["variables"])
     out << std::setw(5) << v["id"].get<uint32_t>() << "  " << v["name"].get<std::string>() << " ("
@@ -332,4 +335,4 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   return 0;
 }
 
-} // namespace bench
+}  // namespace bench

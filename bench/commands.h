@@ -54,4 +54,4 @@ int bitmaps_command(const std::string& module, const std::string& dir, std::ostr
 /* A readable table of a frame. */
 std::string describe_frame(const Frame& frame);
 
-} // namespace bench
+}  // namespace bench

@@ -32,7 +32,8 @@ struct Cell {
 
 void put(Rgba8Image& img, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
   if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-  uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
+  uint8_t* p =
+      &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
   p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
 }
 
@@ -45,7 +46,7 @@ std::string caption(uint32_t id, const Cell& c) {
   return buf;
 }
 
-} // namespace
+}  // namespace
 
 Rgba8Image contact_sheet(const std::map<uint32_t, std::vector<uint8_t>>& dibs) {
   std::vector<Cell> cells;
@@ -109,4 +110,4 @@ Rgba8Image contact_sheet(const std::map<uint32_t, std::vector<uint8_t>>& dibs) {
   return sheet;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -15,4 +15,4 @@ namespace bench {
 /* Bitmaps by identifier, as DIB bytes. One that does not decode gets a cell saying so. */
 Rgba8Image contact_sheet(const std::map<uint32_t, std::vector<uint8_t>>& dibs);
 
-} // namespace bench
+}  // namespace bench

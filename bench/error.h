@@ -19,4 +19,4 @@ class BenchError : public std::runtime_error {
   int exit_status_;
 };
 
-} // namespace bench
+}  // namespace bench

@@ -35,9 +35,7 @@ nlohmann::ordered_json to_json(const FrameElement& e) {
   j["y"] = e.y;
   j["hidden"] = e.hidden;
   switch (e.kind) {
-    case ElementKind::static_image:
-      j["bitmap"] = e.bitmap;
-      break;
+    case ElementKind::static_image: j["bitmap"] = e.bitmap; break;
     case ElementKind::string:
       j["text"] = e.text;
       j["value"] = number(e.value);
@@ -69,20 +67,21 @@ nlohmann::ordered_json to_json(const Frame& frame) {
   return j;
 }
 
-std::string dump(const nlohmann::ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace); }
+std::string dump(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
-} // namespace bench
+}  // namespace bench
 
 namespace bench {
 
 /* ORDER elements */
 static const char* const kMorvaltineElements[] = {
-    "background",        "com1_active_text",  "com1_standby_text", "nav1_active_text",
-    "nav1_standby_text", "com2_active_text",  "com2_standby_text", "nav2_active_text",
-    "nav2_standby_text", "com_select_lamp",   "nav_select_lamp",   "gs_text",
-    "hdg_text",          "nav1_dme_text",     "min_text",          "nav2_dme_text",
-    "nav1_dme_label",    "nav2_dme_label",    "nav1_dme_units",    "nav2_dme_units",
-    "power_switch",      "cdi1_needle",       "cdi2_needle",       "power_cover",
+    "background",       "com1_active_text",  "com1_standby_text", "nav1_active_text",  "nav1_standby_text",
+    "com2_active_text", "com2_standby_text", "nav2_active_text",  "nav2_standby_text", "com_select_lamp",
+    "nav_select_lamp",  "gs_text",           "hdg_text",          "nav1_dme_text",     "min_text",
+    "nav2_dme_text",    "nav1_dme_label",    "nav2_dme_label",    "nav1_dme_units",    "nav2_dme_units",
+    "power_switch",     "cdi1_needle",       "cdi2_needle",       "power_cover",
 };
 
 std::string hex(uint32_t value) {
@@ -92,8 +91,9 @@ std::string hex(uint32_t value) {
 }
 
 const char* element_name(const std::string& gauge, int index) {
-  if (gauge != "Morvaltine" || index < 1 || index > static_cast<int>(std::size(kMorvaltineElements))) return "";
+  if (gauge != "Morvaltine" || index < 1 || index > static_cast<int>(std::size(kMorvaltineElements)))
+    return "";
   return kMorvaltineElements[index - 1];
 }
 
-} // namespace bench
+}  // namespace bench

@@ -54,7 +54,7 @@ struct Frame {
   std::vector<std::string> sounds;  /* since the module was loaded */
 };
 
-} // namespace bench
+}  // namespace bench
 
 namespace bench {
 /* "0x10065": how the bench writes identifiers and flags. */
@@ -62,4 +62,4 @@ std::string hex(uint32_t value);
 
 /* The element's name where the bench knows the gauge ("Morvaltine"), else "". */
 const char* element_name(const std::string& gauge, int index);
-}
+}  // namespace bench

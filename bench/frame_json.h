@@ -16,4 +16,4 @@ nlohmann::ordered_json to_json(const FrameElement& element);
 nlohmann::ordered_json to_json(const Frame& frame);
 std::string dump(const nlohmann::ordered_json& j);
 
-} // namespace bench
+}  // namespace bench

@@ -48,11 +48,12 @@ int image_for(double value, uint32_t count) {
   return static_cast<int>(std::min(std::floor(value), top));
 }
 
-} // namespace
+}  // namespace
 
 struct Services {
   static Host& host() {
-    if (active_host == nullptr) throw BenchError("the module called a host service outside a call from the host");
+    if (active_host == nullptr)
+      throw BenchError("the module called a host service outside a call from the host");
     return *active_host;
   }
   static void trace(const char* name, const void* element, uint32_t value = 0) {
@@ -176,7 +177,9 @@ void Host::kill() {
   notify(kNotifyPostKill);
 }
 
-std::vector<MouseArea> Host::mouse_areas() const { return bench::mouse_areas(gauge_->mouse_rect, gauge_->gauge_name); }
+std::vector<MouseArea> Host::mouse_areas() const {
+  return bench::mouse_areas(gauge_->mouse_rect, gauge_->gauge_name);
+}
 
 ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   ClickResult result;
@@ -271,8 +274,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -323,18 +325,18 @@ void Host::plot_elements(ELEMENT_HEADER* root) {
         f.offset_y = s.value_y * slider->scale_y;
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
 
-} // namespace bench
+}  // namespace bench
 
 #if !defined(_WIN32)
 /* The sound service of this process, found by name by a native module as Windows'
    PlaySoundA would be: it records the request and returns at once. */
-extern "C" __attribute__((visibility("default"))) int PlaySoundA(const char* sound, void* module, uint32_t flags) {
+extern "C" __attribute__((visibility("default"))) int PlaySoundA(const char* sound, void* module,
+                                                                 uint32_t flags) {
   (void)module;
   if (bench::active_host != nullptr) bench::active_host->record_sound(sound, flags);
   return 1;

@@ -84,4 +84,4 @@ class Host {
   bool loaded_ = false;
 };
 
-} // namespace bench
+}  // namespace bench

@@ -15,4 +15,4 @@ struct Rgba8Image {
   std::vector<uint8_t> rgba; /* width × height × 4, alpha 0 where nothing was drawn */
 };
 
-} // namespace bench
+}  // namespace bench

@@ -26,13 +26,14 @@ namespace {
 
 bench::PngWriter png_writer() {
 #if defined(MORVALTINE_HAVE_PICTURES)
-  return [](bench::Session& session, const std::string& path) { bench::write_frame_png(session, path, false); };
+  return
+      [](bench::Session& session, const std::string& path) { bench::write_frame_png(session, path, false); };
 #else
   return {};
 #endif
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
@@ -41,16 +42,20 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
-  CLI::App app{"morvaltine-bench: loads a gauge module, drives it as the simulator does, shows what it draws"};
+  CLI::App app{
+      "morvaltine-bench: loads a gauge module, drives it as the simulator does, shows what it draws"};
   app.require_subcommand(1);
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)");
 
   std::vector<std::string> sets, clicks;
   bench::FrameOptions frame;
-  auto* frame_cmd = app.add_subcommand("frame", "load the module, apply values, run a frame, deliver clicks, run a frame, print it");
-  frame_cmd->add_option("--set", sets, "ID=VALUE: set a variable before the first frame")->type_name("ID=VALUE");
-  frame_cmd->add_option("--click", clicks, "X,Y[,right][,hold=N]: a press between the two frames")->type_name("X,Y");
+  auto* frame_cmd = app.add_subcommand(
+      "frame", "load the module, apply values, run a frame, deliver clicks, run a frame, print it");
+  frame_cmd->add_option("--set", sets, "ID=VALUE: set a variable before the first frame")
+      ->type_name("ID=VALUE");
+  frame_cmd->add_option("--click", clicks, "X,Y[,right][,hold=N]: a press between the two frames")
+      ->type_name("X,Y");
   frame_cmd->add_flag("--json", frame.json, "print JSON");
   frame_cmd->add_option("--png", frame.png, "write the frame as PNG");
 
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
   bench::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
   serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)");
-  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018)")->check(CLI::Range(1, 65535));
+  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018)")
+      ->check(CLI::Range(1, 65535));
 #endif
 
   try {
@@ -99,7 +105,8 @@ int main(int argc, char** argv) {
       for (const auto& c : clicks) frame.clicks.push_back(bench::parse_click_option(c));
       return bench::frame_command(frame, png_writer(), std::cout);
     }
-    if (run_cmd->parsed()) return bench::run_command(module, scenario, run_json, png_writer(), std::cout, std::cerr);
+    if (run_cmd->parsed())
+      return bench::run_command(module, scenario, run_json, png_writer(), std::cout, std::cerr);
     if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout);
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
 #if defined(MORVALTINE_HAVE_PICTURES)

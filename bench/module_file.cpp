@@ -4,8 +4,8 @@
 #include "bench/module_file.h"
 
 #include <cstring>
-#include <utility>
 #include <filesystem>
+#include <utility>
 
 #include "bench/error.h"
 #include "host/bitmap_table.h"
@@ -34,7 +34,8 @@ void* find_symbol(void* handle, const char* name) {
 void close_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 BOOL CALLBACK collect_resource_id(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
   if (IS_INTRESOURCE(name))
-    reinterpret_cast<std::vector<uint32_t>*>(param)->push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
+    reinterpret_cast<std::vector<uint32_t>*>(param)->push_back(
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name)));
   return TRUE;
 }
 const char* kModuleBesideBench = "Morvaltine.gau";
@@ -51,7 +52,7 @@ const char* kModuleBesideBench = "Morvaltine.so";
 
 constexpr size_t kMaxGauges = 64;
 
-} // namespace
+}  // namespace
 
 ModuleFile ModuleFile::open(const std::string& path) {
   std::error_code ec;
@@ -132,12 +133,14 @@ void** ModuleFile::import_slot(std::string_view dll, std::string_view function) 
   if (dir.VirtualAddress == 0) return nullptr;
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
     if (_stricmp(reinterpret_cast<const char*>(base + d->Name), std::string(dll).c_str()) != 0) continue;
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
     for (; names->u1.AddressOfData != 0; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
       auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (function == reinterpret_cast<const char*>(by_name->Name)) return reinterpret_cast<void**>(&slots->u1.Function);
+      if (function == reinterpret_cast<const char*>(by_name->Name))
+        return reinterpret_cast<void**>(&slots->u1.Function);
     }
   }
   return nullptr;
@@ -162,4 +165,4 @@ std::string default_module_path(const char* argv0) {
   return (self.parent_path() / kModuleBesideBench).string();
 }
 
-} // namespace bench
+}  // namespace bench

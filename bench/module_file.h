@@ -54,4 +54,4 @@ class ModuleFile {
 /* The module built beside the running bench. */
 std::string default_module_path(const char* argv0);
 
-} // namespace bench
+}  // namespace bench

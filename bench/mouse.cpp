@@ -10,6 +10,7 @@ namespace bench {
 namespace {
 
 /* ORDER mouse_map: the controls of the gauge "Morvaltine", by child number. */
+// clang-format off
 const char* const kMorvaltineAreas[] = {
     "com1_transfer", "power_switch",   "nav1_transfer",  "com2_transfer",  "nav2_transfer",
     "dme1",          "knt1",           "dme2",           "knt2",           "com1_whole_inc",
@@ -18,8 +19,9 @@ const char* const kMorvaltineAreas[] = {
     "nav1_fract_dec", "nav2_whole_inc", "nav2_whole_dec", "nav2_fract_inc", "nav2_fract_dec",
     "centre_button",
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
 std::vector<MouseArea> mouse_areas(const MOUSERECT* table, const char* gauge_name, size_t limit) {
   std::vector<MouseArea> out;
@@ -60,4 +62,4 @@ bool repeats(const MouseArea& area, MouseButton button) {
   return (area.flags & (button == MouseButton::left ? kMouseLeftRepeat : kMouseRightRepeat)) != 0;
 }
 
-} // namespace bench
+}  // namespace bench

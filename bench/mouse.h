@@ -44,4 +44,4 @@ struct ClickResult {
   int calls = 0; /* how often the area's function was called */
 };
 
-} // namespace bench
+}  // namespace bench

@@ -24,4 +24,4 @@ void write_frame_png(Session& session, const std::string& path, bool overlay) {
   write_png(path, renderer.render(session.host().frame(), options));
 }
 
-} // namespace bench
+}  // namespace bench

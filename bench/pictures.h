@@ -12,4 +12,4 @@ class Session;
 
 void write_frame_png(Session& session, const std::string& path, bool overlay);
 
-} // namespace bench
+}  // namespace bench

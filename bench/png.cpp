@@ -21,7 +21,8 @@ void check_shape(const Rgba8Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
     throw BenchError("PNG: picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                     " with " + std::to_string(image.rgba.size()) + " bytes of pixels is not a valid RGBA picture");
+                     " with " + std::to_string(image.rgba.size()) +
+                     " bytes of pixels is not a valid RGBA picture");
 }
 
 png_image header_for(const Rgba8Image& image) {
@@ -37,7 +38,7 @@ png_image header_for(const Rgba8Image& image) {
   return header;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> encode_png(const Rgba8Image& image) {
   check_shape(image);
@@ -60,7 +61,8 @@ void write_png(const std::string& path, const Rgba8Image& image) {
   if (!file) throw BenchError("cannot write " + path + ": " + std::strerror(errno));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     throw BenchError("cannot write " + path + ": " + std::strerror(errno));
-  if (std::fclose(file.release()) != 0) throw BenchError("cannot write " + path + ": " + std::strerror(errno));
+  if (std::fclose(file.release()) != 0)
+    throw BenchError("cannot write " + path + ": " + std::strerror(errno));
 }
 
 Rgba8Image decode_png(std::span<const uint8_t> bytes) {
@@ -86,4 +88,4 @@ Rgba8Image decode_png(std::span<const uint8_t> bytes) {
   return image;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -22,4 +22,4 @@ void write_png(const std::string& path, const Rgba8Image& image);
 /* Any PNG, converted to RGBA 8-bit. Throws BenchError on bytes that are not a PNG. */
 Rgba8Image decode_png(std::span<const uint8_t> bytes);
 
-} // namespace bench
+}  // namespace bench

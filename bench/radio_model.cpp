@@ -41,6 +41,7 @@ struct Effect {
 
 /* ORDER key_events: the rows of the gauge's key-event table; the centre button's
    0x1001C is no radio event and has none. */
+// clang-format off
 constexpr Effect kEffects[] = {
     {0x10344, &kCom1, Action::swap},       {0x10390, &kNav1, Action::swap},
     {0x1038C, &kCom2, Action::swap},       {0x10394, &kNav2, Action::swap},
@@ -53,6 +54,7 @@ constexpr Effect kEffects[] = {
     {0x1006D, &kNav2, Action::whole_up},   {0x1006C, &kNav2, Action::whole_down},
     {0x1006F, &kNav2, Action::fract_up},   {0x1006E, &kNav2, Action::fract_down},
 };
+// clang-format on
 
 /* A frequency as whole MHz and channel number within the MHz. */
 struct Tuning {
@@ -74,7 +76,8 @@ Tuning snap(uint32_t value, const Band& band) {
 uint32_t encode(Tuning t, const Band& band) {
   int high = t.mhz - 100;
   int hundredths = t.channel * band.step_khz / 10;
-  return static_cast<uint32_t>((high / 10) << 12 | (high % 10) << 8 | (hundredths / 10) << 4 | (hundredths % 10));
+  return static_cast<uint32_t>((high / 10) << 12 | (high % 10) << 8 | (hundredths / 10) << 4 |
+                               (hundredths % 10));
 }
 
 int wrap(int value, int low, int high) {
@@ -96,11 +99,11 @@ void tune(const Radio& radio, Action action, VariableStore& variables) {
   variables.set(radio.standby, static_cast<double>(encode(t, band)));
 }
 
-} // namespace
+}  // namespace
 
 bool radio_model_apply(uint32_t event, VariableStore& variables) {
-  const Effect* effect =
-      std::find_if(std::begin(kEffects), std::end(kEffects), [&](const Effect& e) { return e.event == event; });
+  const Effect* effect = std::find_if(std::begin(kEffects), std::end(kEffects),
+                                      [&](const Effect& e) { return e.event == event; });
   if (effect == std::end(kEffects)) return false;
   const Radio& radio = *effect->radio;
   if (effect->action == Action::swap) {
@@ -113,4 +116,4 @@ bool radio_model_apply(uint32_t event, VariableStore& variables) {
   return true;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -26,4 +26,4 @@ namespace bench {
    does not know. */
 bool radio_model_apply(uint32_t event, VariableStore& variables);
 
-} // namespace bench
+}  // namespace bench

@@ -21,7 +21,7 @@ constexpr std::string_view kOverlayFont = "DejaVu Sans";
 /* Wherever the sliders go, never near int overflow. */
 constexpr double kOffsetLimit = 100000.0;
 
-} // namespace
+}  // namespace
 
 bool slider_pixels(double offset, int& pixels) {
   if (!std::isfinite(offset)) return false;
@@ -125,7 +125,8 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
   if (out.rgba.size() != bytes) out.rgba.resize(bytes);
   /* A first element that is a panel-sized bitmap at the origin (the faceplate) is
      the cleared picture already, since its pure black is stored as (0, 0, 0, 0). */
-  auto first = std::find_if(frame.elements.begin(), frame.elements.end(), [](const FrameElement& e) { return !e.hidden; });
+  auto first = std::find_if(frame.elements.begin(), frame.elements.end(),
+                            [](const FrameElement& e) { return !e.hidden; });
   const Sprite* base = nullptr;
   if (first != frame.elements.end() && first->x == 0 && first->y == 0 &&
       (first->kind == ElementKind::static_image || first->kind == ElementKind::icon))
@@ -136,7 +137,8 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
     std::memcpy(out.rgba.data(), base->rgba.data(), bytes);
   else
     std::memset(out.rgba.data(), 0, bytes);
-  for (auto next = base != nullptr ? first + 1 : frame.elements.begin(); next != frame.elements.end(); ++next) {
+  for (auto next = base != nullptr ? first + 1 : frame.elements.begin(); next != frame.elements.end();
+       ++next) {
     const FrameElement& e = *next;
     if (e.hidden) continue;
     switch (e.kind) {
@@ -147,12 +149,11 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
       case ElementKind::slider: {
         int dx = 0, dy = 0;
         if (!slider_pixels(e.offset_x, dx) || !slider_pixels(e.offset_y, dy)) break;
-        if (auto it = sprites_.find(e.bitmap); it != sprites_.end()) blit(it->second, long{e.x} + dx, long{e.y} + dy, out);
+        if (auto it = sprites_.find(e.bitmap); it != sprites_.end())
+          blit(it->second, long{e.x} + dx, long{e.y} + dy, out);
         break;
       }
-      case ElementKind::string:
-        draw_text(e, out);
-        break;
+      case ElementKind::string: draw_text(e, out); break;
     }
   }
   if (options.overlay)
@@ -165,4 +166,4 @@ Rgba8Image Renderer::render(const Frame& frame, const RenderOptions& options) co
   return out;
 }
 
-} // namespace bench
+}  // namespace bench

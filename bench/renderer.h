@@ -79,4 +79,4 @@ class Renderer {
   Typesetter text_;
 };
 
-} // namespace bench
+}  // namespace bench

@@ -23,7 +23,7 @@ bool parse_int(const std::string& word, int lo, int hi, int& out) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 bool split_words(std::string_view line, std::vector<std::string>& words) {
   words.clear();
@@ -74,9 +74,15 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
     size_t hash = std::string_view::npos;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && quoted) { ++i; continue; }
+      if (line[i] == '\\' && quoted) {
+        ++i;
+        continue;
+      }
       if (line[i] == '"') quoted = !quoted;
-      if (line[i] == '#' && !quoted) { hash = i; break; }
+      if (line[i] == '#' && !quoted) {
+        hash = i;
+        break;
+      }
     }
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     if (!split_words(line, w)) fail("unterminated quoted text");
@@ -128,7 +134,8 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       if (n < 2) fail("expect what? text, image, hidden, keys or sound");
       const std::string& what = w[1];
       auto index = [&]() {
-        if (n < 3 || !parse_int(w[2], 1, 1024, c.index)) fail("expect " + what + " needs an element index from 1");
+        if (n < 3 || !parse_int(w[2], 1, 1024, c.index))
+          fail("expect " + what + " needs an element index from 1");
       };
       if (what == "text") {
         if (n != 4) fail("expect text INDEX \"TEXT\"");
@@ -176,4 +183,4 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
   return commands;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -20,18 +20,30 @@
 namespace bench {
 
 struct ScenarioCommand {
-  enum class Op { set, frame, notify, click, expect_text, expect_image, expect_hidden, expect_keys, expect_sound, png, dump };
+  enum class Op {
+    set,
+    frame,
+    notify,
+    click,
+    expect_text,
+    expect_image,
+    expect_hidden,
+    expect_keys,
+    expect_sound,
+    png,
+    dump
+  };
   Op op = Op::dump;
   int line = 0;
-  uint32_t id = 0;    /* set: variable; notify: number */
-  double value = 0;   /* set */
-  int count = 1;      /* frame: frames; click: repeat periods held */
-  int x = 0, y = 0;   /* click */
+  uint32_t id = 0;  /* set: variable; notify: number */
+  double value = 0; /* set */
+  int count = 1;    /* frame: frames; click: repeat periods held */
+  int x = 0, y = 0; /* click */
   MouseButton button = MouseButton::left;
-  int index = 0;      /* expect: element, 1-based */
-  int image = 0;      /* expect image */
+  int index = 0; /* expect: element, 1-based */
+  int image = 0; /* expect image */
   bool hidden = false;
-  std::string text;   /* expect text, expect sound, png */
+  std::string text; /* expect text, expect sound, png */
   std::vector<uint32_t> keys;
 };
 
@@ -42,4 +54,4 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
    Returns false for an unterminated quote. */
 bool split_words(std::string_view line, std::vector<std::string>& words);
 
-} // namespace bench
+}  // namespace bench

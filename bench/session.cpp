@@ -34,14 +34,15 @@ void write_slot(void** slot, void* value) {
 }
 #endif
 
-} // namespace
+}  // namespace
 
 Session::Session(const std::string& module_path, const std::string& gauge_name)
     : module_(ModuleFile::open(module_path)) {
   GAUGEHDR* gauge = module_.gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_.import_table(), variables_);
   host_->on_key_event = [this](const KeyEvent& event, VariableStore& vars) {
-    if (!radio_model_apply(event.id, vars)) log.push_back("key event " + hex(event.id) + ": not a radio event, nothing changes");
+    if (!radio_model_apply(event.id, vars))
+      log.push_back("key event " + hex(event.id) + ": not a radio event, nothing changes");
   };
 #if defined(_WIN32)
   sound_slot_ = module_.import_slot("WINMM.dll", "PlaySoundA");
@@ -62,4 +63,4 @@ Session::~Session() {
 #endif
 }
 
-} // namespace bench
+}  // namespace bench

@@ -36,4 +36,4 @@ class Session {
   void* original_sound_ = nullptr;
 };
 
-} // namespace bench
+}  // namespace bench

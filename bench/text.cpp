@@ -68,7 +68,7 @@ struct GlyphSet {
   std::array<Glyph, 256> glyphs;
 };
 
-} // namespace
+}  // namespace
 
 struct Typesetter::Impl {
   FT_Library library = nullptr;
@@ -129,7 +129,8 @@ struct Typesetter::Impl {
       if (Face* f = open(file, index, face_weight)) return f;
     if (match(kFallbackFamily, weight, file, index, face_weight))
       if (Face* f = open(file, index, face_weight)) return f;
-    throw BenchError("no usable font for \"" + std::string(font) + "\" (nor " + std::string(kFallbackFamily) + ")");
+    throw BenchError("no usable font for \"" + std::string(font) + "\" (nor " + std::string(kFallbackFamily) +
+                     ")");
   }
 
   /* Found without allocating once the set exists. */
@@ -144,8 +145,8 @@ struct Typesetter::Impl {
     s->pixel_size = style.pixel_size;
     s->face = resolve(style.font, weight);
     int extra = std::max(0, weight - s->face->weight);
-    s->strength = static_cast<FT_Pos>(
-        std::lround(style.pixel_size * 64.0 * kEmboldenPerHundred * extra / 100.0));
+    s->strength =
+        static_cast<FT_Pos>(std::lround(style.pixel_size * 64.0 * kEmboldenPerHundred * extra / 100.0));
     sets.push_back(std::move(s));
     return *sets.back();
   }
@@ -252,4 +253,4 @@ std::string Typesetter::face_file(std::string_view font, int weight) const {
   return impl_->resolve(font, weight)->file;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -19,9 +19,9 @@ struct ClipRect {
 
 struct TextStyle {
   std::string_view font;
-  int weight = 400;     /* 100 to 900 */
-  int pixel_size = 20;  /* em size in pixels */
-  uint32_t colour = 0;  /* 0x00BBGGRR */
+  int weight = 400;    /* 100 to 900 */
+  int pixel_size = 20; /* em size in pixels */
+  uint32_t colour = 0; /* 0x00BBGGRR */
 };
 
 /* Not thread-safe: drawing fills the glyph caches. */
@@ -49,4 +49,4 @@ class Typesetter {
   std::unique_ptr<Impl> impl_;
 };
 
-} // namespace bench
+}  // namespace bench

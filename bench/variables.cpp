@@ -14,6 +14,7 @@ namespace bench {
 namespace {
 
 /* The default flight state: what `make run` shows. */
+// clang-format off
 constexpr VariableInfo kCatalogue[] = {
     {23, "COM1 active frequency", VarType::bcd32, "MHz", "radios", 0x1825},
     {617, "COM1 standby frequency", VarType::bcd32, "MHz", "radios", 0x2150},
@@ -39,6 +40,7 @@ constexpr VariableInfo kCatalogue[] = {
     {374, "MIN value", VarType::float64, "min", "navigation", 6},
     {773, "avionics power", VarType::float64, "switch", "power", 1},
 };
+// clang-format on
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -72,7 +74,8 @@ std::optional<double> parse_decimal(std::string_view s) {
   if (s == "inf" || s == "+inf") return std::numeric_limits<double>::infinity();
   if (s == "-inf") return -std::numeric_limits<double>::infinity();
   for (char c : s)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return std::nullopt;
   std::string text(s);
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
@@ -80,7 +83,7 @@ std::optional<double> parse_decimal(std::string_view s) {
   return v;
 }
 
-} // namespace
+}  // namespace
 
 std::span<const VariableInfo> variable_catalogue() { return kCatalogue; }
 
@@ -116,7 +119,8 @@ std::optional<double> parse_value(uint32_t id, std::string_view text, std::strin
   /* MHz for a frequency variable: 100.00 to 199.99 in hundredths. */
   double hundredths = std::round(*decimal * 100.0);
   if (!(hundredths >= 10000.0 && hundredths <= 19999.0))
-    return fail("variable " + std::to_string(id) + " is a frequency: give MHz from 100.00 to 199.99 or the raw value");
+    return fail("variable " + std::to_string(id) +
+                " is a frequency: give MHz from 100.00 to 199.99 or the raw value");
   int h = static_cast<int>(hundredths) - 10000;
   uint32_t v = static_cast<uint32_t>((h / 1000) << 12 | (h / 100 % 10) << 8 | (h / 10 % 10) << 4 | (h % 10));
   return static_cast<double>(v);
@@ -151,4 +155,4 @@ uint32_t VariableStore::get_bcd(uint32_t id) const {
   return static_cast<uint32_t>(v);
 }
 
-} // namespace bench
+}  // namespace bench

@@ -24,7 +24,7 @@ struct VariableInfo {
   const char* name;
   VarType type;
   const char* unit;
-  const char* group; /* radios, navigation, power */
+  const char* group;    /* radios, navigation, power */
   double default_value; /* bcd32: the raw 32-bit value */
 };
 
@@ -55,4 +55,4 @@ class VariableStore {
   std::map<uint32_t, double> values_;
 };
 
-} // namespace bench
+}  // namespace bench

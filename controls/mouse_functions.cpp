@@ -40,10 +40,11 @@ int32_t send(KeyEvent event) {
   return 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
+// clang-format off
 /* ORDER key_events */
 int32_t HOST_CALL com1_transfer_click(uint32_t, uint32_t) { return send(kCom1Transfer); }
 int32_t HOST_CALL nav1_transfer_click(uint32_t, uint32_t) { return send(kNav1Transfer); }
@@ -72,6 +73,7 @@ int32_t HOST_CALL dme1_click(uint32_t, uint32_t) { panel_state.nav1_dme_mode = 0
 int32_t HOST_CALL knt1_click(uint32_t, uint32_t) { panel_state.nav1_dme_mode = 1; return 0; }
 int32_t HOST_CALL dme2_click(uint32_t, uint32_t) { panel_state.nav2_dme_mode = 0; return 0; }
 int32_t HOST_CALL knt2_click(uint32_t, uint32_t) { panel_state.nav2_dme_mode = 1; return 0; }
+// clang-format on
 
 /* Clicks on every press, whichever way the switch goes. */
 int32_t HOST_CALL power_switch_click(uint32_t, uint32_t) {

@@ -13,22 +13,33 @@ enum : uint32_t {
 };
 
 constexpr MOUSERECT structural(uint32_t kind) {
-  return MOUSERECT{.rect_type = kind, .relative_box = {0, 0, 0, 0}, .cursor = kCursorNone,
-                   .help_id = 0, .mouse_flags = 0, .event_id = 0, .mouse_function = nullptr,
+  return MOUSERECT{.rect_type = kind,
+                   .relative_box = {0, 0, 0, 0},
+                   .cursor = kCursorNone,
+                   .help_id = 0,
+                   .mouse_flags = 0,
+                   .event_id = 0,
+                   .mouse_function = nullptr,
                    .api_data = nullptr};
 }
 
 constexpr MOUSERECT child(int32_t x, int32_t y, int32_t w, int32_t h, int32_t cursor, uint32_t flags,
                           MOUSE_FUNCTION function) {
-  return MOUSERECT{.rect_type = kMouseChild, .relative_box = {x, y, w, h}, .cursor = cursor,
-                   .help_id = 0, .mouse_flags = flags, .event_id = 0, .mouse_function = function,
+  return MOUSERECT{.rect_type = kMouseChild,
+                   .relative_box = {x, y, w, h},
+                   .cursor = cursor,
+                   .help_id = 0,
+                   .mouse_flags = flags,
+                   .event_id = 0,
+                   .mouse_function = function,
                    .api_data = nullptr};
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
+// clang-format off
 /* ORDER mouse_map */
 constinit MOUSERECT mouse_map[kMouseMapEntries] = {
     structural(kMouseParent),
@@ -61,5 +72,6 @@ constinit MOUSERECT mouse_map[kMouseMapEntries] = {
     structural(kMouseEndOfParent),
     structural(kMouseEndOfTable),
 };
+// clang-format on
 
 } /* extern "C" */

@@ -15,8 +15,16 @@ static double needle(ELEMENT_SLIDER* element, double axis_value, RadioVar nav) {
 }
 
 extern "C" {
-double HOST_CALL cdi1_needle_x_cb(ELEMENT_SLIDER* e) { return needle(e, e->source_var_x.var_value.d, kNav1Signal); }
-double HOST_CALL cdi1_needle_y_cb(ELEMENT_SLIDER* e) { return needle(e, e->source_var_y.var_value.d, kNav1Signal); }
-double HOST_CALL cdi2_needle_x_cb(ELEMENT_SLIDER* e) { return needle(e, e->source_var_x.var_value.d, kNav2Signal); }
-double HOST_CALL cdi2_needle_y_cb(ELEMENT_SLIDER* e) { return needle(e, e->source_var_y.var_value.d, kNav2Signal); }
+double HOST_CALL cdi1_needle_x_cb(ELEMENT_SLIDER* e) {
+  return needle(e, e->source_var_x.var_value.d, kNav1Signal);
+}
+double HOST_CALL cdi1_needle_y_cb(ELEMENT_SLIDER* e) {
+  return needle(e, e->source_var_y.var_value.d, kNav1Signal);
+}
+double HOST_CALL cdi2_needle_x_cb(ELEMENT_SLIDER* e) {
+  return needle(e, e->source_var_x.var_value.d, kNav2Signal);
+}
+double HOST_CALL cdi2_needle_y_cb(ELEMENT_SLIDER* e) {
+  return needle(e, e->source_var_y.var_value.d, kNav2Signal);
+}
 }

@@ -46,7 +46,8 @@ double HOST_CALL hdg_text_cb(ELEMENT_STRING* element) {
   float w = (float)element->source_var[0].var_value.d;
   if (w > -999999.5f && w < 9999999.5f) return show(element, w);
   uint32_t i = 0;
-  for (const char* dashes = "---"; i + 1 < element->max_string && dashes[i] != '\0'; ++i) element->string[i] = dashes[i];
+  for (const char* dashes = "---"; i + 1 < element->max_string && dashes[i] != '\0'; ++i)
+    element->string[i] = dashes[i];
   if (element->max_string > 0) element->string[i] = '\0';
   return (double)w;
 }

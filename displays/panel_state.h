@@ -12,7 +12,7 @@ struct PanelState {
   int32_t power_on;      /* 0 display off, 1 on */
   int32_t nav1_dme_mode; /* 0 distance (DME, NM), 1 speed (SPD, KT) */
   int32_t nav2_dme_mode;
-  int32_t initialized;   /* the first-draw initialisation has run */
+  int32_t initialized; /* the first-draw initialisation has run */
 };
 
 /* ORDER radio_vars: the order of the table is the order of refreshing. */

@@ -10,11 +10,13 @@ extern "C" {
 
 constinit PanelState panel_state = {};
 
+// clang-format off
 /* ORDER radio_vars */
 constinit RadioVars radio_vars = {{
     {.id = 874}, {.id = 875}, {.id = 876}, {.id = 49}, {.id = 58},
     {.id = 32},  {.id = 31},  {.id = 36},  {.id = 35}, {.id = 773},
 }};
+// clang-format on
 
 void HOST_CALL gauge_service_cb(uint32_t gauge, uint32_t service_id, uint32_t extra) {
   (void)gauge;
@@ -34,8 +36,7 @@ void HOST_CALL gauge_service_cb(uint32_t gauge, uint32_t service_id, uint32_t ex
       panel_state.nav2_dme_mode = 0;
       panel_state.power_on = 1;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -229,11 +229,11 @@ typedef struct GAUGEHDR {
   void* reserved4;    /* host's */
   MOUSERECT* mouse_rect;
   GAUGE_SERVICE_CALLBACK gauge_callback;
-  uint32_t user_data;  /* host's */
-  void* parameters;    /* host's */
-  void* usage;         /* host's */
-  void* host_context;  /* host's */
-  uint32_t flags;      /* host's */
+  uint32_t user_data; /* host's */
+  void* parameters;   /* host's */
+  void* usage;        /* host's */
+  void* host_context; /* host's */
+  uint32_t flags;     /* host's */
 } GAUGEHDR;
 
 typedef void(HOST_CALL* MODULE_ROUTINE)(void);
@@ -260,18 +260,18 @@ typedef void(HOST_CALL* LOOKUP_VAR)(MODULE_VAR*);
 
 typedef struct PANELS {
   void* reserved_00[24];
-  ELEMENT_LIST_SERVICE element_list_query;          /* 0x60 */
-  ELEMENT_LIST_SERVICE_ARG element_list_install;    /* 0x64 */
-  ELEMENT_LIST_SERVICE element_list_initialize;     /* 0x68 */
-  ELEMENT_LIST_SERVICE element_list_update;         /* 0x6C */
-  ELEMENT_LIST_SERVICE_ARG element_list_generate;   /* 0x70 */
-  ELEMENT_LIST_SERVICE element_list_plot;           /* 0x74 */
+  ELEMENT_LIST_SERVICE element_list_query;        /* 0x60 */
+  ELEMENT_LIST_SERVICE_ARG element_list_install;  /* 0x64 */
+  ELEMENT_LIST_SERVICE element_list_initialize;   /* 0x68 */
+  ELEMENT_LIST_SERVICE element_list_update;       /* 0x6C */
+  ELEMENT_LIST_SERVICE_ARG element_list_generate; /* 0x70 */
+  ELEMENT_LIST_SERVICE element_list_plot;         /* 0x74 */
   void* reserved_78;
-  ELEMENT_LIST_SERVICE element_list_kill;           /* 0x7C */
+  ELEMENT_LIST_SERVICE element_list_kill; /* 0x7C */
   void* reserved_80[4];
-  TRIGGER_KEY_EVENT trigger_key_event;              /* 0x90 */
+  TRIGGER_KEY_EVENT trigger_key_event; /* 0x90 */
   void* reserved_94[3];
-  LOOKUP_VAR lookup_var;                            /* 0xA0 */
+  LOOKUP_VAR lookup_var; /* 0xA0 */
   void* reserved_a4[8];
 } PANELS;
 

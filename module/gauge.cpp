@@ -70,7 +70,9 @@ void HOST_CALL gauge_query(void) { host_services()->element_list_query(root_elem
 void HOST_CALL gauge_install(uint32_t value) { host_services()->element_list_install(root_element(), value); }
 void HOST_CALL gauge_initialize(void) { host_services()->element_list_initialize(root_element()); }
 void HOST_CALL gauge_update(void) { host_services()->element_list_update(root_element()); }
-void HOST_CALL gauge_generate(uint32_t value) { host_services()->element_list_generate(root_element(), value); }
+void HOST_CALL gauge_generate(uint32_t value) {
+  host_services()->element_list_generate(root_element(), value);
+}
 void HOST_CALL gauge_draw(void) { host_services()->element_list_plot(root_element()); }
 void HOST_CALL gauge_kill(void) { host_services()->element_list_kill(root_element()); }
 

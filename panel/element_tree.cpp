@@ -42,9 +42,8 @@ constexpr ELEMENT_HEADER head(uint32_t kind, uint32_t bitmap, int32_t x, int32_t
   };
 }
 
-constexpr ELEMENT_STRING text(int order, int32_t x, int32_t y, uint32_t var, uint32_t colour,
-                              int32_t weight, uint32_t capacity, STRING_CALLBACK cb,
-                              ELEMENT_HEADER** next) {
+constexpr ELEMENT_STRING text(int order, int32_t x, int32_t y, uint32_t var, uint32_t colour, int32_t weight,
+                              uint32_t capacity, STRING_CALLBACK cb, ELEMENT_HEADER** next) {
   return ELEMENT_STRING{
       .header = head(kElementString, kNoBitmap, x, y, order, next),
       .source_var = {{.id = var}, {.id = 0}, {.id = 0}},
@@ -93,10 +92,11 @@ constexpr ELEMENT_SLIDER needle(int order, int32_t x, int32_t y, uint32_t var_x,
 constexpr uint32_t kFreq = kFrequencyTextCapacity;
 constexpr uint32_t kHeld = kHeldTextCapacity;
 
-} // namespace
+}  // namespace
 
 constinit FAILURE_RECORD failure_lists[kElementCount][1] = {};
 
+// clang-format off
 /* ORDER elements, from the end of the chain. */
 constinit ELEMENT_ICON power_cover = icon(24, 0x1800, 94, 34, 2, power_cover_cb, nullptr);
 constinit ELEMENT_HEADER* next_power_cover[2] = {&power_cover.header, nullptr};
@@ -146,3 +146,4 @@ constinit ELEMENT_STRING com1_active_text = text(2, 110, 63, 23, kCyan, 600, kFr
 constinit ELEMENT_HEADER* next_com1_active_text[2] = {&com1_active_text.header, nullptr};
 constinit ELEMENT_STATIC_IMAGE background = {.header = head(kElementStaticImage, 0x2400, 0, 0, 1, next_com1_active_text)};
 constinit ELEMENT_HEADER* element_root[1] = {&background.header};
+// clang-format on

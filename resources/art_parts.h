@@ -23,4 +23,4 @@ double turn_of(double dx, double dy);
 
 Canvas draw_faceplate();
 
-} // namespace art
+}  // namespace art

@@ -37,7 +37,7 @@ void append_literal(std::string& out, const std::vector<uint8_t>& bytes) {
   out += "\"";
 }
 
-} // namespace
+}  // namespace
 
 std::string native_table_source() {
   std::string out =
@@ -51,8 +51,9 @@ std::string native_table_source() {
     append_literal(out, dib);
     out += ";\n";
   }
-  out += "} // namespace\n\n"
-         "extern \"C\" __attribute__((visibility(\"default\"))) const MODULE_BITMAP MorvaltineBitmaps[] = {\n";
+  out +=
+      "} // namespace\n\n"
+      "extern \"C\" __attribute__((visibility(\"default\"))) const MODULE_BITMAP MorvaltineBitmaps[] = {\n";
   for (uint32_t id : bitmap_ids())
     out += "    {" + hex_id(id) + ", sizeof kDib" + hex_id(id) + " - 1, kDib" + hex_id(id) + "},\n";
   out += "    {0, 0, nullptr},\n};\n";
@@ -86,4 +87,4 @@ std::vector<OutputFile> win32_files() {
   return files;
 }
 
-} // namespace art
+}  // namespace art

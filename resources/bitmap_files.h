@@ -24,4 +24,4 @@ std::vector<OutputFile> win32_files();
 /* The 14-byte BITMAPFILEHEADER in front of a DIB; windres takes it off again. */
 std::vector<uint8_t> bmp_file(const std::vector<uint8_t>& dib);
 
-} // namespace art
+}  // namespace art

@@ -52,7 +52,8 @@ Canvas annunciator(std::string_view radio, bool first, bool second) {
 /* Small lettered images drawn over the DME strip: full height, centred across. */
 Canvas small_label(int w, int h, std::string_view text, bool fill_width) {
   Canvas c(w, h, kClear);
-  TextMask m = fill_width ? render_text_fit(text, w, h) : render_text_fit(text, std::min(w, 7 * static_cast<int>(text.size()) - 1), h);
+  TextMask m = fill_width ? render_text_fit(text, w, h)
+                          : render_text_fit(text, std::min(w, 7 * static_cast<int>(text.size()) - 1), h);
   draw_mask(c, m, (w - m.width) / 2, 0, kLabelCyan);
   return c;
 }
@@ -119,7 +120,7 @@ const Entry kEntries[] = {
     {0x2400, draw_faceplate},
 };
 
-} // namespace
+}  // namespace
 
 const std::vector<uint32_t>& bitmap_ids() {
   static const std::vector<uint32_t> ids = [] {
@@ -137,4 +138,4 @@ std::vector<uint8_t> make_dib(uint32_t id) {
   return {};
 }
 
-} // namespace art
+}  // namespace art

@@ -15,4 +15,4 @@ const std::vector<uint32_t>& bitmap_ids();
 /* The bitmap under `id`, or empty for an identifier not in the set. */
 std::vector<uint8_t> make_dib(uint32_t id);
 
-} // namespace art
+}  // namespace art

@@ -43,8 +43,9 @@ std::array<dib::Rgb, 256> build_palette() {
   /* Amber: unlit brown through the lit lamp to its hot centre, in two legs. */
   for (int i = 0; i < kAmberSteps; ++i) {
     int half = kAmberSteps / 2;
-    p[static_cast<size_t>(kAmberBase + i)] =
-        i < half ? lerp3({52, 24, 4}, {255, 150, 16}, i, half) : lerp3({255, 160, 24}, {255, 238, 170}, i - half, half);
+    p[static_cast<size_t>(kAmberBase + i)] = i < half
+                                                 ? lerp3({52, 24, 4}, {255, 150, 16}, i, half)
+                                                 : lerp3({255, 160, 24}, {255, 238, 170}, i - half, half);
   }
   for (int i = 0; i < kGreenSteps; ++i)
     p[static_cast<size_t>(kGreenBase + i)] = lerp3({58, 68, 60}, {226, 236, 218}, i, kGreenSteps);
@@ -58,7 +59,7 @@ uint8_t ramp(int base, int steps, double level) {
   return static_cast<uint8_t>(base + std::clamp(i, 0, steps - 1));
 }
 
-} // namespace
+}  // namespace
 
 uint8_t grey(double level) { return ramp(kGreyBase, kGreySteps, level); }
 uint8_t amber(double level) { return ramp(kAmberBase, kAmberSteps, level); }
@@ -113,7 +114,8 @@ void Canvas::line(int x0, int y0, int x1, int y1, uint8_t ink) {
 std::vector<uint8_t> Canvas::to_dib() const { return dib::encode(width, height, palette(), px); }
 
 double grain(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+  uint32_t h =
+      static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
@@ -122,4 +124,4 @@ double grain(int x, int y, uint32_t seed) {
   return static_cast<double>(h >> 8) / 16777216.0;
 }
 
-} // namespace art
+}  // namespace art

@@ -14,15 +14,15 @@ namespace art {
 
 /* Palette indices whose colours carry a meaning for the host or the texts drawn over the art. */
 enum Ink : uint8_t {
-  kClear = 0,      /* (0, 0, 0): not drawn */
-  kDark = 1,       /* (8, 8, 8): the opaque dark of the display */
-  kLampCyan = 2,   /* (9, 248, 253): annunciator letters */
-  kLabelCyan = 3,  /* (9, 247, 253): DME label and unit letters */
-  kPlateCyan = 4,  /* (9, 247, 252): faceplate captions, STBY bands, frames */
-  kBlue = 5,       /* (0, 3, 232) */
-  kLightBlue = 6,  /* (154, 206, 255) */
-  kWhite = 7,      /* (254, 254, 254) */
-  kPureWhite = 8,  /* (255, 255, 255) */
+  kClear = 0,     /* (0, 0, 0): not drawn */
+  kDark = 1,      /* (8, 8, 8): the opaque dark of the display */
+  kLampCyan = 2,  /* (9, 248, 253): annunciator letters */
+  kLabelCyan = 3, /* (9, 247, 253): DME label and unit letters */
+  kPlateCyan = 4, /* (9, 247, 252): faceplate captions, STBY bands, frames */
+  kBlue = 5,      /* (0, 3, 232) */
+  kLightBlue = 6, /* (154, 206, 255) */
+  kWhite = 7,     /* (254, 254, 254) */
+  kPureWhite = 8, /* (255, 255, 255) */
 };
 
 /* Ramps: 0 is the darkest step, 1 the lightest. */
@@ -40,7 +40,9 @@ struct Canvas {
   Canvas(int w, int h, uint8_t fill = kClear);
 
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-  uint8_t at(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  uint8_t at(int x, int y) const {
+    return px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
   void set(int x, int y, uint8_t ink) {
     if (inside(x, y)) px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = ink;
   }
@@ -69,4 +71,4 @@ struct Canvas {
 /* A stable per-pixel value in [0, 1) for textures: the same on every machine. */
 double grain(int x, int y, uint32_t seed);
 
-} // namespace art
+}  // namespace art

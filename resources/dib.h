@@ -22,7 +22,9 @@ struct Decoded {
   int width = 0;
   int height = 0;
   std::vector<Rgb> pixels; /* top-down rows, width × height */
-  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  Rgb at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 inline uint32_t read_u32(std::span<const uint8_t> b, size_t at) {
@@ -45,7 +47,8 @@ inline bool decode(std::span<const uint8_t> bytes, Decoded& out, std::string* er
   if (read_u32(bytes, 0) != kInfoHeaderSize) return fail("header is not a 40-byte BITMAPINFOHEADER");
   int32_t w = static_cast<int32_t>(read_u32(bytes, 4));
   int32_t h = static_cast<int32_t>(read_u32(bytes, 8));
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return fail("width or height out of range (bottom-up rows expected)");
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
+    return fail("width or height out of range (bottom-up rows expected)");
   if (read_u16(bytes, 12) != 1 || read_u16(bytes, 14) != 8) return fail("not one plane of 8 bits per pixel");
   if (read_u32(bytes, 16) != 0) return fail("compressed");
   size_t stride = row_stride(w);
@@ -60,7 +63,8 @@ inline bool decode(std::span<const uint8_t> bytes, Decoded& out, std::string* er
     const uint8_t* row = rows + stride * static_cast<size_t>(h - 1 - y);
     for (int x = 0; x < w; ++x) {
       const uint8_t* c = palette + 4 * row[x];
-      out.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = Rgb{c[2], c[1], c[0]};
+      out.pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+          Rgb{c[2], c[1], c[0]};
     }
   }
   return true;
@@ -109,4 +113,4 @@ inline std::vector<uint8_t> encode(int width, int height, std::span<const Rgb, 2
   return b;
 }
 
-} // namespace dib
+}  // namespace dib

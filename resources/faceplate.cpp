@@ -66,8 +66,8 @@ void knob(Canvas& c, double cx, double cy, std::string_view label) {
       double sx = dx - 1.5, sy = dy - 2.0;
       return sx * sx + sy * sy <= 27.4 * 27.4 ? static_cast<int>(grey(0.13)) : Canvas::kKeep;
     }
-    if (r > 25.2) return static_cast<int>(grey(0.07 - 0.03 * l));          /* the darker disc beneath */
-    if (r > 22.6) return static_cast<int>(grey(0.68 + 0.24 * l - 0.10 * (r > 24.6)));  /* light ring */
+    if (r > 25.2) return static_cast<int>(grey(0.07 - 0.03 * l)); /* the darker disc beneath */
+    if (r > 22.6) return static_cast<int>(grey(0.68 + 0.24 * l - 0.10 * (r > 24.6))); /* light ring */
     if (r > 14.6) {
       /* Knurled grip: 32 ridges, each lit on the side that faces the light. */
       double phase = turn_of(dx, dy) * 32.0;
@@ -76,7 +76,7 @@ void knob(Canvas& c, double cx, double cy, std::string_view label) {
       double rim = r > 21.6 ? -0.07 : r < 15.6 ? -0.10 : 0.0;
       return static_cast<int>(grey(0.22 + 0.10 * l + ridge + rim));
     }
-    if (r > 13.6) return static_cast<int>(grey(0.40 + 0.22 * l));  /* cap rim */
+    if (r > 13.6) return static_cast<int>(grey(0.40 + 0.22 * l)); /* cap rim */
     /* Soft sheen on the upper left of the cap, kept off the lettering. */
     double sx = dx + 5.5, sy = dy + 7.5;
     double sheen = sx * sx * 0.5 + sy * sy * 2.2 < 14.0 ? 0.06 : 0.0;
@@ -120,7 +120,8 @@ void stby_caption(Canvas& c, int x0, int y0) { text_in(c, "STBY", x0, y0, x0 + 1
 void push_button(Canvas& c, int x0, int y0, int x1, int y1) {
   drop_shadow(c, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   c.frame(x0 - 1, y0 - 1, x1 + 1, y1 + 1, grey(0.04));
-  c.shade(x0, y0, x1, y1, [&](int, int y) { return static_cast<int>(grey(0.58 - 0.10 * (y - y0) / (y1 - y0))); });
+  c.shade(x0, y0, x1, y1,
+          [&](int, int y) { return static_cast<int>(grey(0.58 - 0.10 * (y - y0) / (y1 - y0))); });
   c.bevel(x0, y0, x1, y1, grey(0.86), grey(0.30), 2);
 }
 
@@ -253,7 +254,7 @@ void bottom_row(Canvas& c) {
   text_in(c, "OFF", 380, 345, 399, 353, kWhite);
 }
 
-} // namespace
+}  // namespace
 
 Canvas draw_faceplate() {
   Canvas c(kW, kH, kClear);
@@ -268,4 +269,4 @@ Canvas draw_faceplate() {
   return c;
 }
 
-} // namespace art
+}  // namespace art

@@ -157,7 +157,7 @@ TextMask paint(const std::vector<Cell>& cells, const std::vector<int>& rows, int
   return m;
 }
 
-} // namespace
+}  // namespace
 
 bool font_has(char c) { return c == ' ' || glyph(c).c == c; }
 
@@ -199,4 +199,4 @@ TextMask render_text_fit(std::string_view text, int width, int height) {
   return paint(cells, row_heights(height, stroke), width, height);
 }
 
-} // namespace art
+}  // namespace art

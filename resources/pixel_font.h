@@ -15,7 +15,9 @@ struct TextMask {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> on;
-  bool lit(int x, int y) const { return on[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0; }
+  bool lit(int x, int y) const {
+    return on[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] != 0;
+  }
 };
 
 /* Characters the font draws: A-Z, 0-9, space, - / . : x and ?. Anything else draws as ?. */
@@ -30,4 +32,4 @@ TextMask render_text(std::string_view text, int scale);
    and cut off. */
 TextMask render_text_fit(std::string_view text, int width, int height);
 
-} // namespace art
+}  // namespace art

@@ -4,6 +4,7 @@
 ** that neither a frame nor a render allocates once warm.
 */
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/error.h"
 #include "bench/module_file.h"
 #include "bench/png.h"
@@ -27,7 +26,7 @@ namespace {
 
 std::atomic<long> allocations{0};
 
-} // namespace
+}  // namespace
 
 /* Counts every allocation of the process; the check below reads the difference.
    GCC takes malloc under a replaced operator new for a mismatch once inlined. */
@@ -54,8 +53,7 @@ struct World {
   bench::Renderer renderer;
   bench::Rgba8Image picture;
 
-  explicit World(const std::string& module)
-      : session(module), renderer(session.module().bitmaps()) {
+  explicit World(const std::string& module) : session(module), renderer(session.module().bitmaps()) {
     session.host().run_frame();
     renderer.render(session.host().frame(), picture);
   }
@@ -90,7 +88,8 @@ void module_floor(benchmark::State& state) {
     }
     for (int i = 0; i < 5; ++i) {
       benchmark::DoNotOptimize(readouts[i]);
-      std::snprintf(readout[i], sizeof readout[i], "%03.0f", static_cast<double>(static_cast<float>(readouts[i])));
+      std::snprintf(readout[i], sizeof readout[i], "%03.0f",
+                    static_cast<double>(static_cast<float>(readouts[i])));
     }
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(readout);
@@ -150,7 +149,7 @@ long allocations_during(int count, void (*step)()) {
   return allocations.load() - before;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   try {
@@ -161,11 +160,19 @@ int main(int argc, char** argv) {
        machine slows some repetitions of each, seldom all of them. */
     auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> paired[] = {
-        {"module_frame", module_frame}, {"module_floor", module_floor}, {"render", render}, {"frame_copy", frame_copy}};
+    const std::pair<const char*, Body> paired[] = {{"module_frame", module_frame},
+                                                   {"module_floor", module_floor},
+                                                   {"render", render},
+                                                   {"frame_copy", frame_copy}};
     for (auto [name, body] : paired)
-      benchmark::RegisterBenchmark(name, body)->Repetitions(30)->MinTime(0.02)->ComputeStatistics("min", fastest);
-    benchmark::RegisterBenchmark("png_encode", png_encode)->Repetitions(3)->MinTime(0.1)->ComputeStatistics("min", fastest);
+      benchmark::RegisterBenchmark(name, body)
+          ->Repetitions(30)
+          ->MinTime(0.02)
+          ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("png_encode", png_encode)
+        ->Repetitions(3)
+        ->MinTime(0.1)
+        ->ComputeStatistics("min", fastest);
 
     std::vector<char*> args(argv, argv + argc);
     std::string interleave = "--benchmark_enable_random_interleaving=true",
@@ -180,14 +187,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     long frame_allocs = allocations_during(100, [] { world->session.host().run_frame(); });
-    long render_allocs = allocations_during(100, [] {
-      world->renderer.render(world->session.host().frame(), world->picture);
-    });
-    std::printf("allocations in 100 warm frames: %ld, in 100 warm renders: %ld\n", frame_allocs, render_allocs);
+    long render_allocs = allocations_during(
+        100, [] { world->renderer.render(world->session.host().frame(), world->picture); });
+    std::printf("allocations in 100 warm frames: %ld, in 100 warm renders: %ld\n", frame_allocs,
+                render_allocs);
     const int status = frame_allocs == 0 && render_allocs == 0 ? 0 : 1;
 
     auto& m = collector.fastest_ns;
-    if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") || !m.count("frame_copy")) {
+    if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") ||
+        !m.count("frame_copy")) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");
       return 1;
     }

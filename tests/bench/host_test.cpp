@@ -2,6 +2,8 @@
 ** The host's schedule and services, against a small gauge of the test's own, and
 ** one frame of the real module.
 */
+#include "bench/host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "bench/frame_json.h"
-#include "bench/host.h"
 #include "bench/session.h"
 
 namespace {
@@ -19,12 +20,21 @@ IMPORT_TABLE imports = {.panels_id = 0x0F};
 ELEMENT_HEADER* root_list[1];
 
 void note(const std::string& what) { calls.push_back(what); }
-void HOST_CALL query() { note("query"); imports.panels->element_list_query(root_list[0]); }
+void HOST_CALL query() {
+  note("query");
+  imports.panels->element_list_query(root_list[0]);
+}
 void HOST_CALL install(uint32_t v) { note("install " + std::to_string(v)); }
 void HOST_CALL initialize() { note("initialize"); }
-void HOST_CALL update() { note("update"); imports.panels->element_list_update(root_list[0]); }
+void HOST_CALL update() {
+  note("update");
+  imports.panels->element_list_update(root_list[0]);
+}
 void HOST_CALL generate(uint32_t v) { note("generate " + std::to_string(v)); }
-void HOST_CALL draw() { note("draw"); imports.panels->element_list_plot(root_list[0]); }
+void HOST_CALL draw() {
+  note("draw");
+  imports.panels->element_list_plot(root_list[0]);
+}
 void HOST_CALL kill() { note("kill"); }
 void HOST_CALL service(uint32_t, uint32_t n, uint32_t) { note("notify " + std::to_string(n)); }
 
@@ -37,20 +47,34 @@ double HOST_CALL fill_text(ELEMENT_STRING* e) {
 }
 double HOST_CALL two(ELEMENT_ICON*) { return 2.0; }
 
-ELEMENT_ICON hidden_icon = {.header = {.element_type = kElementIcon, .resource_id = 0x500, .position = {3, 4},
+ELEMENT_ICON hidden_icon = {.header = {.element_type = kElementIcon,
+                                       .resource_id = 0x500,
+                                       .position = {3, 4},
                                        .image_flags = kImageFlagsDefault | kHideBit},
-                            .picture_count = 4, .update_cb = two};
+                            .picture_count = 4,
+                            .update_cb = two};
 ELEMENT_HEADER* next_icon[2] = {&hidden_icon.header, nullptr};
-ELEMENT_STRING text = {.header = {.element_type = kElementString, .resource_id = 0xFFFFFFFF, .position = {1, 2},
+ELEMENT_STRING text = {.header = {.element_type = kElementString,
+                                  .resource_id = 0xFFFFFFFF,
+                                  .position = {1, 2},
                                   .next_element = next_icon},
-                       .source_var = {{.id = 23}}, .max_string = 5, .update_cb = fill_text};
+                       .source_var = {{.id = 23}},
+                       .max_string = 5,
+                       .update_cb = fill_text};
 
-GAUGEHDR header = {.gauge_header_version = 800, .gauge_name = "Test", .elements_list = root_list,
-                   .query_routine = query, .install_routine = install, .initialize_routine = initialize,
-                   .update_routine = update, .generate_routine = generate, .draw_routine = draw,
-                   .kill_routine = kill, .gauge_callback = service};
+GAUGEHDR header = {.gauge_header_version = 800,
+                   .gauge_name = "Test",
+                   .elements_list = root_list,
+                   .query_routine = query,
+                   .install_routine = install,
+                   .initialize_routine = initialize,
+                   .update_routine = update,
+                   .generate_routine = generate,
+                   .draw_routine = draw,
+                   .kill_routine = kill,
+                   .gauge_callback = service};
 
-} // namespace
+}  // namespace
 
 TEST(host_schedule, routines_run_between_their_pre_and_post_notifications) {
   root_list[0] = &text.header;
@@ -63,11 +87,10 @@ TEST(host_schedule, routines_run_between_their_pre_and_post_notifications) {
     host.run_frame();
     host.generate(9);
   }
-  std::vector<std::string> expected = {"notify 0", "query",    "notify 1", "notify 2",   "install 7",
-                                       "notify 3", "notify 4", "initialize", "notify 5", "notify 6",
-                                       "update",   "notify 7", "notify 10", "draw",      "notify 11",
-                                       "notify 8", "generate 9", "notify 9", "notify 12", "kill",
-                                       "notify 13"};
+  std::vector<std::string> expected = {
+      "notify 0",   "query",    "notify 1",   "notify 2", "install 7", "notify 3",  "notify 4",
+      "initialize", "notify 5", "notify 6",   "update",   "notify 7",  "notify 10", "draw",
+      "notify 11",  "notify 8", "generate 9", "notify 9", "notify 12", "kill",      "notify 13"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(imports.panels, nullptr) << "the service table is withdrawn with the host";
 }

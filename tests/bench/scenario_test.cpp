@@ -2,10 +2,11 @@
 ** The scenario parser: what each line becomes, and the first malformed line
 ** reported with its number.
 */
+#include "bench/scenario.h"
+
 #include <gtest/gtest.h>
 
 #include "bench/error.h"
-#include "bench/scenario.h"
 
 using bench::BenchError;
 using bench::parse_scenario;

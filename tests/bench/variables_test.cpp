@@ -1,12 +1,12 @@
 /*
 ** Values as written on the command line and in scenarios, and the catalogue.
 */
+#include "bench/variables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
-
-#include "bench/variables.h"
 
 using bench::parse_value;
 
@@ -16,9 +16,18 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
     const char* text;
     double expected;
   } cases[] = {
-      {81, "275", 275},         {81, "-5", -5},          {81, "0x10", 16},      {81, "359.6", 359.6},
-      {81, "inf", INFINITY},    {81, "-inf", -INFINITY}, {81, "1e3", 1000},     {23, "0x1825", 0x1825},
-      {23, "118.25", 0x1825},   {617, "121.5", 0x2150},  {873, "108.20", 0x0820}, {23, "6181", 6181},
+      {81, "275", 275},
+      {81, "-5", -5},
+      {81, "0x10", 16},
+      {81, "359.6", 359.6},
+      {81, "inf", INFINITY},
+      {81, "-inf", -INFINITY},
+      {81, "1e3", 1000},
+      {23, "0x1825", 0x1825},
+      {23, "118.25", 0x1825},
+      {617, "121.5", 0x2150},
+      {873, "108.20", 0x0820},
+      {23, "6181", 6181},
       {23, "0xFFFFFFFF", 4294967295.0},
   };
   for (const Case& c : cases) {
@@ -41,8 +50,17 @@ TEST(variable_value, malformed_or_unfitting_values_are_refused_with_a_reason) {
   struct Case {
     uint32_t id;
     const char* text;
-  } cases[] = {{81, ""}, {81, "abc"}, {81, "12x"}, {81, "0x"}, {81, "1.2.3"}, {23, "nan"},
-               {23, "99.99"}, {23, "200.00"}, {23, "-1"}, {23, "0x100000000"}, {23, "99999999999999999999"}};
+  } cases[] = {{81, ""},
+               {81, "abc"},
+               {81, "12x"},
+               {81, "0x"},
+               {81, "1.2.3"},
+               {23, "nan"},
+               {23, "99.99"},
+               {23, "200.00"},
+               {23, "-1"},
+               {23, "0x100000000"},
+               {23, "99999999999999999999"}};
   for (const Case& c : cases) {
     std::string why;
     EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
@@ -56,8 +74,8 @@ TEST(variable_catalogue, every_variable_is_listed_once_with_a_name) {
     EXPECT_TRUE(ids.insert(v.id).second) << v.id;
     EXPECT_STRNE(v.name, "");
   }
-  for (uint32_t id : {23u, 617u, 870u, 871u, 24u, 872u, 27u, 873u, 874u, 875u, 876u, 49u, 58u, 31u, 32u, 35u, 36u,
-                      773u, 832u, 81u, 374u, 40u, 50u})
+  for (uint32_t id : {23u, 617u, 870u, 871u, 24u, 872u, 27u,  873u, 874u, 875u, 876u, 49u,
+                      58u, 31u,  32u,  35u,  36u, 773u, 832u, 81u,  374u, 40u,  50u})
     EXPECT_TRUE(ids.count(id)) << id;
   EXPECT_EQ(ids.size(), 23u);
 }

@@ -72,8 +72,8 @@ struct State {
 };
 
 std::ostream& operator<<(std::ostream& os, const State& s) {
-  return os << "{power " << s.power_on << ", nav1 mode " << s.nav1_dme_mode << ", nav2 mode " << s.nav2_dme_mode
-            << "}";
+  return os << "{power " << s.power_on << ", nav1 mode " << s.nav1_dme_mode << ", nav2 mode "
+            << s.nav2_dme_mode << "}";
 }
 
 /* The gauge loaded in this process and drawn once; what each press adds is then
@@ -91,7 +91,9 @@ class controls : public ::testing::Test {
     panel_state.nav1_dme_mode = s.nav1_dme_mode;
     panel_state.nav2_dme_mode = s.nav2_dme_mode;
   }
-  static State state() { return {panel_state.power_on, panel_state.nav1_dme_mode, panel_state.nav2_dme_mode}; }
+  static State state() {
+    return {panel_state.power_on, panel_state.nav1_dme_mode, panel_state.nav2_dme_mode};
+  }
 
   void mark() {
     keys_seen_ = host_.frame().key_events.size();
@@ -130,8 +132,8 @@ TEST_F(controls, a_press_at_each_centre_gives_its_effect_with_the_power_on_or_of
       std::vector<KeyEvent> keys;
       if (a.does == Does::key) keys.push_back({a.key, 0});
       EXPECT_EQ(new_keys(), keys);
-      EXPECT_EQ(new_sounds(), a.does == Does::power ? std::vector<std::string>{kClickSound}
-                                                    : std::vector<std::string>{});
+      EXPECT_EQ(new_sounds(),
+                a.does == Does::power ? std::vector<std::string>{kClickSound} : std::vector<std::string>{});
       State after = before;
       if (a.does == Does::power) after.power_on = 1 - power;
       if (a.does == Does::mode) (a.line == 1 ? after.nav1_dme_mode : after.nav2_dme_mode) = a.mode;
@@ -159,9 +161,12 @@ TEST_F(controls, a_press_in_a_gap_or_off_the_gauge_calls_nothing) {
     const char* where;
   };
   const Point gaps[] = {
-      {42, 20, "between COM1's halves"},   {20, 37, "between COM1's upper and lower left"},
-      {60, 151, "between COM2's upper and lower right"}, {20, 212, "between NAV1's upper and lower left"},
-      {200, 150, "mid faceplate"},         {-1, -1, "above left of the gauge"},
+      {42, 20, "between COM1's halves"},
+      {20, 37, "between COM1's upper and lower left"},
+      {60, 151, "between COM2's upper and lower right"},
+      {20, 212, "between NAV1's upper and lower left"},
+      {200, 150, "mid faceplate"},
+      {-1, -1, "above left of the gauge"},
       {418, 366, "below right of the gauge"},
   };
   const State before{1, 1, 0};
@@ -257,4 +262,4 @@ TEST_F(controls, a_held_knob_tunes_the_standby_one_step_per_period) {
   EXPECT_EQ(bench::bcd_to_mhz_text(variables_.get_bcd(23)), "126.42");
 }
 
-} // namespace
+}  // namespace

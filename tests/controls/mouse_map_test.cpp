@@ -2,11 +2,11 @@
 ** The mouse table as data: its 29 entries in order, the kind, cursor and flags of
 ** each child by family, and boxes that stay on the faceplate without overlapping.
 */
+#include "controls/mouse_map.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "controls/mouse_map.h"
 
 namespace {
 
@@ -87,4 +87,4 @@ TEST(mouse_map, boxes_lie_on_the_faceplate_and_never_overlap) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -2,6 +2,8 @@
 ** The bench's radio model without a module: event sequences against a store, and
 ** the frequencies they leave.
 */
+#include "bench/radio_model.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/radio_model.h"
 #include "bench/variables.h"
 
 namespace {
@@ -21,16 +22,33 @@ constexpr uint32_t kCom1Active = 23, kCom1Stby = 617, kCom2Active = 870, kCom2St
 constexpr uint32_t kNav1Active = 24, kNav1Stby = 872, kNav2Active = 27, kNav2Stby = 873;
 
 enum : uint32_t {
-  kCom1WholeUp = 0x10065, kCom1WholeDown = 0x10064, kCom1FractUp = 0x10067, kCom1FractDown = 0x10066,
-  kCom2WholeUp = 0x10385, kCom2WholeDown = 0x10384, kCom2FractUp = 0x10388, kCom2FractDown = 0x10386,
-  kNav1WholeUp = 0x10069, kNav1WholeDown = 0x10068, kNav1FractUp = 0x1006B, kNav1FractDown = 0x1006A,
-  kNav2WholeUp = 0x1006D, kNav2WholeDown = 0x1006C, kNav2FractUp = 0x1006F, kNav2FractDown = 0x1006E,
-  kCom1Swap = 0x10344, kCom2Swap = 0x1038C, kNav1Swap = 0x10390, kNav2Swap = 0x10394,
+  kCom1WholeUp = 0x10065,
+  kCom1WholeDown = 0x10064,
+  kCom1FractUp = 0x10067,
+  kCom1FractDown = 0x10066,
+  kCom2WholeUp = 0x10385,
+  kCom2WholeDown = 0x10384,
+  kCom2FractUp = 0x10388,
+  kCom2FractDown = 0x10386,
+  kNav1WholeUp = 0x10069,
+  kNav1WholeDown = 0x10068,
+  kNav1FractUp = 0x1006B,
+  kNav1FractDown = 0x1006A,
+  kNav2WholeUp = 0x1006D,
+  kNav2WholeDown = 0x1006C,
+  kNav2FractUp = 0x1006F,
+  kNav2FractDown = 0x1006E,
+  kCom1Swap = 0x10344,
+  kCom2Swap = 0x1038C,
+  kNav1Swap = 0x10390,
+  kNav2Swap = 0x10394,
 };
 
 std::string mhz(const VariableStore& v, uint32_t id) { return bench::bcd_to_mhz_text(v.get_bcd(id)); }
 
-std::vector<uint32_t> times(int n, uint32_t event) { return std::vector<uint32_t>(static_cast<size_t>(n), event); }
+std::vector<uint32_t> times(int n, uint32_t event) {
+  return std::vector<uint32_t>(static_cast<size_t>(n), event);
+}
 
 struct Tuning {
   const char* what;
@@ -42,8 +60,7 @@ struct Tuning {
 
 TEST(radio_model, knobs_step_and_wrap_each_part_of_the_standby_within_its_band) {
   const Tuning cases[] = {
-      {"COM channels show two of their three decimals", kCom1Stby, 0x1800,
-       times(4, kCom1FractUp), "118.10"},
+      {"COM channels show two of their three decimals", kCom1Stby, 0x1800, times(4, kCom1FractUp), "118.10"},
       {"COM first channel", kCom1Stby, 0x1800, {kCom1FractUp}, "118.02"},
       {"COM second channel", kCom1Stby, 0x1800, times(2, kCom1FractUp), "118.05"},
       {"COM third channel", kCom1Stby, 0x1800, times(3, kCom1FractUp), "118.07"},
@@ -54,7 +71,10 @@ TEST(radio_model, knobs_step_and_wrap_each_part_of_the_standby_within_its_band) 
       {"COM whole MHz wraps 136 to 118", kCom1Stby, 0x3650, {kCom1WholeUp}, "118.50"},
       {"COM whole MHz wraps 118 to 136", kCom2Stby, 0x1825, {kCom2WholeDown}, "136.25"},
       {"COM whole MHz keeps the fraction", kCom1Stby, 0x1997, times(3, kCom1WholeUp), "122.97"},
-      {"COM whole and fraction together", kCom1Stby, 0x2150, {kCom1WholeUp, kCom1FractUp, kCom1FractUp},
+      {"COM whole and fraction together",
+       kCom1Stby,
+       0x2150,
+       {kCom1WholeUp, kCom1FractUp, kCom1FractUp},
        "122.55"},
       {"NAV 50 kHz steps", kNav1Stby, 0x0800, times(3, kNav1FractUp), "108.15"},
       {"NAV fraction wraps up", kNav1Stby, 0x1795, {kNav1FractUp}, "117.00"},
@@ -80,7 +100,10 @@ TEST(radio_model, a_standby_off_the_channels_is_snapped_into_the_band_before_the
       {"COM between channels, down", kCom1Stby, 0x1804, {kCom1FractDown}, "118.00"},
       {"COM digits above 9 count as 9", kCom2Stby, 0x1AFF, {kCom2FractUp}, "119.00"},
       {"COM bits above the four digits", kCom2Stby, 0x71825, {kCom2FractUp}, "118.27"},
-      {"COM NaN in the store", kCom1Stby, std::numeric_limits<double>::quiet_NaN(), {kCom1FractDown},
+      {"COM NaN in the store",
+       kCom1Stby,
+       std::numeric_limits<double>::quiet_NaN(),
+       {kCom1FractDown},
        "118.97"},
       {"COM negative in the store", kCom1Stby, -5, {kCom1WholeDown}, "136.00"},
       {"NAV between channels", kNav1Stby, 0x0807, {kNav1FractUp}, "108.10"},
@@ -102,14 +125,16 @@ TEST(radio_model, each_event_changes_only_its_own_radio) {
     std::vector<uint32_t> changed;
   };
   const Row rows[] = {
-      {kCom1WholeUp, {kCom1Stby}}, {kCom1WholeDown, {kCom1Stby}}, {kCom1FractUp, {kCom1Stby}},
-      {kCom1FractDown, {kCom1Stby}}, {kCom2WholeUp, {kCom2Stby}}, {kCom2WholeDown, {kCom2Stby}},
-      {kCom2FractUp, {kCom2Stby}}, {kCom2FractDown, {kCom2Stby}}, {kNav1WholeUp, {kNav1Stby}},
-      {kNav1WholeDown, {kNav1Stby}}, {kNav1FractUp, {kNav1Stby}}, {kNav1FractDown, {kNav1Stby}},
-      {kNav2WholeUp, {kNav2Stby}}, {kNav2WholeDown, {kNav2Stby}}, {kNav2FractUp, {kNav2Stby}},
-      {kNav2FractDown, {kNav2Stby}}, {kCom1Swap, {kCom1Active, kCom1Stby}},
-      {kCom2Swap, {kCom2Active, kCom2Stby}}, {kNav1Swap, {kNav1Active, kNav1Stby}},
-      {kNav2Swap, {kNav2Active, kNav2Stby}},
+      {kCom1WholeUp, {kCom1Stby}},           {kCom1WholeDown, {kCom1Stby}},
+      {kCom1FractUp, {kCom1Stby}},           {kCom1FractDown, {kCom1Stby}},
+      {kCom2WholeUp, {kCom2Stby}},           {kCom2WholeDown, {kCom2Stby}},
+      {kCom2FractUp, {kCom2Stby}},           {kCom2FractDown, {kCom2Stby}},
+      {kNav1WholeUp, {kNav1Stby}},           {kNav1WholeDown, {kNav1Stby}},
+      {kNav1FractUp, {kNav1Stby}},           {kNav1FractDown, {kNav1Stby}},
+      {kNav2WholeUp, {kNav2Stby}},           {kNav2WholeDown, {kNav2Stby}},
+      {kNav2FractUp, {kNav2Stby}},           {kNav2FractDown, {kNav2Stby}},
+      {kCom1Swap, {kCom1Active, kCom1Stby}}, {kCom2Swap, {kCom2Active, kCom2Stby}},
+      {kNav1Swap, {kNav1Active, kNav1Stby}}, {kNav2Swap, {kNav2Active, kNav2Stby}},
   };
   for (const Row& r : rows) {
     VariableStore v; /* the default state: eight different frequencies, all on channels */
@@ -117,7 +142,8 @@ TEST(radio_model, each_event_changes_only_its_own_radio) {
     ASSERT_TRUE(bench::radio_model_apply(r.event, v)) << std::hex << r.event;
     for (const auto& [id, value] : before) {
       bool expected_to_change = std::find(r.changed.begin(), r.changed.end(), id) != r.changed.end();
-      EXPECT_EQ(v.get(id) != value, expected_to_change) << std::hex << "event 0x" << r.event << std::dec << ", variable " << id;
+      EXPECT_EQ(v.get(id) != value, expected_to_change)
+          << std::hex << "event 0x" << r.event << std::dec << ", variable " << id;
     }
   }
 }
@@ -149,4 +175,4 @@ TEST(radio_model, other_events_return_false_and_change_nothing) {
   }
 }
 
-} // namespace
+}  // namespace

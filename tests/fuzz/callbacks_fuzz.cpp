@@ -128,9 +128,7 @@ void drive_other(FuzzedDataProvider& in) {
       std::memcpy(&radio_vars.var[i].var_value.d, &b, sizeof b);
       break;
     }
-    case 1:
-      served[in.ConsumeIntegralInRange(0, kRadioVarCount - 1)] = in.ConsumeIntegral<uint64_t>();
-      break;
+    case 1: served[in.ConsumeIntegralInRange(0, kRadioVarCount - 1)] = in.ConsumeIntegral<uint64_t>(); break;
     case 2: {
       int32_t* words[] = {&panel_state.power_on, &panel_state.nav1_dme_mode, &panel_state.nav2_dme_mode,
                           &panel_state.initialized};

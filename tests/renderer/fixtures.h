@@ -100,4 +100,4 @@ inline Pixel at(const bench::Rgba8Image& img, int x, int y) {
   return Pixel{p[0], p[1], p[2], p[3]};
 }
 
-} // namespace fixtures
+}  // namespace fixtures

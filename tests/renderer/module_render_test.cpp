@@ -74,12 +74,12 @@ struct Window {
   Box box;
 };
 const Window kWindows[] = {
-    {2, "COM1 active", {95, 51, 201, 96}},      {3, "COM1 standby", {95, 97, 167, 123}},
-    {4, "NAV1 active", {95, 197, 201, 220}},    {5, "NAV1 standby", {95, 243, 167, 269}},
-    {6, "COM2 active", {286, 51, 392, 96}},     {7, "COM2 standby", {286, 97, 358, 123}},
-    {8, "NAV2 active", {286, 197, 392, 220}},   {9, "NAV2 standby", {286, 243, 358, 269}},
-    {12, "GS", {237, 183, 279, 201}},           {13, "HDG", {202, 116, 285, 140}},
-    {14, "NAV1 DME", {126, 221, 177, 240}},     {15, "MIN", {237, 204, 279, 221}},
+    {2, "COM1 active", {95, 51, 201, 96}},    {3, "COM1 standby", {95, 97, 167, 123}},
+    {4, "NAV1 active", {95, 197, 201, 220}},  {5, "NAV1 standby", {95, 243, 167, 269}},
+    {6, "COM2 active", {286, 51, 392, 96}},   {7, "COM2 standby", {286, 97, 358, 123}},
+    {8, "NAV2 active", {286, 197, 392, 220}}, {9, "NAV2 standby", {286, 243, 358, 269}},
+    {12, "GS", {237, 183, 279, 201}},         {13, "HDG", {202, 116, 285, 140}},
+    {14, "NAV1 DME", {126, 221, 177, 240}},   {15, "MIN", {237, 204, 279, 221}},
     {16, "NAV2 DME", {318, 221, 367, 240}},
 };
 
@@ -113,7 +113,7 @@ int tip_column(const Frame& frame, int pointer, const Box& scale) {
 
 const Box kCdi1Scale{96, 130, 200, 162}, kCdi2Scale{287, 130, 391, 162};
 
-} // namespace
+}  // namespace
 
 TEST(module_render, power_off_covers_the_display_in_near_black_and_leaves_knobs_and_switch) {
   const Frame& frame = frame_with_power(false);
@@ -146,11 +146,33 @@ TEST(module_render, every_readout_lies_inside_its_window_and_nowhere_else) {
   const State states[] = {
       {"default flight state", {}},
       {"widest digits",
-       {{23, 0x1888}, {617, 0x1888}, {24, 0x1888}, {872, 0x1888}, {870, 0x1888}, {871, 0x1888}, {27, 0x1888},
-        {873, 0x1888}, {81, 888}, {832, 888 / 1.9438}, {374, 888}, {31, 888}, {35, 888}}},
+       {{23, 0x1888},
+        {617, 0x1888},
+        {24, 0x1888},
+        {872, 0x1888},
+        {870, 0x1888},
+        {871, 0x1888},
+        {27, 0x1888},
+        {873, 0x1888},
+        {81, 888},
+        {832, 888 / 1.9438},
+        {374, 888},
+        {31, 888},
+        {35, 888}}},
       {"narrowest digits",
-       {{23, 0x1111}, {617, 0x1111}, {24, 0x1111}, {872, 0x1111}, {870, 0x1111}, {871, 0x1111}, {27, 0x1111},
-        {873, 0x1111}, {81, 111}, {832, 111 / 1.9438}, {374, 111}, {31, 111}, {35, 111}}},
+       {{23, 0x1111},
+        {617, 0x1111},
+        {24, 0x1111},
+        {872, 0x1111},
+        {870, 0x1111},
+        {871, 0x1111},
+        {27, 0x1111},
+        {873, 0x1111},
+        {81, 111},
+        {832, 111 / 1.9438},
+        {374, 111},
+        {31, 111},
+        {35, 111}}},
       {"held at 999 and 0", {{832, 1e6}, {374, -5}, {31, 1e9}, {35, 999.4}, {81, 0}}},
   };
   bench::VariableStore& vars = bench_once().session.host().variables();
@@ -160,14 +182,16 @@ TEST(module_render, every_readout_lies_inside_its_window_and_nowhere_else) {
     for (auto [id, value] : state.values) vars.set(id, value);
     Frame frame = frame_with_power(true);
     vars = saved;
-    Rgba8Image bare = render(only(frame, [](const FrameElement& e) { return e.kind != bench::ElementKind::string; }));
+    Rgba8Image bare =
+        render(only(frame, [](const FrameElement& e) { return e.kind != bench::ElementKind::string; }));
     for (const Window& w : kWindows) {
       SCOPED_TRACE(w.name);
       const FrameElement& e = frame.elements.at(w.element - 1);
       ASSERT_EQ(e.kind, bench::ElementKind::string);
       ASSERT_FALSE(e.text.empty());
-      Rgba8Image one =
-          render(only(frame, [&](const FrameElement& x) { return x.kind != bench::ElementKind::string || x.index == w.element; }));
+      Rgba8Image one = render(only(frame, [&](const FrameElement& x) {
+        return x.kind != bench::ElementKind::string || x.index == w.element;
+      }));
       Diff d = difference(one, bare);
       ASSERT_GT(d.count, 0) << e.text;
       EXPECT_TRUE(w.box.holds(d.x0, d.y0) && w.box.holds(d.x1, d.y1))
@@ -178,7 +202,8 @@ TEST(module_render, every_readout_lies_inside_its_window_and_nowhere_else) {
     for (int y = 0; y < 366; ++y)
       for (int x = 0; x < 418; ++x)
         if (!(at(full, x, y) == at(bare, x, y))) {
-          bool inside = std::any_of(std::begin(kWindows), std::end(kWindows), [&](const Window& w) { return w.box.holds(x, y); });
+          bool inside = std::any_of(std::begin(kWindows), std::end(kWindows),
+                                    [&](const Window& w) { return w.box.holds(x, y); });
           ASSERT_TRUE(inside) << x << "," << y;
         }
   }

@@ -28,7 +28,7 @@ Rgba8Image gradient(int w, int h) {
   return img;
 }
 
-} // namespace
+}  // namespace
 
 TEST(png, every_channel_and_alpha_survive_a_round_trip_and_encoding_repeats_exactly) {
   Rgba8Image img = gradient(418, 366);

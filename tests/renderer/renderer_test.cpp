@@ -28,11 +28,7 @@ constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 200, 0}, kBlack{0, 0,
 /* An F, red on blue, with a pure black top-right corner: any flip, transpose or
    channel swap moves something. */
 const std::vector<std::string> kF = {
-    "RRRR.",
-    "RBBBB",
-    "RRRBB",
-    "RBBBB",
-    "RBBBB",
+    "RRRR.", "RBBBB", "RRRBB", "RBBBB", "RBBBB",
 };
 const std::map<char, Rgb> kFColours = {{'R', kRed}, {'B', kBlue}, {'.', kBlack}};
 
@@ -46,9 +42,9 @@ std::map<uint32_t, std::vector<uint8_t>> bitmaps() {
       {0x10, fixtures::art(kF, kFColours)},
       {0x20, fixtures::solid(418, 366, kGreen)},
       {0x30, fixtures::solid(3, 2, kNear)},
-      {0x40, fixtures::art({"....R....", "....R....", "...RRR...", "..RRRRR..", ".RRRRRRR.", "RRRRRRRRR",
-                            "RRRRRRRRR"},
-                           {{'R', Rgb{255, 255, 255}}, {'.', kBlack}})},
+      {0x40, fixtures::art(
+                 {"....R....", "....R....", "...RRR...", "..RRRRR..", ".RRRRRRR.", "RRRRRRRRR", "RRRRRRRRR"},
+                 {{'R', Rgb{255, 255, 255}}, {'.', kBlack}})},
       {0x50, fixtures::solid(6, 6, kBlack)},
   };
 }
@@ -95,7 +91,7 @@ uint64_t ink(const Rgba8Image& img) {
   return sum;
 }
 
-} // namespace
+}  // namespace
 
 TEST(renderer_bitmaps, bitmap_lands_unflipped_at_its_position_with_black_left_out) {
   Rgba8Image img = renderer().render(frame_of({fixtures::image_at(0x10, 10, 20)}));
@@ -107,8 +103,9 @@ TEST(renderer_bitmaps, bitmap_lands_unflipped_at_its_position_with_black_left_ou
 }
 
 TEST(renderer_bitmaps, pure_black_shows_what_is_beneath_and_near_black_covers_it) {
-  Rgba8Image img = renderer().render(frame_of({fixtures::image_at(0x20, 0, 0), fixtures::image_at(0x10, 0, 0),
-                                               fixtures::image_at(0x30, 100, 100), fixtures::image_at(0x50, 200, 200)}));
+  Rgba8Image img =
+      renderer().render(frame_of({fixtures::image_at(0x20, 0, 0), fixtures::image_at(0x10, 0, 0),
+                                  fixtures::image_at(0x30, 100, 100), fixtures::image_at(0x50, 200, 200)}));
   EXPECT_EQ(at(img, 4, 0), (Pixel{0, 200, 0, 255})); /* the F's black corner */
   EXPECT_EQ(at(img, 0, 0), (Pixel{255, 0, 0, 255}));
   EXPECT_EQ(at(img, 101, 101), (Pixel{8, 8, 8, 255}));
@@ -116,7 +113,8 @@ TEST(renderer_bitmaps, pure_black_shows_what_is_beneath_and_near_black_covers_it
 }
 
 TEST(renderer_bitmaps, later_elements_cover_earlier_ones_and_hidden_ones_are_skipped) {
-  Rgba8Image shown = renderer().render(frame_of({fixtures::image_at(0x10, 50, 50), fixtures::image_at(0x30, 50, 50)}));
+  Rgba8Image shown =
+      renderer().render(frame_of({fixtures::image_at(0x10, 50, 50), fixtures::image_at(0x30, 50, 50)}));
   EXPECT_EQ(at(shown, 50, 50), (Pixel{8, 8, 8, 255}));
   EXPECT_EQ(at(shown, 50, 52), pixel_of('R'));
 
@@ -137,8 +135,16 @@ TEST(renderer_bitmaps, bitmaps_across_every_edge_are_clipped_to_the_panel) {
     int visible; /* opaque F pixels inside the panel */
   };
   const Case cases[] = {
-      {-2, 0, 14}, {415, 0, 15}, {0, -3, 10}, {0, 363, 14}, {-5, 0, 0}, {418, 0, 0},
-      {0, 366, 0}, {-1000000, 0, 0}, {2147483647, 2147483647, 0}, {-2147483647 - 1, -2147483647 - 1, 0},
+      {-2, 0, 14},
+      {415, 0, 15},
+      {0, -3, 10},
+      {0, 363, 14},
+      {-5, 0, 0},
+      {418, 0, 0},
+      {0, 366, 0},
+      {-1000000, 0, 0},
+      {2147483647, 2147483647, 0},
+      {-2147483647 - 1, -2147483647 - 1, 0},
   };
   for (const Case& c : cases) {
     Rgba8Image img = renderer().render(frame_of({fixtures::image_at(0x10, c.x, c.y)}));
@@ -164,8 +170,16 @@ TEST(renderer_sliders, offsets_round_half_up_to_whole_pixels) {
     int pixels;
   };
   const Case cases[] = {
-      {0.0, 0},   {45.49999999999999, 45}, {-45.49999999999999, -45}, {35.8267716535433, 36}, {0.5, 1},
-      {-0.5, 0},  {-1.5, -1},              {2.4999, 2},               {1e300, 100000},         {-1e300, -100000},
+      {0.0, 0},
+      {45.49999999999999, 45},
+      {-45.49999999999999, -45},
+      {35.8267716535433, 36},
+      {0.5, 1},
+      {-0.5, 0},
+      {-1.5, -1},
+      {2.4999, 2},
+      {1e300, 100000},
+      {-1e300, -100000},
   };
   for (const Case& c : cases) {
     int px = 12345;
@@ -236,7 +250,8 @@ TEST(renderer_text, heavier_weights_lay_down_more_ink) {
   uint64_t inks[3];
   const int weights[3] = {400, 500, 600};
   for (int i = 0; i < 3; ++i)
-    inks[i] = ink(renderer().render(frame_of({fixtures::text_at("118.05 000 359", 10, 10, 0x00FDF809, weights[i])})));
+    inks[i] = ink(
+        renderer().render(frame_of({fixtures::text_at("118.05 000 359", 10, 10, 0x00FDF809, weights[i])})));
   EXPECT_LT(inks[0], inks[1]);
   EXPECT_LT(inks[1], inks[2]);
   /* visibly: each step adds at least a tenth */
@@ -256,13 +271,15 @@ TEST(renderer_text, text_is_clipped_to_its_box_and_to_the_panel) {
   EXPECT_GT(drawn_count(img), 0);
 
   /* boxes run two pixels past the right edge; long and far-off texts are harmless */
-  Rgba8Image edge = renderer().render(frame_of({fixtures::text_at("8888888888", 400, 350, 0x00FFFFFF, 600),
-                                                fixtures::text_at(std::string(5000, '8'), -300, -5, 0x00FFFFFF, 500)}));
+  Rgba8Image edge =
+      renderer().render(frame_of({fixtures::text_at("8888888888", 400, 350, 0x00FFFFFF, 600),
+                                  fixtures::text_at(std::string(5000, '8'), -300, -5, 0x00FFFFFF, 500)}));
   EXPECT_NE(at(edge, 417, 350 + 10).a, 0);
 }
 
 TEST(renderer_text, an_unknown_font_falls_back_and_odd_bytes_draw_without_harm) {
-  Rgba8Image img = renderer().render(frame_of({fixtures::text_at("123", 10, 10, 0x00FFFFFF, 400, "No Such Face")}));
+  Rgba8Image img =
+      renderer().render(frame_of({fixtures::text_at("123", 10, 10, 0x00FFFFFF, 400, "No Such Face")}));
   EXPECT_GT(drawn_count(img), 0);
   std::string odd = "\x01\x7f\x80\x81\xff\n\t";
   Rgba8Image odd_img = renderer().render(frame_of({fixtures::text_at(odd, 10, 10, 0x00FFFFFF, 900)}));

@@ -160,9 +160,11 @@ TEST(bitmap_content, label_and_unit_letters_are_cyan_on_pure_black_at_full_heigh
 TEST(bitmap_content, annunciators_are_near_black_and_cyan_only_and_letters_keep_to_their_lines) {
   for (uint32_t id : {0x1100u, 0x1101u, 0x1102u, 0x1103u, 0x1200u, 0x1201u, 0x1202u, 0x1203u}) {
     const dib::Decoded& img = image(id);
-    EXPECT_EQ(first_failing(img, {0, 0, 67, 24}, [](dib::Rgb c) { return c == kNearBlack || c == kLampCyan; }), "")
+    EXPECT_EQ(
+        first_failing(img, {0, 0, 67, 24}, [](dib::Rgb c) { return c == kNearBlack || c == kLampCyan; }), "")
         << std::hex << id;
-    EXPECT_EQ(first_failing(img, {0, 11, 67, 13}, [](dib::Rgb c) { return c == kNearBlack; }), "") << std::hex << id;
+    EXPECT_EQ(first_failing(img, {0, 11, 67, 13}, [](dib::Rgb c) { return c == kNearBlack; }), "")
+        << std::hex << id;
     bool upper = (id & 1) != 0, lower = (id & 2) != 0;
     EXPECT_EQ(bbox(img, {0, 0, 67, 10}, kLampCyan).x0 <= 67, upper) << std::hex << id;
     EXPECT_EQ(bbox(img, {0, 14, 67, 24}, kLampCyan).x0 <= 67, lower) << std::hex << id;
@@ -215,12 +217,15 @@ TEST(bitmap_content, switch_lens_sits_at_the_left_when_off_and_the_right_when_on
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x)
         if (img.at(x, y) != kPureBlack)
-          drawn = {std::min(drawn.x0, x), std::min(drawn.y0, y), std::max(drawn.x1, x), std::max(drawn.y1, y)};
+          drawn = {std::min(drawn.x0, x), std::min(drawn.y0, y), std::max(drawn.x1, x),
+                   std::max(drawn.y1, y)};
     EXPECT_EQ(str(drawn), str(c.extent)) << std::hex << c.id;
-    EXPECT_EQ(first_failing(img, c.extent, [](dib::Rgb p) { return p != kPureBlack; }), "") << std::hex << c.id;
+    EXPECT_EQ(first_failing(img, c.extent, [](dib::Rgb p) { return p != kPureBlack; }), "")
+        << std::hex << c.id;
   }
   dib::Rgb off = image(0x2200).at(11, 15), on = image(0x2201).at(24, 15);
-  EXPECT_TRUE(off.g >= off.r && off.g >= off.b && off.g - off.b < 40 && off.g > 120) << "pale grey-green " << str(off);
+  EXPECT_TRUE(off.g >= off.r && off.g >= off.b && off.g - off.b < 40 && off.g > 120)
+      << "pale grey-green " << str(off);
   EXPECT_TRUE(on.r > 200 && on.r > on.g && on.g > on.b + 40) << "lit amber " << str(on);
 }
 
@@ -242,7 +247,8 @@ TEST(bitmap_content, controls_are_drawn_where_the_mouse_areas_are) {
     EXPECT_LE(bbox(img, {k.cx - 12, k.cy - 6, k.cx + 12, k.cy + 6}, kWhite).x0, k.cx) << k.cx << ", " << k.cy;
   }
   /* STBY buttons: dark face with amber flecks and a white arrow; the bottom buttons light grey. */
-  for (Rect face : {Rect{19, 81, 40, 110}, Rect{49, 81, 70, 110}, Rect{19, 254, 40, 282}, Rect{49, 254, 70, 282}}) {
+  for (Rect face :
+       {Rect{19, 81, 40, 110}, Rect{49, 81, 70, 110}, Rect{19, 254, 40, 282}, Rect{49, 254, 70, 282}}) {
     EXPECT_EQ(first_failing(img, face, drawn), "") << str(face);
     int amber = 0, white = 0;
     for (int y = face.y0; y <= face.y1; ++y)
@@ -254,14 +260,17 @@ TEST(bitmap_content, controls_are_drawn_where_the_mouse_areas_are) {
     EXPECT_GT(amber, 5) << str(face);
     EXPECT_GT(white, 20) << str(face);
   }
-  for (Rect b : {Rect{95, 291, 139, 313}, Rect{157, 291, 202, 313}, Rect{229, 290, 257, 313}, Rect{287, 291, 332, 313},
-                 Rect{350, 290, 395, 313}}) {
+  for (Rect b : {Rect{95, 291, 139, 313}, Rect{157, 291, 202, 313}, Rect{229, 290, 257, 313},
+                 Rect{287, 291, 332, 313}, Rect{350, 290, 395, 313}}) {
     EXPECT_EQ(first_failing(img, b, drawn), "") << str(b);
     dib::Rgb mid = img.at(b.x0 + 3, (b.y0 + b.y1) / 2);
-    EXPECT_TRUE(mid.r == mid.g && mid.g == mid.b && mid.r > 110) << "light grey at " << str(b) << ": " << str(mid);
+    EXPECT_TRUE(mid.r == mid.g && mid.g == mid.b && mid.r > 110)
+        << "light grey at " << str(b) << ": " << str(mid);
   }
   EXPECT_GT(bbox(img, {232, 293, 254, 310}, kWhite).x1, 0) << "centre button pictogram";
-  EXPECT_EQ(first_failing(img, {76, 30, 83, 274}, [](dib::Rgb c) { return c.r == c.g && c.g == c.b && c.r > 110; }), "")
+  EXPECT_EQ(
+      first_failing(img, {76, 30, 83, 274}, [](dib::Rgb c) { return c.r == c.g && c.g == c.b && c.r > 110; }),
+      "")
       << "the rail is light grey";
   EXPECT_EQ(first_failing(img, {339, 327, 375, 350}, drawn), "") << "the switch recess is drawn";
   EXPECT_EQ(first_failing(img, {341, 329, 373, 348}, [](dib::Rgb c) { return c.r < 60; }), "")
@@ -272,4 +281,4 @@ TEST(bitmap_content, drawing_twice_gives_the_same_bytes) {
   for (uint32_t id : art::bitmap_ids()) EXPECT_EQ(art::make_dib(id), art::make_dib(id)) << std::hex << id;
 }
 
-} // namespace
+}  // namespace

@@ -2,12 +2,13 @@
 ** The generator's output: the Windows resource script and bitmap files, and the
 ** native table source. Both must come out byte-identical on every run.
 */
+#include "resources/bitmap_files.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "resources/bitmap_files.h"
 #include "resources/bitmap_set.h"
 #include "resources/dib.h"
 
@@ -55,7 +56,8 @@ TEST(bitmap_files, native_table_lists_every_bitmap_by_identifier_and_ends_with_z
   std::string src = art::native_table_source();
   size_t at = src.find("MorvaltineBitmaps[] = {");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_NE(src.find("extern \"C\" __attribute__((visibility(\"default\"))) const MODULE_BITMAP"), std::string::npos);
+  EXPECT_NE(src.find("extern \"C\" __attribute__((visibility(\"default\"))) const MODULE_BITMAP"),
+            std::string::npos);
   for (uint32_t id : art::bitmap_ids()) {
     char row[64];
     std::snprintf(row, sizeof row, "{0x%04X, sizeof kDib0x%04X - 1, kDib0x%04X}", id, id, id);
@@ -85,4 +87,4 @@ TEST(bitmap_files, generated_text_names_no_folders) {
   EXPECT_EQ(src.find(MORVALTINE_SOURCE_DIR), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -20,10 +20,10 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {
-    {0x1100, 68, 25}, {0x1101, 68, 25}, {0x1102, 68, 25}, {0x1103, 68, 25},  {0x1200, 68, 25},
-    {0x1201, 68, 25}, {0x1202, 68, 25}, {0x1203, 68, 25}, {0x1300, 28, 11},  {0x1301, 28, 11},
+    {0x1100, 68, 25}, {0x1101, 68, 25},   {0x1102, 68, 25},   {0x1103, 68, 25}, {0x1200, 68, 25},
+    {0x1201, 68, 25}, {0x1202, 68, 25},   {0x1203, 68, 25},   {0x1300, 28, 11}, {0x1301, 28, 11},
     {0x1400, 9, 7},   {0x1800, 305, 239}, {0x1801, 305, 239}, {0x2000, 19, 11}, {0x2001, 19, 11},
-    {0x2200, 36, 29}, {0x2201, 36, 29}, {0x2400, 418, 366},
+    {0x2200, 36, 29}, {0x2201, 36, 29},   {0x2400, 418, 366},
 };
 
 TEST(bitmap_set, holds_the_eighteen_identifiers_in_ascending_order) {
@@ -33,7 +33,8 @@ TEST(bitmap_set, holds_the_eighteen_identifiers_in_ascending_order) {
 }
 
 TEST(bitmap_set, unknown_identifier_gives_no_bytes) {
-  for (uint32_t id : {0u, 0x1104u, 0x13FFu, 0x2402u, 0xFFFFFFFFu}) EXPECT_TRUE(art::make_dib(id).empty()) << id;
+  for (uint32_t id : {0u, 0x1104u, 0x13FFu, 0x2402u, 0xFFFFFFFFu})
+    EXPECT_TRUE(art::make_dib(id).empty()) << id;
 }
 
 TEST(bitmap_format, every_header_is_an_8_bit_uncompressed_info_header_with_a_full_colour_table) {
@@ -88,9 +89,9 @@ TEST(dib_encode, round_trips_an_odd_width_image_with_padding) {
   std::vector<uint8_t> px = {1, 2, 2, /* top */ 0, 0, 1};
   std::vector<uint8_t> b = dib::encode(3, 2, pal, px);
   ASSERT_EQ(b.size(), 40u + 1024u + 8u);
-  EXPECT_EQ(b[1064], 0);  /* bottom row first */
+  EXPECT_EQ(b[1064], 0); /* bottom row first */
   EXPECT_EQ(b[1066], 1);
-  EXPECT_EQ(b[1067], 0);  /* padding */
+  EXPECT_EQ(b[1067], 0); /* padding */
   EXPECT_EQ(b[1068], 1);
   dib::Decoded d;
   ASSERT_TRUE(dib::decode(b, d));
@@ -108,4 +109,4 @@ TEST(dib_encode, refuses_sizes_that_do_not_match_the_pixels) {
   EXPECT_TRUE(dib::encode(6, 1, pal, px).size() > 0);
 }
 
-} // namespace
+}  // namespace

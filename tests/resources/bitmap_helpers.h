@@ -57,7 +57,8 @@ inline const dib::Decoded& image(uint32_t id) {
 inline std::string first_failing(const dib::Decoded& img, Rect r, const std::function<bool(dib::Rgb)>& ok) {
   for (int y = r.y0; y <= r.y1; ++y)
     for (int x = r.x0; x <= r.x1; ++x)
-      if (!ok(img.at(x, y))) return "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + str(img.at(x, y));
+      if (!ok(img.at(x, y)))
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + str(img.at(x, y));
   return {};
 }
 
@@ -73,4 +74,4 @@ inline Rect bbox(const dib::Decoded& img, Rect within, dib::Rgb c) {
   return b;
 }
 
-} // namespace testing_art
+}  // namespace testing_art

@@ -2,12 +2,13 @@
 ** The contact sheet: every bitmap placed once, pure black shown as a checkerboard,
 ** near-black kept as it is, and a bitmap that does not decode still listed.
 */
+#include "bench/contact_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <set>
 
-#include "bench/contact_sheet.h"
 #include "resources/dib.h"
 
 namespace {
@@ -18,7 +19,8 @@ struct Pixel {
 };
 
 Pixel at(const bench::Rgba8Image& img, int x, int y) {
-  const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
+  const uint8_t* p =
+      &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 
@@ -85,4 +87,4 @@ TEST(contact_sheet, an_empty_set_gives_a_small_blank_sheet) {
   EXPECT_EQ(s.rgba.size(), static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
 }
 
-} // namespace
+}  // namespace

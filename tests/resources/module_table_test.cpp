@@ -32,4 +32,4 @@ TEST(module_bitmap_table, holds_every_bitmap_byte_for_byte_in_identifier_order) 
   dlclose(module);
 }
 
-} // namespace
+}  // namespace

@@ -2,11 +2,11 @@
 ** The pixel font: fitted text meets its box on all four sides, strokes stay
 ** whole, and odd input (unknown characters, tiny or empty boxes) stays defined.
 */
+#include "resources/pixel_font.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "resources/pixel_font.h"
 
 namespace {
 
@@ -105,4 +105,4 @@ TEST(pixel_font, boxes_too_small_or_empty_stay_in_bounds) {
   EXPECT_EQ(art::render_text("", 3).width, 0);
 }
 
-} // namespace
+}  // namespace
