@@ -5,10 +5,12 @@
 #include "bench/serve.h"
 
 #include <httplib.h>
-#include <pthread.h>
+#include <unistd.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -548,6 +550,12 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
 void PreviewServer::Impl::routes() {
   http.new_task_queue = [] { return new httplib::ThreadPool(kMaxEventStreams + 8); };
   http.set_payload_max_length(kMaxBodyBytes);
+  /* httplib's default adds SO_REUSEPORT, which lets a second bench share the port
+     silently; a restart only needs SO_REUSEADDR */
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     auto deny = [&](int status, const char* reason) {
       res.status = status;
@@ -690,18 +698,46 @@ void PreviewServer::stop() { impl_->request_stop(); }
 
 namespace bench {
 
+namespace {
+
+/* The write end of the pipe that tells the waiting thread a signal came. */
+std::atomic<int> stop_pipe_fd{-1};
+
+void on_stop_signal(int) {
+  int fd = stop_pipe_fd.load();
+  char c = 's';
+  if (fd >= 0) (void)!write(fd, &c, 1);
+}
+
+} // namespace
+
 int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err) {
-  /* Ctrl-C is taken by one thread with sigwait; every other thread, the panel's and
-     the server's, starts with the two signals blocked. */
-  sigset_t signals, previous;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  /* Ctrl-C reaches whichever thread the kernel picks (libraries start threads of
+     their own), so the handler only writes to a pipe and one thread acts on it. A
+     shell starts background commands with SIGINT ignored; the handler undoes that. */
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    err << "morvaltine-bench: cannot make a pipe\n";
+    return 2;
+  }
+  stop_pipe_fd = pipe_fds[1];
+  struct sigaction action {}, old_int{}, old_term{};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &old_int);
+  sigaction(SIGTERM, &action, &old_term);
   struct Restore {
-    sigset_t* mask;
-    ~Restore() { pthread_sigmask(SIG_SETMASK, mask, nullptr); }
-  } restore{&previous};
+    int* fds;
+    struct sigaction *old_int, *old_term;
+    ~Restore() {
+      sigaction(SIGINT, old_int, nullptr);
+      sigaction(SIGTERM, old_term, nullptr);
+      stop_pipe_fd = -1;
+      close(fds[0]);
+      close(fds[1]);
+    }
+  } restore{pipe_fds, &old_int, &old_term};
 
   serve::PreviewServer server(options);
   if (!server.bind(options.port)) {
@@ -712,17 +748,15 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   if (shown.find(':') != std::string::npos) shown = "[" + shown + "]";
   out << "Morvaltine preview: http://" << shown << ":" << options.port << "/" << std::endl;
 
-  std::atomic<bool> done{false};
   std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
-    if (!done) server.stop();
+    char c = 0;
+    while (read(pipe_fds[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    server.stop();
   });
   server.listen_after_bind();
-  done = true;
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  on_stop_signal(0); /* wakes the waiter when the server ended by itself */
   waiter.join();
-  server.stop();
   out << "Morvaltine preview stopped" << std::endl;
   return 0;
 }

@@ -219,8 +219,8 @@ describe("the live preview", () => {
     const p = await at(60, 22);
     await page.mouse.move(p.x, p.y);
     await page.mouse.down();
-    await page.waitForTimeout(1000);
     await waitFor(page, (s) => s.held, "held");
+    await page.waitForTimeout(1000); /* from the press's arrival: 1 call, then 3 repeats at 18 frames a second */
     await page.mouse.up();
     await waitFor(page, (s) => !s.held, "released");
     await page.waitForTimeout(300);
