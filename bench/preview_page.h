@@ -237,4 +237,4 @@ events.onerror = () => say("connection lost, retrying", true);
 </html>
 )page";
 
-} // namespace bench::serve
+}  // namespace bench::serve

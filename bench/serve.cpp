@@ -5,9 +5,9 @@
 #include "bench/serve.h"
 
 #include <httplib.h>
-#include <unistd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -91,8 +91,10 @@ bool is_ip_literal(std::string_view h) {
   }
   int dots = 0;
   for (char c : h) {
-    if (c == '.') ++dots;
-    else if (c < '0' || c > '9') return false;
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
   }
   return dots == 3;
 }
@@ -100,7 +102,8 @@ bool is_ip_literal(std::string_view h) {
 bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -120,11 +123,12 @@ std::string hex(uint32_t v) {
 
 /* Sounds the bench ships, by the name the module asks for, as "its simulator folder". */
 const char* sound_url(std::string_view file) {
-  if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav")) return "/sound/click2.wav";
+  if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav"))
+    return "/sound/click2.wav";
   return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Parsed parse_press(std::string_view body) {
   Parsed failure;
@@ -137,9 +141,12 @@ Parsed parse_press(std::string_view body) {
   MouseButton button = MouseButton::left;
   if (j->contains("button")) {
     const json& b = (*j)["button"];
-    if (b == "left") button = MouseButton::left;
-    else if (b == "right") button = MouseButton::right;
-    else return refuse(400, "'button' must be \"left\" or \"right\"");
+    if (b == "left")
+      button = MouseButton::left;
+    else if (b == "right")
+      button = MouseButton::right;
+    else
+      return refuse(400, "'button' must be \"left\" or \"right\"");
   }
   return {Press{*x, *y, button}, 200, ""};
 }
@@ -150,7 +157,8 @@ Parsed parse_variable(std::string_view body) {
   if (!j || !only_keys(*j, {"id", "value"}, failure)) return failure;
   if (!j->contains("id") || !(*j)["id"].is_number_integer()) return refuse(400, "'id' must be an integer");
   const json& idj = (*j)["id"];
-  if (!idj.is_number_unsigned() || idj.get<uint64_t>() > UINT32_MAX) return refuse(400, "unknown variable " + idj.dump());
+  if (!idj.is_number_unsigned() || idj.get<uint64_t>() > UINT32_MAX)
+    return refuse(400, "unknown variable " + idj.dump());
   auto id = idj.get<uint32_t>();
   if (find_variable(id) == nullptr) return refuse(400, "unknown variable " + std::to_string(id));
   if (!j->contains("value")) return refuse(400, "missing 'value'");
@@ -374,7 +382,8 @@ struct Panel {
     const Frame& f = session.host().frame();
     for (; keys_seen < f.key_events.size(); ++keys_seen) {
       const KeyEvent& k = f.key_events[keys_seen];
-      note("key", "key event " + hex(k.id) + " " + std::to_string(k.param) + (control.empty() ? "" : " (" + control + ")"));
+      note("key", "key event " + hex(k.id) + " " + std::to_string(k.param) +
+                      (control.empty() ? "" : " (" + control + ")"));
     }
     for (; sounds_seen < f.sounds.size(); ++sounds_seen) {
       const char* url = sound_url(f.sounds[sounds_seen]);
@@ -388,9 +397,11 @@ struct Panel {
     if (first) {
       std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
                           std::to_string(p.x) + "," + std::to_string(p.y);
-      if (r.area == 0) note("press", where + ": no area");
+      if (r.area == 0)
+        note("press", where + ": no area");
       else
-        note("press", where + ": area " + std::to_string(r.area) + " " + r.name + (r.calls == 0 ? ", not called" : ""));
+        note("press", where + ": area " + std::to_string(r.area) + " " + r.name +
+                          (r.calls == 0 ? ", not called" : ""));
       bool repeating = false;
       if (r.calls > 0)
         for (const MouseArea& a : areas)
@@ -412,7 +423,8 @@ struct Panel {
       std::string shown = info && info->type == VarType::bcd32
                               ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
                               : dump(number(v->value));
-      note("variable", std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
+      note("variable",
+           std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
     } else if (auto* o = std::get_if<SetOverlay>(&event)) {
       overlay = o->on;
     }
@@ -442,12 +454,15 @@ struct Panel {
     j["frame"] = picture;
     j["overlay"] = overlay;
     j["held"] = hold.held();
-    j["repeat"] = {{"fps", kFramesPerSecond}, {"delay_frames", kRepeatDelayFrames}, {"period_frames", kRepeatPeriodFrames}};
+    j["repeat"] = {{"fps", kFramesPerSecond},
+                   {"delay_frames", kRepeatDelayFrames},
+                   {"period_frames", kRepeatPeriodFrames}};
     auto& vars = j["variables"] = nlohmann::ordered_json::array();
     for (const VariableInfo& v : variable_catalogue()) {
       double value = session.variables().get(v.id);
-      nlohmann::ordered_json e = {{"id", v.id},       {"name", v.name},   {"type", v.type == VarType::bcd32 ? "bcd32" : "float64"},
-                                  {"unit", v.unit},   {"group", v.group}, {"value", number(value)}};
+      nlohmann::ordered_json e = {
+          {"id", v.id},     {"name", v.name},   {"type", v.type == VarType::bcd32 ? "bcd32" : "float64"},
+          {"unit", v.unit}, {"group", v.group}, {"value", number(value)}};
       if (v.type == VarType::bcd32) {
         uint32_t raw = session.variables().get_bcd(v.id);
         e["text"] = bcd_to_mhz_text(raw);
@@ -459,13 +474,23 @@ struct Panel {
     const Frame& frame = session.host().frame();
     for (const FrameElement& e : frame.elements)
       if (e.kind == ElementKind::string)
-        texts.push_back({{"name", element_name(frame.gauge, e.index)}, {"x", e.x},     {"y", e.y},
-                         {"w", e.box_w},                           {"h", e.box_h}, {"text", e.text},
+        texts.push_back({{"name", element_name(frame.gauge, e.index)},
+                         {"x", e.x},
+                         {"y", e.y},
+                         {"w", e.box_w},
+                         {"h", e.box_h},
+                         {"text", e.text},
                          {"hidden", e.hidden}});
     auto& as = j["areas"] = nlohmann::ordered_json::array();
     for (const MouseArea& a : areas)
-      as.push_back({{"number", a.number}, {"name", a.name},     {"x", a.box.x},     {"y", a.box.y},
-                    {"w", a.box.w},       {"h", a.box.h},       {"cursor", a.cursor}, {"flags", a.flags},
+      as.push_back({{"number", a.number},
+                    {"name", a.name},
+                    {"x", a.box.x},
+                    {"y", a.box.y},
+                    {"w", a.box.w},
+                    {"h", a.box.h},
+                    {"cursor", a.cursor},
+                    {"flags", a.flags},
                     {"repeats", repeats(a, MouseButton::left)}});
     auto& l = j["log"] = nlohmann::ordered_json::array();
     for (const Entry& e : log) {
@@ -477,7 +502,7 @@ struct Panel {
   }
 };
 
-} // namespace
+}  // namespace
 
 void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   std::unique_ptr<Session> session;
@@ -498,7 +523,8 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   }
   p.collect("");
   using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
   auto next = Clock::now();
   bool first = true;
   std::string last_state;
@@ -576,18 +602,22 @@ void PreviewServer::Impl::routes() {
   });
   http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
-    if (res.status == 413) res.set_content("request body too large (at most 4096 bytes)", "text/plain");
-    else if (res.status == 404) res.set_content("not found", "text/plain");
-    else res.set_content("request refused", "text/plain");
+    if (res.status == 413)
+      res.set_content("request body too large (at most 4096 bytes)", "text/plain");
+    else if (res.status == 404)
+      res.set_content("not found", "text/plain");
+    else
+      res.set_content("request refused", "text/plain");
   });
 
   http.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
     res.set_header("X-Frame-Options", "DENY");
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self'; "
-                   "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+    res.set_header(
+        "Content-Security-Policy",
+        "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self'; "
+        "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
     res.set_content(std::string(kPreviewPage), "text/html; charset=utf-8");
   });
   http.Get("/frame.png", [this](const httplib::Request&, httplib::Response& res) {
@@ -608,9 +638,8 @@ void PreviewServer::Impl::routes() {
     res.set_header("Cache-Control", "no-store");
     res.set_content(std::move(s), "application/json");
   });
-  http.Get("/sound/click2.wav", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(wav, "audio/wav");
-  });
+  http.Get("/sound/click2.wav",
+           [this](const httplib::Request&, httplib::Response& res) { res.set_content(wav, "audio/wav"); });
   http.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
     if (++streams > kMaxEventStreams) {
       --streams;
@@ -694,7 +723,7 @@ bool PreviewServer::listen_after_bind() { return impl_->http.listen_after_bind()
 
 void PreviewServer::stop() { impl_->request_stop(); }
 
-} // namespace bench::serve
+}  // namespace bench::serve
 
 namespace bench {
 
@@ -709,7 +738,7 @@ void on_stop_signal(int) {
   if (fd >= 0) (void)!write(fd, &c, 1);
 }
 
-} // namespace
+}  // namespace
 
 int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   /* Ctrl-C reaches whichever thread the kernel picks (libraries start threads of
@@ -721,7 +750,8 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
     return 2;
   }
   stop_pipe_fd = pipe_fds[1];
-  struct sigaction action {}, old_int{}, old_term{};
+  struct sigaction action {
+  }, old_int{}, old_term{};
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
@@ -761,4 +791,4 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   return 0;
 }
 
-} // namespace bench
+}  // namespace bench

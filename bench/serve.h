@@ -133,6 +133,6 @@ class PreviewServer {
   std::unique_ptr<Impl> impl_;
 };
 
-} // namespace serve
+}  // namespace serve
 
-} // namespace bench
+}  // namespace bench

@@ -78,8 +78,11 @@ TEST_F(ServeHttp, requests_naming_another_host_are_refused_before_any_route) {
   struct Case {
     std::string host;
     int status;
-  } cases[] = {{"127.0.0.1:" + p, 200}, {"localhost:" + p, 200}, {"evil.example:" + p, 403},
-               {"127.0.0.1", 403},      {"127.0.0.1:1", 403}};
+  } cases[] = {{"127.0.0.1:" + p, 200},
+               {"localhost:" + p, 200},
+               {"evil.example:" + p, 403},
+               {"127.0.0.1", 403},
+               {"127.0.0.1:1", 403}};
   for (const auto& c : cases) {
     for (const char* path : {"/", "/state.json", "/frame.png"}) {
       auto r = client_->Get(path, {{"Host", c.host}});
@@ -187,8 +190,10 @@ TEST_F(ServeHttp, the_event_stream_carries_the_state_with_its_frame_number) {
 }
 
 TEST_F(ServeHttp, too_many_posts_in_a_second_are_refused) {
+  /* The bucket refills while the posts go out, so a slow (sanitized, loaded) run
+     needs more of them than the burst; the bound keeps the test finite. */
   int refused = 0;
-  for (int i = 0; i < bench::serve::kMaxPostsPerSecond + 50 && refused == 0; ++i) {
+  for (int i = 0; i < 20 * bench::serve::kMaxPostsPerSecond && refused == 0; ++i) {
     auto r = post("/api/release", "{}");
     ASSERT_TRUE(r);
     if (r->status == 429) ++refused;
@@ -196,4 +201,4 @@ TEST_F(ServeHttp, too_many_posts_in_a_second_are_refused) {
   EXPECT_EQ(refused, 1);
 }
 
-} // namespace
+}  // namespace

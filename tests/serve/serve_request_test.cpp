@@ -43,7 +43,8 @@ TEST(serve_host_header, only_localhost_and_the_bound_address_with_the_port_are_t
       {"1.2.3:8018", "0.0.0.0", 8018, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(s::host_allowed(c.host, c.bind, c.port), c.allowed) << c.host << " bound to " << c.bind << ":" << c.port;
+    EXPECT_EQ(s::host_allowed(c.host, c.bind, c.port), c.allowed)
+        << c.host << " bound to " << c.bind << ":" << c.port;
 }
 
 TEST(serve_origin, absent_or_own_origins_pass_others_are_refused) {
@@ -91,7 +92,8 @@ TEST(serve_press_body, coordinates_inside_the_panel_and_a_known_button_are_requi
   EXPECT_EQ(press.x, 417);
   EXPECT_EQ(press.y, 365);
   EXPECT_EQ(press.button, bench::MouseButton::right);
-  EXPECT_EQ(std::get<s::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}").event).button, bench::MouseButton::left);
+  EXPECT_EQ(std::get<s::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}").event).button,
+            bench::MouseButton::left);
 }
 
 TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_line) {
@@ -181,7 +183,9 @@ TEST(serve_hold_repeat, a_press_on_a_plain_area_never_repeats_and_a_forgotten_ho
 TEST(serve_click_sound, is_a_complete_pcm_wav) {
   auto wav = s::click_wav();
   ASSERT_GT(wav.size(), 44u);
-  auto u32 = [&](size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24; };
+  auto u32 = [&](size_t at) {
+    return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24;
+  };
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(u32(4), wav.size() - 8);
@@ -190,4 +194,4 @@ TEST(serve_click_sound, is_a_complete_pcm_wav) {
   EXPECT_EQ(s::click_wav(), wav);
 }
 
-} // namespace
+}  // namespace
