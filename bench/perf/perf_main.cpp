@@ -18,33 +18,10 @@
 
 #include "bench/error.h"
 #include "bench/module_file.h"
+#include "bench/perf/allocation_counter.h"
 #include "bench/png.h"
 #include "bench/renderer.h"
 #include "bench/session.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-/* Counts every allocation of the process; the check below reads the difference.
-   GCC takes malloc under a replaced operator new for a mismatch once inlined. */
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wunknown-warning-option"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -144,9 +121,9 @@ class Collector : public benchmark::ConsoleReporter {
 
 /* Allocations over a run of warm frames and renders. */
 long allocations_during(int count, void (*step)()) {
-  long before = allocations.load();
+  long before = allocation_count();
   for (int i = 0; i < count; ++i) step();
-  return allocations.load() - before;
+  return allocation_count() - before;
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/perf/allocation_counter.h"
 #include "bench/png.h"
 #include "bench/renderer.h"
 #include "bench/session.h"
 #include "tests/renderer/fixtures.h"
-
-long allocation_count(); /* allocation_counter.cpp */
 
 using bench::Frame;
 using bench::FrameElement;

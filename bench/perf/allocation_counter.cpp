@@ -1,7 +1,9 @@
 /*
-** Every operator new of the binary, counted, so that the module render tests can
-** show that warm frames and renders allocate nothing.
+** Every operator new of the binary, counted, so that the perf program and the
+** render tests can show that warm frames and renders allocate nothing.
 */
+#include "bench/perf/allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
