@@ -10,6 +10,7 @@
 #include "bench/commands.h"
 #include "bench/error.h"
 #include "bench/module_file.h"
+#include "resources/dib.h"
 
 #if defined(MORVALTINE_HAVE_CONTACT_SHEET)
 #include "bench/contact_sheet.h"
@@ -17,26 +18,6 @@
 #endif
 
 namespace bench {
-
-namespace {
-
-void put_u32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-/* BITMAPFILEHEADER: "BM", file size, two reserved words, offset of the pixels. */
-std::vector<uint8_t> bmp_file(const std::vector<uint8_t>& dib) {
-  std::vector<uint8_t> file{'B', 'M'};
-  uint32_t header_size = dib.size() >= 4 ? uint32_t(dib[0]) | uint32_t(dib[1]) << 8 : 40;
-  uint32_t colours = 256;
-  put_u32(file, static_cast<uint32_t>(14 + dib.size()));
-  put_u32(file, 0);
-  put_u32(file, 14 + header_size + colours * 4);
-  file.insert(file.end(), dib.begin(), dib.end());
-  return file;
-}
-
-}  // namespace
 
 int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out) {
   ModuleFile file = ModuleFile::open(module);
@@ -50,7 +31,7 @@ int bitmaps_command(const std::string& module, const std::string& dir, std::ostr
     std::snprintf(name, sizeof name, "0x%04X.bmp", id);
     std::filesystem::path path = std::filesystem::path(dir) / name;
     std::ofstream f(path, std::ios::binary);
-    auto bytes = bmp_file(dib);
+    auto bytes = dib::bmp_file(dib);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw BenchError("cannot write " + path.string());
   }

@@ -30,6 +30,16 @@ bool slider_pixels(double offset, int& pixels) {
   return true;
 }
 
+std::vector<OverlayBox> overlay_boxes(const Frame& frame, const std::vector<MouseArea>& areas) {
+  std::vector<OverlayBox> boxes;
+  for (const FrameElement& e : frame.elements)
+    if (e.kind == ElementKind::string)
+      boxes.push_back({e.x, e.y, e.box_w, e.box_h, std::to_string(e.index), 0x00FFFF});
+  for (const MouseArea& a : areas)
+    boxes.push_back({a.box.x, a.box.y, a.box.w, a.box.h, std::to_string(a.number), 0xFF00FF});
+  return boxes;
+}
+
 Renderer::Renderer(const std::map<uint32_t, std::vector<uint8_t>>& bitmaps) {
   for (const auto& [id, bytes] : bitmaps) {
     dib::Decoded decoded;

@@ -11,6 +11,7 @@
 
 #include "bench/frame.h"
 #include "bench/image.h"
+#include "bench/mouse.h"
 #include "bench/text.h"
 
 namespace bench {
@@ -44,6 +45,10 @@ struct RenderOptions {
   bool overlay = false;
   std::vector<OverlayBox> boxes;
 };
+
+/* What the overlay outlines for panel builders: every text box, numbered by its
+   element, and every mouse area, numbered by its place in the mouse table. */
+std::vector<OverlayBox> overlay_boxes(const Frame& frame, const std::vector<MouseArea>& areas);
 
 /* Not thread-safe: rendering fills the glyph caches. Once every string, font and
    bitmap of a frame has been drawn, rendering allocates nothing. */

@@ -115,12 +115,6 @@ std::string host_form(std::string_view bind) {
 
 bool wildcard(std::string_view bind) { return bind == "0.0.0.0" || bind == "::" || bind.empty(); }
 
-std::string hex(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", v);
-  return text;
-}
-
 /* Sounds the bench ships, by the name the module asks for, as "its simulator folder". */
 const char* sound_url(std::string_view file) {
   if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav"))
@@ -435,13 +429,7 @@ struct Panel {
     RenderOptions options;
     options.overlay = overlay;
     const Frame& frame = session.host().frame();
-    if (overlay) {
-      for (const FrameElement& e : frame.elements)
-        if (e.kind == ElementKind::string)
-          options.boxes.push_back({e.x, e.y, e.box_w, e.box_h, std::to_string(e.index), 0x00FFFF});
-      for (const MouseArea& a : areas)
-        options.boxes.push_back({a.box.x, a.box.y, a.box.w, a.box.h, std::to_string(a.number), 0xFF00FF});
-    }
+    if (overlay) options.boxes = overlay_boxes(frame, areas);
     renderer.render(frame, image, options);
     bool changed = picture == 0 || image.rgba != last_image.rgba;
     if (changed) ++picture;

@@ -60,19 +60,6 @@ std::string native_table_source() {
   return out;
 }
 
-std::vector<uint8_t> bmp_file(const std::vector<uint8_t>& dib) {
-  std::vector<uint8_t> out;
-  uint32_t size = static_cast<uint32_t>(14 + dib.size());
-  uint32_t offset = static_cast<uint32_t>(14 + dib::kInfoHeaderSize + dib::kPaletteSize);
-  out.push_back('B');
-  out.push_back('M');
-  dib::put_u32(out, size);
-  dib::put_u32(out, 0);
-  dib::put_u32(out, offset);
-  out.insert(out.end(), dib.begin(), dib.end());
-  return out;
-}
-
 std::vector<OutputFile> win32_files() {
   std::vector<OutputFile> files;
   std::string rc =
@@ -80,7 +67,7 @@ std::vector<OutputFile> win32_files() {
       "LANGUAGE 0x0A, 0x03\n";
   for (uint32_t id : bitmap_ids()) {
     std::string name = hex_id(id) + ".bmp";
-    files.push_back({name, bmp_file(make_dib(id))});
+    files.push_back({name, dib::bmp_file(make_dib(id))});
     rc += hex_id(id) + " BITMAP \"" + name + "\"\n";
   }
   files.push_back({"bitmaps.rc", std::vector<uint8_t>(rc.begin(), rc.end())});

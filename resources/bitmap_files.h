@@ -21,7 +21,4 @@ std::string native_table_source();
 /* 0xNNNN.bmp for each bitmap (file header + DIB), then bitmaps.rc naming them. */
 std::vector<OutputFile> win32_files();
 
-/* The 14-byte BITMAPFILEHEADER in front of a DIB; windres takes it off again. */
-std::vector<uint8_t> bmp_file(const std::vector<uint8_t>& dib);
-
 }  // namespace art

@@ -78,6 +78,19 @@ inline void put_u16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+/* A .bmp file of a DIB: the 14-byte BITMAPFILEHEADER ("BM", file size, two reserved
+   words, offset of the pixels behind the header and the 256-entry colour table),
+   then the DIB itself. windres takes the file header off again. */
+inline std::vector<uint8_t> bmp_file(std::span<const uint8_t> dib) {
+  uint32_t header_size = dib.size() >= 4 ? read_u32(dib, 0) : static_cast<uint32_t>(kInfoHeaderSize);
+  std::vector<uint8_t> file{'B', 'M'};
+  put_u32(file, static_cast<uint32_t>(14 + dib.size()));
+  put_u32(file, 0);
+  put_u32(file, static_cast<uint32_t>(14 + header_size + kPaletteSize));
+  file.insert(file.end(), dib.begin(), dib.end());
+  return file;
+}
+
 /* The inverse of decode: top-down colour indices into the format above. The
    resolution fields stay 0; the host ignores them. Empty on a size mismatch. */
 inline std::vector<uint8_t> encode(int width, int height, std::span<const Rgb, 256> palette,
