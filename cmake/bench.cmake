@@ -1,14 +1,14 @@
 # The gauge bench: the substitute host.
 set(MORVALTINE_BENCH_CORE_SOURCES
-  bench/frame.cpp
-  bench/variables.cpp
-  bench/module_file.cpp
-  bench/host.cpp
-  bench/mouse.cpp
-  bench/radio_model.cpp
-  bench/session.cpp
-  bench/scenario.cpp
-  bench/commands.cpp
+  bench/core/frame.cpp
+  bench/core/variables.cpp
+  bench/load/module_file.cpp
+  bench/core/host.cpp
+  bench/core/mouse.cpp
+  bench/core/radio_model.cpp
+  bench/core/session.cpp
+  bench/core/scenario.cpp
+  bench/cli/commands.cpp
 )
 if(MORVALTINE_WIN32)
   # Header-only Debian libraries, seen through their own folders only.
@@ -32,7 +32,7 @@ else()
   target_link_libraries(morvaltine_bench_core PUBLIC nlohmann_json::nlohmann_json CLI11::CLI11 ${CMAKE_DL_LIBS})
 endif()
 
-add_executable(morvaltine_bench bench/main.cpp bench/bitmaps_command.cpp)
+add_executable(morvaltine_bench bench/cli/main.cpp bench/cli/bitmaps_command.cpp)
 set_target_properties(morvaltine_bench PROPERTIES OUTPUT_NAME morvaltine-bench ENABLE_EXPORTS ON)
 target_compile_options(morvaltine_bench PRIVATE ${MORVALTINE_WARNINGS})
 target_link_libraries(morvaltine_bench PRIVATE morvaltine_bench_core)
@@ -40,7 +40,7 @@ if(MORVALTINE_WIN32)
   target_link_options(morvaltine_bench PRIVATE -static)
 else()
   # Pictures: render, frame --png, png in scenarios, the bitmaps contact sheet.
-  target_sources(morvaltine_bench PRIVATE bench/pictures.cpp)
+  target_sources(morvaltine_bench PRIVATE bench/render/pictures.cpp)
   target_link_libraries(morvaltine_bench PRIVATE morvaltine_render)
   target_compile_definitions(morvaltine_bench PRIVATE MORVALTINE_HAVE_PICTURES=1)
   target_link_libraries(morvaltine_bench PRIVATE morvaltine_contact_sheet)

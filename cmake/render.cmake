@@ -5,9 +5,9 @@ if(NOT MORVALTINE_WIN32)
   find_package(PNG REQUIRED)
 
   add_library(morvaltine_render STATIC
-    bench/renderer.cpp
-    bench/text.cpp
-    bench/png.cpp
+    bench/render/renderer.cpp
+    bench/render/text.cpp
+    bench/render/png.cpp
   )
   target_include_directories(morvaltine_render PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_render PRIVATE ${MORVALTINE_WARNINGS})

@@ -66,6 +66,6 @@ else()
 endif()
 
 # The bench's contact sheet of a bitmap set, in the art's lettering.
-add_library(morvaltine_contact_sheet STATIC ${CMAKE_SOURCE_DIR}/bench/contact_sheet.cpp)
+add_library(morvaltine_contact_sheet STATIC ${CMAKE_SOURCE_DIR}/bench/render/contact_sheet.cpp)
 target_link_libraries(morvaltine_contact_sheet PUBLIC morvaltine_art)
 target_compile_options(morvaltine_contact_sheet PRIVATE ${MORVALTINE_WARNINGS})

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/error.h"
-#include "bench/module_file.h"
+#include "bench/core/error.h"
+#include "bench/core/session.h"
+#include "bench/load/module_file.h"
 #include "bench/perf/allocation_counter.h"
-#include "bench/png.h"
-#include "bench/renderer.h"
-#include "bench/session.h"
+#include "bench/render/png.h"
+#include "bench/render/renderer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 ** The host's schedule and services, against a small gauge of the test's own, and
 ** one frame of the real module.
 */
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame_json.h"
-#include "bench/session.h"
+#include "bench/core/frame_json.h"
+#include "bench/core/session.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 /*
 ** Opening module files: what is refused, and with which message.
 */
-#include "bench/module_file.h"
+#include "bench/load/module_file.h"
 
 #include <gtest/gtest.h>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 TEST(module_file, unusable_files_are_refused_with_exit_status_2) {
   struct Case {

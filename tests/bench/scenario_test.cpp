@@ -2,11 +2,11 @@
 ** The scenario parser: what each line becomes, and the first malformed line
 ** reported with its number.
 */
-#include "bench/scenario.h"
+#include "bench/core/scenario.h"
 
 #include <gtest/gtest.h>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 using bench::BenchError;
 using bench::parse_scenario;

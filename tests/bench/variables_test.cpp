@@ -1,7 +1,7 @@
 /*
 ** Values as written on the command line and in scenarios, and the catalogue.
 */
-#include "bench/variables.h"
+#include "bench/core/variables.h"
 
 #include <gtest/gtest.h>
 

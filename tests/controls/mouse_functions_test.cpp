@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/host.h"
-#include "bench/radio_model.h"
+#include "bench/core/host.h"
+#include "bench/core/radio_model.h"
 #include "controls/mouse_map.h"
 #include "displays/panel_state.h"
 #include "module/gauge.h"

@@ -2,7 +2,7 @@
 ** The bench's radio model without a module: event sequences against a store, and
 ** the frequencies they leave.
 */
-#include "bench/radio_model.h"
+#include "bench/core/radio_model.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/variables.h"
+#include "bench/core/variables.h"
 
 namespace {
 

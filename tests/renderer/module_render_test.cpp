@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/core/session.h"
 #include "bench/perf/allocation_counter.h"
-#include "bench/png.h"
-#include "bench/renderer.h"
-#include "bench/session.h"
+#include "bench/render/png.h"
+#include "bench/render/renderer.h"
 #include "tests/renderer/fixtures.h"
 
 using bench::Frame;

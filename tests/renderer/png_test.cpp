@@ -2,14 +2,14 @@
 ** PNG encoding: lossless and repeatable, and clear errors for what cannot be
 ** written or read.
 */
-#include "bench/png.h"
+#include "bench/render/png.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 using bench::Rgba8Image;
 

@@ -2,14 +2,14 @@
 ** The renderer on hand-made bitmaps and frames: placement, transparency, order,
 ** clipping, slider rounding and text.
 */
-#include "bench/renderer.h"
+#include "bench/render/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 #include "tests/renderer/fixtures.h"
 
 using bench::ElementKind;

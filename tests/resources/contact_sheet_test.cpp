@@ -2,7 +2,7 @@
 ** The contact sheet: every bitmap placed once, pure black shown as a checkerboard,
 ** near-black kept as it is, and a bitmap that does not decode still listed.
 */
-#include "bench/contact_sheet.h"
+#include "bench/render/contact_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "bench/serve.h"
+#include "bench/serve/serve.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "bench/serve.h"
+#include "bench/serve/serve.h"
 
 namespace s = bench::serve;
 

@@ -1,13 +1,13 @@
 /*
 ** Loading a module file and reading what it offers.
 */
-#include "bench/module_file.h"
+#include "bench/load/module_file.h"
 
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 #include "host/bitmap_table.h"
 
 #if defined(_WIN32)

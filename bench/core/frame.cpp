@@ -1,12 +1,12 @@
 /*
 ** Frame names and JSON.
 */
-#include "bench/frame.h"
+#include "bench/core/frame.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "bench/frame_json.h"
+#include "bench/core/frame_json.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/image.h"
+#include "bench/render/image.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 ** Contact sheet layout: cells in reading order, small bitmaps enlarged by whole
 ** pixels, captions in the art's own pixel font.
 */
-#include "bench/contact_sheet.h"
+#include "bench/render/contact_sheet.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame.h"
-#include "bench/mouse.h"
+#include "bench/core/frame.h"
+#include "bench/core/mouse.h"
 
 namespace bench {
 

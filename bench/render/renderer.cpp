@@ -2,13 +2,13 @@
 ** Drawing a Frame. Bitmaps are decoded once into opaque runs, so a blit is a
 ** handful of row copies and pure black costs nothing.
 */
-#include "bench/renderer.h"
+#include "bench/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 #include "resources/dib.h"
 
 namespace bench {

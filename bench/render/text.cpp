@@ -3,7 +3,7 @@
 ** the nearest face fontconfig has; a face lighter than the weight asked for is
 ** emboldened, so that 400, 500 and 600 look different with two-weight families.
 */
-#include "bench/text.h"
+#include "bench/render/text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 ** The preview server: request checks and parsing, the panel thread that owns the
 ** session and renders its frames, the HTTP routes and the `serve` command.
 */
-#include "bench/serve.h"
+#include "bench/serve/serve.h"
 
 #include <httplib.h>
 #include <signal.h>
@@ -20,13 +20,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "bench/error.h"
-#include "bench/frame_json.h"
-#include "bench/png.h"
-#include "bench/preview_page.h"
-#include "bench/renderer.h"
-#include "bench/session.h"
-#include "bench/variables.h"
+#include "bench/core/error.h"
+#include "bench/core/frame_json.h"
+#include "bench/core/session.h"
+#include "bench/core/variables.h"
+#include "bench/render/png.h"
+#include "bench/render/renderer.h"
+#include "bench/serve/preview_page.h"
 
 namespace bench::serve {
 

@@ -4,16 +4,16 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "bench/commands.h"
-#include "bench/error.h"
-#include "bench/module_file.h"
-#include "bench/session.h"
+#include "bench/cli/commands.h"
+#include "bench/core/error.h"
+#include "bench/core/session.h"
+#include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
-#include "bench/pictures.h"
+#include "bench/render/pictures.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
-#include "bench/serve.h"
+#include "bench/serve/serve.h"
 #endif
 
 #if defined(_WIN32)

@@ -1,7 +1,7 @@
 /*
 ** The variable catalogue, value parsing and the store.
 */
-#include "bench/variables.h"
+#include "bench/core/variables.h"
 
 #include <charconv>
 #include <cmath>

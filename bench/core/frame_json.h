@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bench/frame.h"
+#include "bench/core/frame.h"
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 /*
 ** frame, run and info.
 */
-#include "bench/commands.h"
+#include "bench/cli/commands.h"
 
 #include <cstdio>
 #include <fstream>
@@ -9,11 +9,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/error.h"
-#include "bench/frame_json.h"
-#include "bench/scenario.h"
-#include "bench/session.h"
-#include "bench/variables.h"
+#include "bench/core/error.h"
+#include "bench/core/frame_json.h"
+#include "bench/core/scenario.h"
+#include "bench/core/session.h"
+#include "bench/core/variables.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "bench/mouse.h"
+#include "bench/core/mouse.h"
 
 namespace bench {
 

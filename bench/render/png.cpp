@@ -2,7 +2,7 @@
 ** PNG encoding and decoding through libpng's simplified interface, which keeps
 ** libpng's setjmp error handling out of our frames.
 */
-#include "bench/png.h"
+#include "bench/render/png.h"
 
 #include <png.h>
 
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 namespace bench {
 

@@ -1,11 +1,11 @@
 /*
 ** Opening a session.
 */
-#include "bench/session.h"
+#include "bench/core/session.h"
 
 #include <cstdio>
 
-#include "bench/radio_model.h"
+#include "bench/core/radio_model.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,11 +1,11 @@
 /*
 ** Rendering a session's frame to PNG.
 */
-#include "bench/pictures.h"
+#include "bench/render/pictures.h"
 
-#include "bench/png.h"
-#include "bench/renderer.h"
-#include "bench/session.h"
+#include "bench/core/session.h"
+#include "bench/render/png.h"
+#include "bench/render/renderer.h"
 
 namespace bench {
 

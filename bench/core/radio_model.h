@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "bench/variables.h"
+#include "bench/core/variables.h"
 
 namespace bench {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame.h"
-#include "bench/image.h"
-#include "bench/mouse.h"
-#include "bench/text.h"
+#include "bench/core/frame.h"
+#include "bench/core/mouse.h"
+#include "bench/render/image.h"
+#include "bench/render/text.h"
 
 namespace bench {
 

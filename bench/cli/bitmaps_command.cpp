@@ -7,14 +7,14 @@
 #include <fstream>
 #include <ostream>
 
-#include "bench/commands.h"
-#include "bench/error.h"
-#include "bench/module_file.h"
+#include "bench/cli/commands.h"
+#include "bench/core/error.h"
+#include "bench/load/module_file.h"
 #include "resources/dib.h"
 
 #if defined(MORVALTINE_HAVE_CONTACT_SHEET)
-#include "bench/contact_sheet.h"
-#include "bench/png.h"
+#include "bench/render/contact_sheet.h"
+#include "bench/render/png.h"
 #endif
 
 namespace bench {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/frame.h"
-#include "bench/mouse.h"
-#include "bench/variables.h"
+#include "bench/core/frame.h"
+#include "bench/core/mouse.h"
+#include "bench/core/variables.h"
 #include "host/gauge_interface.h"
 
 namespace bench {

@@ -1,7 +1,7 @@
 /*
 ** Hit testing over a gauge's mouse table.
 */
-#include "bench/mouse.h"
+#include "bench/core/mouse.h"
 
 #include <cstring>
 

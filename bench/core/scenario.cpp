@@ -1,13 +1,13 @@
 /*
 ** The scenario parser.
 */
-#include "bench/scenario.h"
+#include "bench/core/scenario.h"
 
 #include <charconv>
 #include <limits>
 
-#include "bench/error.h"
-#include "bench/variables.h"
+#include "bench/core/error.h"
+#include "bench/core/variables.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 ** The radio model as a table: each key event the gauge sends, the radio it acts on
 ** and what it does there. The band and step rules are in radio_model.h.
 */
-#include "bench/radio_model.h"
+#include "bench/core/radio_model.h"
 
 #include <algorithm>
 #include <utility>

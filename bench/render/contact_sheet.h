@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "bench/image.h"
+#include "bench/render/image.h"
 
 namespace bench {
 

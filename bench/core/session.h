@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/host.h"
-#include "bench/module_file.h"
-#include "bench/variables.h"
+#include "bench/core/host.h"
+#include "bench/core/variables.h"
+#include "bench/load/module_file.h"
 
 namespace bench {
 

@@ -3,14 +3,14 @@
 ** services find their Host through the one that is calling into the module on
 ** this thread (set for the length of every such call).
 */
-#include "bench/host.h"
+#include "bench/core/host.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "bench/error.h"
+#include "bench/core/error.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/image.h"
+#include "bench/render/image.h"
 
 namespace bench {
 
