@@ -1,6 +1,6 @@
 /*
-** Text for the renderer: FreeType glyphs of the face that fontconfig picks for a
-** font name and weight, blended over a picture. Glyphs are kept once rendered.
+** Text for the renderer: glyphs of the face picked for a font name and weight (the
+** glyph table, or FreeType natively), blended over a picture.
 */
 #pragma once
 
@@ -40,9 +40,6 @@ class Typesetter {
 
   /* Advance width in pixels of `text` drawn in `style`. */
   int advance(std::string_view text, const TextStyle& style) const;
-
-  /* The font file that a font name and weight resolve to. */
-  std::string face_file(std::string_view font, int weight) const;
 
  private:
   struct Impl;
