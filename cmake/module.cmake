@@ -12,6 +12,10 @@ set(MORVALTINE_MODULE_SOURCES
   controls/mouse_map.cpp
   controls/mouse_functions.cpp
 )
+# The page's build (cmake/web.cmake) takes the sources and builds the rest itself.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 # The bitmaps: MORVALTINE_BITMAP_SOURCES, a table natively, a resource script on Windows.
 include(resources/bitmaps.cmake)

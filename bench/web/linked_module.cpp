@@ -1,0 +1,68 @@
+/*
+** The module in the WebAssembly build: linked into the bench rather than opened
+** from a file, so "opening" it finds the records it exports and its bitmap table.
+** There is one copy per page; a fresh one needs a fresh instance of the page's core.
+*/
+#include <utility>
+
+#include "bench/core/error.h"
+#include "bench/load/module_file.h"
+#include "host/bitmap_table.h"
+
+extern "C" {
+extern GAUGESLINKAGE Linkage;
+extern IMPORT_TABLE ImportTable;
+extern const MODULE_BITMAP MorvaltineBitmaps[];
+}
+
+namespace bench {
+
+namespace {
+constexpr size_t kMaxGauges = 64;
+}
+
+ModuleFile ModuleFile::open(const std::string& path) {
+  ModuleFile m;
+  m.path_ = path;
+  m.linkage_ = &Linkage;
+  m.import_table_ = &ImportTable;
+  if (m.linkage_->module_id != kModuleId)
+    throw BenchError(path + " is not a gauge module: its linkage record has identifier " +
+                     std::to_string(m.linkage_->module_id));
+  return m;
+}
+
+ModuleFile::ModuleFile(ModuleFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      linkage_(other.linkage_),
+      import_table_(other.import_table_) {}
+
+ModuleFile::~ModuleFile() = default;
+
+std::vector<GAUGEHDR*> ModuleFile::gauges() const {
+  std::vector<GAUGEHDR*> out;
+  GAUGEHDR** table = linkage_->gauge_table;
+  for (size_t i = 0; i < kMaxGauges && table[i] != nullptr; ++i) out.push_back(table[i]);
+  return out;
+}
+
+GAUGEHDR* ModuleFile::gauge(std::string_view name) const {
+  for (GAUGEHDR* g : gauges())
+    if (g->gauge_name != nullptr && name == g->gauge_name) return g;
+  throw BenchError(path_ + " offers no gauge \"" + std::string(name) + "\"");
+}
+
+std::map<uint32_t, std::vector<uint8_t>> ModuleFile::bitmaps() const {
+  std::map<uint32_t, std::vector<uint8_t>> out;
+  for (size_t i = 0; MorvaltineBitmaps[i].id != 0 && i < 4096; ++i)
+    out[MorvaltineBitmaps[i].id].assign(MorvaltineBitmaps[i].dib,
+                                        MorvaltineBitmaps[i].dib + MorvaltineBitmaps[i].size);
+  return out;
+}
+
+void** ModuleFile::import_slot(std::string_view, std::string_view) const { return nullptr; }
+
+std::string default_module_path(const char*) { return "Morvaltine (linked)"; }
+
+}  // namespace bench
