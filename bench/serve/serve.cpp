@@ -27,7 +27,7 @@
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
-#include "bench/serve/preview_page.h"
+#include "bench/serve/web_files.h"
 
 namespace bench::serve {
 
@@ -443,16 +443,21 @@ void PreviewServer::Impl::routes() {
       res.set_content("request refused", "text/plain");
   });
 
-  http.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Frame-Options", "DENY");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header(
-        "Content-Security-Policy",
-        "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self'; "
-        "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
-    res.set_content(std::string(kPreviewPage), "text/html; charset=utf-8");
-  });
+  /* the page and its script, style sheet and icon, from web/ as built in */
+  for (const WebFile& file : web_files()) {
+    auto serve_file = [file](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_header("X-Frame-Options", "DENY");
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_header("Content-Security-Policy",
+                     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; "
+                     "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+      res.set_content(std::string(file.bytes), std::string(file.type));
+    };
+    http.Get(std::string(file.route), serve_file);
+    /* browsers ask for /favicon.ico on their own */
+    if (file.route == "/favicon.svg") http.Get("/favicon.ico", serve_file);
+  }
   http.Get("/frame.png", [this](const httplib::Request&, httplib::Response& res) {
     std::string bytes;
     {
