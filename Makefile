@@ -4,6 +4,7 @@
 #   make gau      only the Windows module, build/win32/bin/Morvaltine.gau
 #   make perf     the benchmarks (native, optimised)
 #   make preview  the live preview on http://127.0.0.1:8018/
+#   make web      the static page build/web/index.html (WebAssembly; opens from the file system)
 #   make dist     dist/Morvaltine-1.0.0.zip
 
 SHELL := /bin/bash
@@ -13,7 +14,7 @@ export WINEDEBUG ?= -all
 NATIVE := build/native/bin
 WIN32 := build/win32/bin
 
-.PHONY: run test gau perf preview dist native native-asan win32 deps deps-test format
+.PHONY: run test gau perf preview dist web native native-asan win32 wasm deps deps-test format
 
 deps:
 	@scripts/install-deps
@@ -33,6 +34,15 @@ win32:
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
 
+# the page's build; emscripten's optimizer finds Debian's acorn through NODE_PATH (the preset sets it)
+wasm:
+	@cmake --preset wasm >/dev/null
+	@cmake --build --preset wasm -j $(JOBS)
+
+web: deps
+	@$(MAKE) --no-print-directory wasm
+	@echo "page: build/web/index.html"
+
 gau: deps
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS) --target morvaltine_module
@@ -43,17 +53,18 @@ run: deps
 	@scripts/show-default-panel
 
 test: deps-test
-	@$(MAKE) --no-print-directory native native-asan win32
+	@$(MAKE) --no-print-directory native native-asan win32 wasm
 	@scripts/run-tests
 
-perf: deps
-	@$(MAKE) --no-print-directory native
-	@$(NATIVE)/morvaltine-perf
+# the native figures, then the page's frame and render in headless Chromium against the native one
+perf: deps-test
+	@$(MAKE) --no-print-directory native wasm
+	@node bench/perf/web_perf.mjs $(NATIVE)/morvaltine-perf build/web/index.html
 
 preview: deps
 	@$(MAKE) --no-print-directory native
 	@$(NATIVE)/morvaltine-bench serve --bind 127.0.0.1 --port 8018
 
 dist: deps
-	@$(MAKE) --no-print-directory native win32
+	@$(MAKE) --no-print-directory native win32 wasm
 	@scripts/make-dist

@@ -69,11 +69,12 @@ done
 [ -z "$leaks" ] && pass "no build or source paths in the file" || fail "paths in the file" "$leaks"
 
 # The distribution archive from the tree's own builds: twice, at different times and
-# in different time zones, byte-equal, with the four files and sums that check.
+# in different time zones, byte-equal, with the five files and sums that check.
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
-if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ]; then
-  export MORVALTINE_NATIVE_BIN=$native_bin MORVALTINE_WIN32_BIN=$win32_bin
+web_dir=${MORVALTINE_WEB_DIR:-$root/build/web}
+if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ] && [ -f "$web_dir/index.html" ]; then
+  export MORVALTINE_NATIVE_BIN=$native_bin MORVALTINE_WIN32_BIN=$win32_bin MORVALTINE_WEB_DIR=$web_dir
   MORVALTINE_DIST_DIR=$work/dist1 TZ=UTC scripts/make-dist >"$work/dist1.log" 2>&1
   sleep 1
   MORVALTINE_DIST_DIR=$work/dist2 TZ=America/Anchorage scripts/make-dist >"$work/dist2.log" 2>&1
@@ -82,18 +83,21 @@ if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ]; 
   if [ -f "$z1" ] && [ -f "$z2" ]; then
     cmp -s "$z1" "$z2" && pass "make-dist twice gives the same zip" || fail "make-dist gives different zips"
     listing=$(unzip -Z1 "$z1" | tr '\n' ' ')
-    [ "$listing" = "INSTALL.txt Morvaltine.gau SHA256SUMS panel.png " ] && pass "zip holds the four files, sorted" ||
+    [ "$listing" = "INSTALL.txt Morvaltine.gau SHA256SUMS panel.png preview/index.html " ] &&
+      pass "zip holds the five files, sorted" ||
       fail "zip contents" "$listing"
     mkdir -p "$work/unpacked" && unzip -q "$z1" -d "$work/unpacked"
     (cd "$work/unpacked" && sha256sum -c --quiet SHA256SUMS) >/dev/null 2>&1 && pass "SHA256SUMS checks" ||
       fail "SHA256SUMS does not check"
     cmp -s "$work/unpacked/Morvaltine.gau" "$win32_bin/Morvaltine.gau" && pass "zip holds the built module" ||
       fail "zip's Morvaltine.gau is not $win32_bin/Morvaltine.gau"
+    cmp -s "$work/unpacked/preview/index.html" "$web_dir/index.html" && pass "zip holds the built page" ||
+      fail "zip's preview/index.html is not $web_dir/index.html"
   else
     fail "make-dist" "$(tail -5 "$work/dist1.log" "$work/dist2.log")"
   fi
 else
-  echo "skip make-dist (no native bench or module in $native_bin, $win32_bin)"
+  echo "skip make-dist (no native bench, module or page in $native_bin, $win32_bin, $web_dir)"
 fi
 
 finish
