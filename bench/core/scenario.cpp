@@ -135,9 +135,10 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       c.op = ScenarioCommand::Op::press;
       if (!parse_int(w[1], -100000, 100000, c.x) || !parse_int(w[2], -100000, 100000, c.y))
         fail("press position must be two whole numbers");
-      if (n > 4 || (n == 4 && w[3] != "right"))
-        fail("unexpected '" + w[n - 1] + "' in press; expected right");
-      if (n == 4) c.button = MouseButton::right;
+      for (size_t i = 3; i < n; ++i) {
+        if (i != 3 || w[i] != "right") fail("unexpected '" + w[i] + "' in press; expected right");
+        c.button = MouseButton::right;
+      }
     } else if (verb == "release") {
       if (n != 1) fail("release takes nothing");
       c.op = ScenarioCommand::Op::release;
