@@ -17,6 +17,7 @@
 #include "bench/core/error.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
+#include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
 #include "bench/render/renderer.h"
@@ -32,6 +33,7 @@ struct Page {
   bench::Rgba8Image image, last_image;
   uint64_t picture = 0; /* the number of the picture shown, counted as it changes */
   std::string state;
+  std::unique_ptr<bench::ScenarioRunner> runner; /* a loaded scenario, one step a frame */
 };
 
 std::unique_ptr<Page> page;
@@ -102,13 +104,44 @@ EMSCRIPTEN_KEEPALIVE void mv_set_overlay(int on) {
   if (page) page->queue.push_back(bench::SetOverlay{on != 0});
 }
 
-/* One frame with the events queued since the last: bit 0 set when the picture
-   changed, bit 1 when the page's state did. */
+/* The next command of a loaded scenario; its outcome goes to the log. A failed
+   expectation is shown and the run goes on; an error ends it. */
+void step_scenario(Page& p) {
+  bench::ScenarioRunner& r = *p.runner;
+  bench::StepResult s = r.step();
+  /* (its notes are the radio model's log, which the live session logs already) */
+  const std::string where = r.file() + ":" + std::to_string(s.line) + ": ";
+  if (s.status == bench::StepResult::Status::failed)
+    p.live.note("error", where + "expectation failed: expected " + s.expected + ", actual " + s.actual);
+  if (s.status == bench::StepResult::Status::error) {
+    p.live.note("error", s.message);
+    p.live.note("scenario", r.file() + " stopped");
+    p.runner.reset();
+    return;
+  }
+  if (r.done()) {
+    p.live.note("scenario", r.file() + " done");
+    p.runner.reset();
+  }
+}
+
+/* One frame with the events queued since the last, or the next step of a loaded
+   scenario: bit 0 set when the picture changed, bit 1 when the page's state did. */
 EMSCRIPTEN_KEEPALIVE int mv_tick() {
   if (!page) return 0;
   std::vector<bench::PanelEvent> events;
   events.swap(page->queue);
-  page->live.tick(events);
+  if (page->runner) {
+    try {
+      for (const bench::PanelEvent& e : events) page->live.apply(e);
+      step_scenario(*page);
+    } catch (const std::exception& e) {
+      page->live.note("error", e.what());
+      page->runner.reset();
+    }
+  } else {
+    page->live.tick(events);
+  }
   int changed = 0;
   try {
     if (render(*page)) changed |= 1;
@@ -132,6 +165,26 @@ EMSCRIPTEN_KEEPALIVE const char* mv_state() { return page ? page->state.c_str() 
 EMSCRIPTEN_KEEPALIVE const char* mv_check_scenario(const char* text, const char* file_name) {
   try {
     bench::parse_scenario(text != nullptr ? text : "", file_name != nullptr ? file_name : "scenario");
+    return give("");
+  } catch (const std::exception& e) {
+    return give(e.what());
+  }
+}
+
+/* The session's journal: a scenario that `morvaltine-bench run` replays to this frame. */
+EMSCRIPTEN_KEEPALIVE const char* mv_journal() { return page ? give(page->live.journal().text()) : give(""); }
+
+/* Runs a scenario on the session, one command a frame from the next mv_tick on.
+   Returns "" or the parser's "FILE:LINE: what is wrong". */
+EMSCRIPTEN_KEEPALIVE const char* mv_load_scenario(const char* text, const char* file_name) {
+  if (!page) return give("the module is not loaded");
+  try {
+    std::string name = file_name != nullptr && *file_name ? file_name : "scenario";
+    auto commands = bench::parse_scenario(text != nullptr ? text : "", name);
+    /* no files in the page: png and expect png report that the page cannot do them */
+    page->runner = std::make_unique<bench::ScenarioRunner>(page->live, std::move(commands), name,
+                                                           bench::ScenarioEffects{});
+    page->live.note("scenario", "running " + name);
     return give("");
   } catch (const std::exception& e) {
     return give(e.what());
