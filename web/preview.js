@@ -21,7 +21,7 @@ const canvas = $("panel"), stage = $("stage"), g = canvas.getContext("2d");
 
 /* What the tests and a curious user can look at. */
 const preview = {
-  backend: null, state: null, shownFrame: 0, lastSeq: 0, soundsPlayed: 0, sounds: [], errors: [],
+  backend: null, state: null, shownFrame: 0, lastSeq: 0, soundsPlayed: 0, clicksPlayed: 0, sounds: [], errors: [],
   paused: false, ready: false,
 };
 window.morvaltine = preview;
@@ -221,6 +221,7 @@ function playClick() {
   src.buffer = buffer;
   src.connect(audio.destination);
   src.start();
+  preview.clicksPlayed++;
 }
 
 /* ---- the page ---- */
