@@ -1,110 +1,31 @@
 // The live preview in a real browser: the native bench's `serve` on a free port,
-// the system Chromium driven by playwright-core, the panel read back as pixels.
-// Screenshots of each step go to output/.
+// the system Chromium driven by playwright-core, the panel read back from the
+// canvas. Screenshots of each step go to output/.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
-import net from "node:net";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import {
+  at as atPixel, clickAt as clickPixel, count, freePort, launch, output, settled, startBench, stopBench, text,
+  value, waitFor,
+} from "./support.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const bench = process.env.MORVALTINE_BENCH ?? path.resolve(here, "../../build/native/bin/morvaltine-bench");
-const output = path.join(here, "output");
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync("which", ["chromium"], { encoding: "utf8" }).trim();
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.on("error", reject);
-    s.listen(0, "127.0.0.1", () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function startBench(port) {
-  const child = spawn(bench, ["serve", "--bind", "127.0.0.1", "--port", String(port)], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let seen = "";
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the bench did not start: " + seen)), 15000);
-    const look = (chunk) => {
-      seen += chunk;
-      if (seen.includes("Morvaltine preview: http://")) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    };
-    child.stdout.on("data", look);
-    child.stderr.on("data", (c) => (seen += c));
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`the bench exited (${code}): ${seen}`));
-    });
-  });
-}
-
-/* Polls until `pred(state)` holds; the state is what the page last received. */
-async function waitFor(page, pred, what, timeout = 5000) {
-  const end = Date.now() + timeout;
-  let state;
-  while (Date.now() < end) {
-    state = await page.evaluate(() => window.morvaltine.state);
-    if (state && pred(state)) return state;
-    await page.waitForTimeout(40);
-  }
-  assert.fail(`${what}: not seen; last state ${JSON.stringify(state)?.slice(0, 400)}`);
-}
-
-/* Waits until the picture on the page is the latest frame the server sent. */
-async function settled(page) {
-  await page.waitForTimeout(150);
-  await page.waitForFunction(() => {
-    const m = window.morvaltine;
-    return m.state && m.shownFrame === m.state.frame && document.getElementById("frame").complete;
-  });
-}
-
-/* The drawn pixels of a text window, read from the panel image on the page. */
+/* The drawn pixels of a text window, read from the canvas. */
 async function region(page, name) {
   return page.evaluate((n) => {
     const t = window.morvaltine.state.texts.find((e) => e.name === n);
-    const img = document.getElementById("frame");
-    const c = document.createElement("canvas");
-    c.width = 418;
-    c.height = 366;
-    const g = c.getContext("2d");
-    g.drawImage(img, 0, 0);
+    const g = document.getElementById("panel").getContext("2d");
     return Array.from(g.getImageData(t.x, t.y, t.w, t.h).data).join(",");
   }, name);
 }
 
-const text = (state, id) => state.variables.find((v) => v.id === id).text;
-const value = (state, id) => state.variables.find((v) => v.id === id).value;
 const logText = (page) => page.locator("#log").innerText();
-const count = (haystack, needle) => haystack.split(needle).length - 1;
 
 describe("the live preview", () => {
   let server, browser, page, origin;
 
-  async function at(x, y) {
-    const box = await page.locator("#panel").boundingBox();
-    const scale = box.width / 418;
-    return { x: box.x + (x + 0.5) * scale, y: box.y + (y + 0.5) * scale };
-  }
-  async function clickAt(x, y, button = "left") {
-    const p = await at(x, y);
-    await page.mouse.click(p.x, p.y, { button });
-  }
+  const at = (x, y) => atPixel(page, x, y);
+  const clickAt = (x, y, button = "left") => clickPixel(page, x, y, button);
   const shot = (name) => page.screenshot({ path: path.join(output, name), fullPage: true });
 
   before(async () => {
@@ -112,10 +33,7 @@ describe("the live preview", () => {
     const port = await freePort();
     server = await startBench(port);
     origin = `http://127.0.0.1:${port}`;
-    const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync"];
-    if (process.getuid?.() === 0) args.push("--no-sandbox");
-    browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+    browser = await launch();
     page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     page.on("pageerror", (e) => console.error("page error:", e));
     await page.goto(origin + "/");
@@ -126,11 +44,7 @@ describe("the live preview", () => {
 
   after(async () => {
     await browser?.close();
-    if (server) {
-      const exited = new Promise((r) => server.once("exit", r));
-      server.kill("SIGINT");
-      await exited;
-    }
+    await stopBench(server);
   });
 
   it("shows the host's cursors over the mouse areas", async () => {
@@ -206,8 +120,9 @@ describe("the live preview", () => {
     const before = await page.evaluate(() => window.morvaltine.state);
     await page.fill("#var-617", "99.99");
     await page.press("#var-617", "Enter");
-    await page.waitForFunction(() => window.morvaltine.errors.length > 0);
-    assert.match(await page.evaluate(() => window.morvaltine.errors.at(-1)), /frequency/);
+    await page.waitForFunction(() => document.getElementById("err-617").textContent !== "");
+    assert.match(await page.locator("#err-617").innerText(), /frequency/);
+    assert.equal(await page.locator("#var-617").getAttribute("aria-invalid"), "true");
     await page.waitForTimeout(200);
     const s = await page.evaluate(() => window.morvaltine.state);
     assert.equal(text(s, 617), text(before, 617));
@@ -244,10 +159,12 @@ describe("the live preview", () => {
     const frame = await page.evaluate(() => window.morvaltine.state.frame);
     await page.check("#overlay");
     await waitFor(page, (s) => s.overlay && s.frame > frame, "the overlay drawn");
-    await page.check("#zoom");
-    const box = await page.locator("#frame").boundingBox();
+    await page.selectOption("#zoom", "2");
+    const box = await page.locator("#panel").boundingBox();
     assert.equal(Math.round(box.width), 836);
-    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("frame")).imageRendering), "pixelated");
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("panel").width, document.getElementById("panel").height]),
+                     [418, 366], "the backing store stays 1:1");
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("panel")).imageRendering), "pixelated");
     await settled(page);
     await shot("07-overlay-zoom.png");
     await clickAt(25, 22); /* through the zoom, the same area */
@@ -255,6 +172,7 @@ describe("the live preview", () => {
                   "the zoomed press");
     await page.uncheck("#overlay");
     await waitFor(page, (s) => !s.overlay, "the overlay off");
+    await page.selectOption("#zoom", "1");
   });
 
   it("takes posts from its own page and refuses another origin", async () => {
