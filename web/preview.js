@@ -29,7 +29,7 @@ window.morvaltine = preview;
 /* ---- the server's back end ---- */
 
 function serveBackend() {
-  let listener, events, lost = false, features = new Set(), shownAsked = 0;
+  let listener, events, lost = false, features = new Set(), shownAsked = 0, fetches = 0;
   async function post(path, body) {
     try {
       const res = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" },
@@ -45,7 +45,9 @@ function serveBackend() {
     shownAsked = n;
     const img = new Image();
     img.onload = () => { if (n === shownAsked) listener.picture({ image: img, frame: n }); };
-    img.src = "/frame.png?n=" + n;
+    /* a document reuses an image it has by URL, whatever the cache headers say, and a
+       restarted server numbers its frames from 1 again: every fetch its own URL */
+    img.src = "/frame.png?n=" + n + "&fetch=" + ++fetches;
   }
   const needsServer = (name) => () =>
     features.has(name) ? null : Promise.resolve("the bench's server has no endpoint for this yet");
@@ -448,12 +450,12 @@ function showVar(c, v, force) {
   if (c.rejected && !changed && !force) return;
   if (c.rejected && changed) clearError(c);
   const input = c.input;
-  if (input !== document.activeElement) {
+  if (input !== document.activeElement || force) {
     if (input.type === "checkbox") input.checked = v.value !== 0;
     else if (input.type === "range") input.value = String(typeof v.value === "number" && isFinite(v.value) ? v.value : 0);
     else input.value = text;
   }
-  if (c.text && c.text !== document.activeElement) c.text.value = text;
+  if (c.text && (c.text !== document.activeElement || force)) c.text.value = text;
 }
 function showVars(vars) {
   for (const v of vars) {
