@@ -83,6 +83,18 @@ void render(benchmark::State& state) {
   }
 }
 
+/* What the page does each frame: the module's frame, then the render. Its figure is
+   what the WebAssembly build is held against (bench/perf/web_perf.mjs). */
+void frame_and_render(benchmark::State& state) {
+  bench::Host& host = world->session.host();
+  for (auto _ : state) {
+    host.run_frame();
+    world->renderer.render(host.frame(), world->picture);
+    benchmark::DoNotOptimize(world->picture.rgba.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 void frame_copy(benchmark::State& state) {
   std::vector<uint8_t> from = world->picture.rgba, to(from.size());
   for (auto _ : state) {
@@ -140,6 +152,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Body> paired[] = {{"module_frame", module_frame},
                                                    {"module_floor", module_floor},
                                                    {"render", render},
+                                                   {"frame_and_render", frame_and_render},
                                                    {"frame_copy", frame_copy}};
     for (auto [name, body] : paired)
       benchmark::RegisterBenchmark(name, body)
@@ -178,6 +191,7 @@ int main(int argc, char** argv) {
     }
     std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
+    if (m.count("frame_and_render")) std::printf("frame and render: %.0f ns\n", m["frame_and_render"]);
     return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());
