@@ -30,7 +30,15 @@ window.morvaltine = preview;
 
 function serveBackend() {
   let listener, events, lost = false, features = new Set(), shownAsked = 0, fetches = 0;
-  async function post(path, body) {
+  /* One request at a time, in order: a release sent beside its press could overtake
+     it on another connection and leave the button held. */
+  let queue = Promise.resolve();
+  function post(path, body) {
+    const sent = queue.then(() => send(path, body));
+    queue = sent;
+    return sent;
+  }
+  async function send(path, body) {
     try {
       const res = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" },
                                       body: JSON.stringify(body) });
