@@ -10,7 +10,7 @@ list(REMOVE_ITEM MORVALTINE_WEB_WARNINGS -Wno-restrict)
 list(APPEND MORVALTINE_WEB_WARNINGS -Wno-unused-private-field)
 
 # The bitmap and glyph tables come from programs that run here, built with the
-# host's compiler as the Windows build does.
+# host's compiler as the Windows build builds its bitmap generator.
 find_program(MORVALTINE_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(MORVALTINE_HOST_PKG_CONFIG NAMES pkg-config REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 execute_process(
@@ -30,22 +30,24 @@ set(MORVALTINE_ART_SOURCES
   ${CMAKE_SOURCE_DIR}/resources/bitmap_files.cpp
 )
 set(host_dir ${CMAKE_BINARY_DIR}/host)
-set(bitmap_table ${CMAKE_BINARY_DIR}/generated/bitmaps/bitmap_table.cpp)
+set(bitmap_table ${CMAKE_BINARY_DIR}/generated/bitmaps/packed_bitmaps.cpp)
 set(glyph_table ${CMAKE_BINARY_DIR}/generated/glyphs/glyph_table.cpp)
 file(GLOB art_headers ${CMAKE_SOURCE_DIR}/resources/*.h)
+# The bitmaps as every build draws them, packed for the page (bench/web/packed_bitmaps.h).
 add_custom_command(
-  OUTPUT ${host_dir}/make_bitmaps
+  OUTPUT ${host_dir}/pack_bitmaps
   COMMAND ${CMAKE_COMMAND} -E make_directory ${host_dir}
   COMMAND ${MORVALTINE_HOST_CXX} -std=c++20 -O2 -ffp-contract=off -I${CMAKE_SOURCE_DIR}
-          ${MORVALTINE_ART_SOURCES} ${CMAKE_SOURCE_DIR}/resources/make_bitmaps.cpp -o ${host_dir}/make_bitmaps
-  DEPENDS ${MORVALTINE_ART_SOURCES} ${CMAKE_SOURCE_DIR}/resources/make_bitmaps.cpp ${art_headers}
-  COMMENT "Building make_bitmaps with the host compiler"
+          ${MORVALTINE_ART_SOURCES} ${CMAKE_SOURCE_DIR}/bench/web/pack_bitmaps.cpp -o ${host_dir}/pack_bitmaps
+  DEPENDS ${MORVALTINE_ART_SOURCES} ${CMAKE_SOURCE_DIR}/bench/web/pack_bitmaps.cpp ${art_headers}
+  COMMENT "Building pack_bitmaps with the host compiler"
   VERBATIM)
 add_custom_command(
   OUTPUT ${bitmap_table}
-  COMMAND ${host_dir}/make_bitmaps ${CMAKE_BINARY_DIR}/generated/bitmaps native
-  DEPENDS ${host_dir}/make_bitmaps
-  COMMENT "Drawing the bitmaps"
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/bitmaps
+  COMMAND ${host_dir}/pack_bitmaps ${bitmap_table}
+  DEPENDS ${host_dir}/pack_bitmaps
+  COMMENT "Drawing and packing the bitmaps"
   VERBATIM)
 set(glyph_sources ${CMAKE_SOURCE_DIR}/bench/render/make_glyphs.cpp ${CMAKE_SOURCE_DIR}/bench/render/freetype_faces.cpp)
 add_custom_command(

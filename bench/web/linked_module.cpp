@@ -7,12 +7,34 @@
 
 #include "bench/core/error.h"
 #include "bench/load/module_file.h"
+#include "bench/web/packed_bitmaps.h"
 #include "host/bitmap_table.h"
 
 extern "C" {
 extern GAUGESLINKAGE Linkage;
 extern IMPORT_TABLE ImportTable;
 extern const MODULE_BITMAP MorvaltineBitmaps[];
+}
+
+bool unpack_bitmaps(const PackedBitmap* rows) {
+  for (const PackedBitmap* r = rows; r->id != 0; ++r) {
+    size_t in = 0, out = 0;
+    while (in < r->packed_size) {
+      uint8_t control = r->packed[in++];
+      if (control >= 128) {
+        size_t n = size_t{control} - 125;
+        if (in >= r->packed_size || out + n > r->dib_size) return false;
+        for (size_t k = 0; k < n; ++k) r->dib[out++] = r->packed[in];
+        ++in;
+      } else {
+        size_t n = size_t{control} + 1;
+        if (in + n > r->packed_size || out + n > r->dib_size) return false;
+        for (size_t k = 0; k < n; ++k) r->dib[out++] = r->packed[in++];
+      }
+    }
+    if (out != r->dib_size) return false;
+  }
+  return true;
 }
 
 namespace bench {
@@ -26,6 +48,9 @@ ModuleFile ModuleFile::open(const std::string& path) {
   m.path_ = path;
   m.linkage_ = &Linkage;
   m.import_table_ = &ImportTable;
+  /* the bitmaps travel packed in the page; unpacked once, as a loader maps resources */
+  static const bool unpacked = unpack_bitmaps(kPackedBitmaps);
+  if (!unpacked) throw BenchError(path + ": its packed bitmaps do not unpack");
   if (m.linkage_->module_id != kModuleId)
     throw BenchError(path + " is not a gauge module: its linkage record has identifier " +
                      std::to_string(m.linkage_->module_id));
