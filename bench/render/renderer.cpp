@@ -75,11 +75,11 @@ Renderer::Renderer(const std::map<uint32_t, std::vector<uint8_t>>& bitmaps) {
 }
 
 /* Positions come from the module's records, so any int32; the sums are done wide. */
-void Renderer::blit(const Sprite& sprite, long x, long y, Rgba8Image& out) const {
+void Renderer::blit(const Sprite& sprite, int64_t x, int64_t y, Rgba8Image& out) const {
   for (const Run& run : sprite.runs) {
-    long py = y + run.y;
+    int64_t py = y + run.y;
     if (py < 0 || py >= out.height) continue;
-    long x0 = std::max(0L, x + run.x), x1 = std::min(long{out.width}, x + run.x + run.n);
+    int64_t x0 = std::max(int64_t{0}, x + run.x), x1 = std::min(int64_t{out.width}, x + run.x + run.n);
     if (x0 >= x1) continue;
     const uint8_t* src = sprite.rgba.data() + (static_cast<size_t>(run.y) * sprite.width + (x0 - x)) * 4;
     uint8_t* dst = out.rgba.data() + (static_cast<size_t>(py) * out.width + x0) * 4;
@@ -90,11 +90,12 @@ void Renderer::blit(const Sprite& sprite, long x, long y, Rgba8Image& out) const
 void Renderer::draw_text(const FrameElement& e, Rgba8Image& out) const {
   if (e.text.empty()) return;
   /* Far-off boxes draw nothing; the rest is done in range of int. */
-  constexpr long kReach = 4096;
+  constexpr int64_t kReach = 4096;
   if (e.x < -kReach * 16 || e.x > kReach || e.y < -kReach || e.y > kReach) return;
   /* The host clips a text to its box; every box ends beyond the panel anyway. */
-  auto held = [&](long v) { return static_cast<int>(std::clamp(v, -kReach, kReach)); };
-  ClipRect clip{e.x, e.y, held(long{e.x} + std::max(0, e.box_w)), held(long{e.y} + std::max(0, e.box_h))};
+  auto held = [&](int64_t v) { return static_cast<int>(std::clamp(v, -kReach, kReach)); };
+  ClipRect clip{e.x, e.y, held(int64_t{e.x} + std::max(0, e.box_w)),
+                held(int64_t{e.y} + std::max(0, e.box_h))};
   TextStyle style{e.font, e.weight, kTextPixelSize, e.colour};
   text_.draw(out, clip, e.x, e.y + kTextBaseline, e.text, style);
 }
@@ -111,15 +112,15 @@ void Renderer::draw_overlay(const OverlayBox& box, Rgba8Image& out) const {
     p[2] = b;
     p[3] = 255;
   };
-  const long left = box.x, top = box.y;
-  const long right = left + box.w - 1, bottom = top + box.h - 1;
-  for (long px = std::max(left, 0L); px <= std::min(right, long{out.width - 1}); ++px) {
+  const int64_t left = box.x, top = box.y;
+  const int64_t right = left + box.w - 1, bottom = top + box.h - 1;
+  for (int64_t px = std::max(left, int64_t{0}); px <= std::min(right, int64_t{out.width - 1}); ++px) {
     plot(static_cast<int>(px), box.y);
-    plot(static_cast<int>(px), static_cast<int>(std::min(bottom, long{out.height})));
+    plot(static_cast<int>(px), static_cast<int>(std::min(bottom, int64_t{out.height})));
   }
-  for (long py = std::max(top, 0L); py <= std::min(bottom, long{out.height - 1}); ++py) {
+  for (int64_t py = std::max(top, int64_t{0}); py <= std::min(bottom, int64_t{out.height - 1}); ++py) {
     plot(box.x, static_cast<int>(py));
-    plot(static_cast<int>(std::min(right, long{out.width})), static_cast<int>(py));
+    plot(static_cast<int>(std::min(right, int64_t{out.width})), static_cast<int>(py));
   }
   if (!box.label.empty()) {
     TextStyle style{kOverlayFont, 400, kOverlayTextSize, static_cast<uint32_t>(r | g << 8 | b << 16)};
@@ -160,7 +161,7 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
         int dx = 0, dy = 0;
         if (!slider_pixels(e.offset_x, dx) || !slider_pixels(e.offset_y, dy)) break;
         if (auto it = sprites_.find(e.bitmap); it != sprites_.end())
-          blit(it->second, long{e.x} + dx, long{e.y} + dy, out);
+          blit(it->second, int64_t{e.x} + dx, int64_t{e.y} + dy, out);
         break;
       }
       case ElementKind::string: draw_text(e, out); break;

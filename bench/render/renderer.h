@@ -76,7 +76,7 @@ class Renderer {
     std::vector<Run> runs;
   };
 
-  void blit(const Sprite& sprite, long x, long y, Rgba8Image& out) const;
+  void blit(const Sprite& sprite, int64_t x, int64_t y, Rgba8Image& out) const;
   void draw_text(const FrameElement& e, Rgba8Image& out) const;
   void draw_overlay(const OverlayBox& box, Rgba8Image& out) const;
 
