@@ -161,7 +161,7 @@ function wasmBackend(factory) {
     kind: "wasm",
     has: (f) => ["reset", "pause", "step", "savePng"].includes(f) ||
                 ((f === "saveScenario" || f === "loadScenario") && core && "_mv_journal" in core),
-    why: () => "This build of the page has no session journal yet",
+    why: () => "Not in this build of the page",
     async start(l) {
       listener = l;
       try {
@@ -582,11 +582,11 @@ const buttons = {
 };
 function updateButtons() {
   for (const [button, feature] of Object.values(buttons)) {
-    const can = !!backend && backend.has(feature) && (feature !== "step" || preview.paused);
+    const offered = !!backend && backend.has(feature);
+    const can = offered && (feature !== "step" || preview.paused);
     button.disabled = !can;
-    button.title = can || feature === "step" ? "" : backend ? backend.why() : "";
+    button.title = !backend || can ? "" : !offered ? backend.why() : "Pause first, then step one frame";
   }
-  if (backend && backend.has("pause")) $("step").title = preview.paused ? "" : "Pause first, then step one frame";
 }
 
 function download(name, blob) {

@@ -270,7 +270,7 @@ describe("the served page", () => {
 
   it("says which buttons wait for the bench's server", async () => {
     assert.ok(await page.getByRole("button", { name: "Save PNG", exact: true }).isEnabled());
-    for (const name of ["Save scenario", "Load scenario", "Reset", "Pause"]) {
+    for (const name of ["Save scenario", "Load scenario", "Reset", "Pause", "Step"]) {
       const b = page.getByRole("button", { name, exact: true });
       assert.ok(await b.isDisabled(), name);
       assert.match(await b.getAttribute("title"), /server has no endpoint/);
