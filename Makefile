@@ -2,7 +2,7 @@
 #   make run      install what is missing, build both targets, render the default panel
 #   make test     install what is missing, build everything, run every test
 #   make gau      only the Windows module, build/win32/bin/Morvaltine.gau
-#   make perf     the benchmarks (native, optimised)
+#   make perf     the benchmarks (native, optimised; then the page's frame in headless Chromium)
 #   make preview  the live preview on http://127.0.0.1:8018/
 #   make web      the static page build/web/index.html (WebAssembly; opens from the file system)
 #   make dist     dist/Morvaltine-1.0.0.zip

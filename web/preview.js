@@ -132,7 +132,14 @@ function wasmBackend(factory) {
   function loop() {
     timer = 0;
     if (paused || !core) return;
-    tick();
+    try {
+      tick();
+    } catch (e) {
+      /* a trap in the core: nothing more will run in this instance */
+      core = null;
+      listener.connected(false, "The gauge stopped: " + e.message + ". Reset starts it again.");
+      return;
+    }
     const now = performance.now();
     next += 1000 / FPS;
     if (now > next + 1000) next = now;
@@ -178,7 +185,13 @@ function wasmBackend(factory) {
     setOverlay: (on) => { if (core) core._mv_set_overlay(on ? 1 : 0); return Promise.resolve(null); },
     async reset() {
       listener.restarted();
-      await load();
+      try {
+        await load();
+      } catch (e) {
+        listener.connected(false, "The gauge could not be started: " + e.message);
+        return e.message;
+      }
+      listener.connected(true);
       return null;
     },
     pause() { paused = true; if (timer) { clearTimeout(timer); timer = 0; } return Promise.resolve(null); },
