@@ -3,6 +3,7 @@
 */
 #include "bench/cli/commands.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -14,6 +15,7 @@
 #include "bench/core/scenario.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
+#include "bench/load/files.h"
 
 namespace bench {
 
@@ -39,40 +41,49 @@ void write_png(const PngWriter& png, Session& session, const std::string& path) 
 
 SetOption parse_set_option(const std::string& text) {
   size_t eq = text.find('=');
-  if (eq == std::string::npos) throw BenchError("--set takes ID=VALUE, not '" + text + "'");
+  if (eq == std::string::npos) throw BenchError("--set takes ID=VALUE, not '" + printable(text) + "'");
   auto id = parse_id(text.substr(0, eq));
-  if (!id) throw BenchError("--set: '" + text.substr(0, eq) + "' is not a variable identifier");
+  if (!id) throw BenchError("--set: '" + printable(text.substr(0, eq)) + "' is not a variable identifier");
   std::string why;
   auto value = parse_value(*id, text.substr(eq + 1), &why);
-  if (!value) throw BenchError("--set " + text + ": " + why);
+  if (!value) throw BenchError("--set " + printable(text) + ": " + printable(why));
   return {*id, *value};
 }
 
 ClickOption parse_click_option(const std::string& text) {
   ClickOption c{0, 0, MouseButton::left, 1};
+  /* every field counts, empty ones too: "1,2," is a mistake, not "1,2" */
   std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+  for (size_t start = 0;;) {
+    size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
   auto whole = [&](const std::string& s, int lo, int hi, int& out) {
-    try {
-      size_t used = 0;
-      int v = std::stoi(s, &used);
-      if (used != s.size() || v < lo || v > hi) return false;
-      out = v;
-      return true;
-    } catch (...) {
-      return false;
-    }
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
   };
+  const std::string shown = printable(text);
   if (parts.size() < 2 || !whole(parts[0], -100000, 100000, c.x) || !whole(parts[1], -100000, 100000, c.y))
-    throw BenchError("--click takes X,Y[,right][,hold=N], not '" + text + "'");
+    throw BenchError("--click takes X,Y[,right][,hold=N], not '" + shown + "'");
+  bool right = false, hold = false;
   for (size_t i = 2; i < parts.size(); ++i) {
-    if (parts[i] == "right")
+    if (parts[i] == "right" && !right) {
+      right = true;
       c.button = MouseButton::right;
-    else if (parts[i].rfind("hold=", 0) == 0 && whole(parts[i].substr(5), 1, 100000, c.hold))
-      continue;
-    else
-      throw BenchError("--click: unexpected '" + parts[i] + "'; expected right or hold=N (1 to 100000)");
+    } else if (parts[i].rfind("hold=", 0) == 0 && !hold && whole(parts[i].substr(5), 1, 100000, c.hold)) {
+      hold = true;
+    } else if (parts[i] == "right" || (hold && parts[i].rfind("hold=", 0) == 0)) {
+      throw BenchError("--click '" + shown + "': " + (parts[i] == "right" ? "right" : "hold") +
+                       " given twice");
+    } else {
+      throw BenchError("--click '" + shown + "': unexpected '" + printable(parts[i]) +
+                       "'; expected right or hold=N (1 to 100000)");
+    }
   }
   return c;
 }
@@ -130,17 +141,15 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
 
 int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
                 std::ostream& out, std::ostream& err) {
-  std::ifstream in(scenario, std::ios::binary);
-  if (!in) throw BenchError("cannot read scenario " + scenario);
-  std::stringstream source;
-  source << in.rdbuf();
-  std::vector<ScenarioCommand> commands = parse_scenario(source.str(), scenario);
+  std::vector<ScenarioCommand> commands =
+      parse_scenario(read_input_file(scenario, kMaxScenarioBytes, "scenario"), scenario);
+  const std::string where = printable(scenario);
 
   Session session(module);
   Host& host = session.host();
   bool have_frame = false;
   auto failed = [&](const ScenarioCommand& c, const std::string& expected, const std::string& actual) {
-    err << scenario << ":" << c.line << ": expectation failed\n  expected: " << expected
+    err << where << ":" << c.line << ": expectation failed\n  expected: " << expected
         << "\n  actual:   " << actual << "\n";
     return 1;
   };
@@ -210,8 +219,12 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
         break;
       }
       case ScenarioCommand::Op::png:
-        if (!have_frame) throw BenchError(scenario + ":" + std::to_string(c.line) + ": png before any frame");
-        write_png(png, session, c.text);
+        if (!have_frame) throw BenchError(where + ":" + std::to_string(c.line) + ": png before any frame");
+        try {
+          write_png(png, session, c.text);
+        } catch (const BenchError& e) {
+          throw BenchError(where + ":" + std::to_string(c.line) + ": " + e.what(), e.exit_status());
+        }
         break;
       case ScenarioCommand::Op::dump:
         if (json)

@@ -42,6 +42,8 @@ struct FrameOptions {
 };
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);
 
+/* A scenario is a hand-written text; anything larger is a mistake. */
+constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
 int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
                 std::ostream& out, std::ostream& err);
 
