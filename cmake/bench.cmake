@@ -8,6 +8,7 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   bench/core/mouse.cpp
   bench/core/radio_model.cpp
   bench/core/session.cpp
+  bench/core/live_session.cpp
   bench/core/scenario.cpp
   bench/cli/commands.cpp
 )

@@ -22,6 +22,7 @@
 
 #include "bench/core/error.h"
 #include "bench/core/frame_json.h"
+#include "bench/core/live_session.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
@@ -114,13 +115,6 @@ std::string host_form(std::string_view bind) {
 }
 
 bool wildcard(std::string_view bind) { return bind == "0.0.0.0" || bind == "::" || bind.empty(); }
-
-/* Sounds the bench ships, by the name the module asks for, as "its simulator folder". */
-const char* sound_url(std::string_view file) {
-  if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav"))
-    return "/sound/click2.wav";
-  return nullptr;
-}
 
 }  // namespace
 
@@ -222,23 +216,6 @@ bool RateLimit::allow(Clock::time_point now) {
   last_ = now;
   if (tokens_ < 1.0) return false;
   tokens_ -= 1.0;
-  return true;
-}
-
-void HoldRepeat::press(bool repeating) {
-  held_ = repeating;
-  until_next_ = kRepeatDelayFrames;
-  frames_held_ = 0;
-}
-
-bool HoldRepeat::tick() {
-  if (!held_) return false;
-  if (++frames_held_ > kHoldLimitFrames) {
-    held_ = false;
-    return false;
-  }
-  if (--until_next_ > 0) return false;
-  until_next_ = kRepeatPeriodFrames;
   return true;
 }
 
@@ -346,147 +323,22 @@ struct PreviewServer::Impl {
 
 namespace {
 
-/* What the panel thread keeps between frames: all of it touched on that thread only. */
-struct Panel {
-  Panel(Session& s, Renderer& r) : session(s), renderer(r), areas(s.host().mouse_areas()) {}
-  Session& session;
+/* The picture of a live session, and whether it changed since the last one. */
+struct Pictures {
+  explicit Pictures(Renderer& r) : renderer(r) {}
   Renderer& renderer;
-  std::vector<MouseArea> areas;
-  bool overlay = false;
-  HoldRepeat hold;
-  Press held{};
-  struct Entry {
-    uint64_t seq;
-    std::string kind, text;
-    const char* sound;
-  };
-  std::deque<Entry> log;
-  uint64_t next_seq = 1;
-  size_t keys_seen = 0, sounds_seen = 0, model_seen = 0;
   Rgba8Image image, last_image;
-  uint64_t picture = 0;
+  uint64_t number = 0;
 
-  void note(std::string kind, std::string text, const char* sound = nullptr) {
-    log.push_back({next_seq++, std::move(kind), std::move(text), sound});
-    while (log.size() > 200) log.pop_front();
-  }
-
-  /* What the module asked of the host since the last look, in the log. */
-  void collect(const std::string& control) {
-    const Frame& f = session.host().frame();
-    for (; keys_seen < f.key_events.size(); ++keys_seen) {
-      const KeyEvent& k = f.key_events[keys_seen];
-      note("key", "key event " + hex(k.id) + " " + std::to_string(k.param) +
-                      (control.empty() ? "" : " (" + control + ")"));
-    }
-    for (; sounds_seen < f.sounds.size(); ++sounds_seen) {
-      const char* url = sound_url(f.sounds[sounds_seen]);
-      note("sound", "sound " + f.sounds[sounds_seen] + (url ? "" : " (not shipped by the bench)"), url);
-    }
-    for (; model_seen < session.log.size(); ++model_seen) note("model", session.log[model_seen]);
-  }
-
-  void call(const Press& p, bool first) {
-    ClickResult r = session.host().click(p.x, p.y, p.button, 1);
-    if (first) {
-      std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
-                          std::to_string(p.x) + "," + std::to_string(p.y);
-      if (r.area == 0)
-        note("press", where + ": no area");
-      else
-        note("press", where + ": area " + std::to_string(r.area) + " " + r.name +
-                          (r.calls == 0 ? ", not called" : ""));
-      bool repeating = false;
-      if (r.calls > 0)
-        for (const MouseArea& a : areas)
-          if (a.number == r.area) repeating = repeats(a, p.button);
-      hold.press(repeating);
-      held = p;
-    }
-    collect(r.name);
-  }
-
-  void apply(const PanelEvent& event) {
-    if (auto* p = std::get_if<Press>(&event)) {
-      call(*p, true);
-    } else if (std::holds_alternative<Release>(event)) {
-      hold.release();
-    } else if (auto* v = std::get_if<SetVariable>(&event)) {
-      session.variables().set(v->id, v->value);
-      const VariableInfo* info = find_variable(v->id);
-      std::string shown = info && info->type == VarType::bcd32
-                              ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
-                              : dump(number(v->value));
-      note("variable",
-           std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
-    } else if (auto* o = std::get_if<SetOverlay>(&event)) {
-      overlay = o->on;
-    }
-  }
-
-  /* true when the picture differs from the last one */
-  bool render() {
+  bool render(const LiveSession& live) {
     RenderOptions options;
-    options.overlay = overlay;
-    const Frame& frame = session.host().frame();
-    if (overlay) options.boxes = overlay_boxes(frame, areas);
-    renderer.render(frame, image, options);
-    bool changed = picture == 0 || image.rgba != last_image.rgba;
-    if (changed) ++picture;
+    options.overlay = live.overlay();
+    if (live.overlay()) options.boxes = overlay_boxes(live.frame(), live.areas());
+    renderer.render(live.frame(), image, options);
+    bool changed = number == 0 || image.rgba != last_image.rgba;
+    if (changed) ++number;
     std::swap(image, last_image);
     return changed;
-  }
-
-  std::string state_json() const {
-    nlohmann::ordered_json j;
-    j["frame"] = picture;
-    j["overlay"] = overlay;
-    j["held"] = hold.held();
-    j["repeat"] = {{"fps", kFramesPerSecond},
-                   {"delay_frames", kRepeatDelayFrames},
-                   {"period_frames", kRepeatPeriodFrames}};
-    auto& vars = j["variables"] = nlohmann::ordered_json::array();
-    for (const VariableInfo& v : variable_catalogue()) {
-      double value = session.variables().get(v.id);
-      nlohmann::ordered_json e = {
-          {"id", v.id},     {"name", v.name},   {"type", v.type == VarType::bcd32 ? "bcd32" : "float64"},
-          {"unit", v.unit}, {"group", v.group}, {"value", number(value)}};
-      if (v.type == VarType::bcd32) {
-        uint32_t raw = session.variables().get_bcd(v.id);
-        e["text"] = bcd_to_mhz_text(raw);
-        e["raw"] = hex(raw);
-      }
-      vars.push_back(e);
-    }
-    auto& texts = j["texts"] = nlohmann::ordered_json::array();
-    const Frame& frame = session.host().frame();
-    for (const FrameElement& e : frame.elements)
-      if (e.kind == ElementKind::string)
-        texts.push_back({{"name", element_name(frame.gauge, e.index)},
-                         {"x", e.x},
-                         {"y", e.y},
-                         {"w", e.box_w},
-                         {"h", e.box_h},
-                         {"text", e.text},
-                         {"hidden", e.hidden}});
-    auto& as = j["areas"] = nlohmann::ordered_json::array();
-    for (const MouseArea& a : areas)
-      as.push_back({{"number", a.number},
-                    {"name", a.name},
-                    {"x", a.box.x},
-                    {"y", a.box.y},
-                    {"w", a.box.w},
-                    {"h", a.box.h},
-                    {"cursor", a.cursor},
-                    {"flags", a.flags},
-                    {"repeats", repeats(a, MouseButton::left)}});
-    auto& l = j["log"] = nlohmann::ordered_json::array();
-    for (const Entry& e : log) {
-      nlohmann::ordered_json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
-      if (e.sound) x["sound"] = e.sound;
-      l.push_back(x);
-    }
-    return dump(j);
   }
 };
 
@@ -502,60 +354,53 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     ready.set_exception(std::current_exception());
     return;
   }
-  Panel p(*session, *renderer);
-  try {
-    /* the first update comes before the first draw switches the display on */
-    session->host().run_frame();
-  } catch (const std::exception& e) {
-    p.note("error", e.what());
-  }
-  p.collect("");
-  using Clock = std::chrono::steady_clock;
-  const auto period =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
-  auto next = Clock::now();
-  bool first = true;
-  std::string last_state;
-  for (;;) {
-    std::vector<PanelEvent> events;
-    {
-      std::unique_lock lock(queue_mutex);
-      if (!first) queue_cv.wait_until(lock, next, [&] { return stopping; });
-      if (stopping) break;
-      events.swap(queue);
-    }
-    try {
-      if (p.hold.tick()) p.call(p.held, false);
-      for (const PanelEvent& e : events) p.apply(e);
-      session->host().run_frame();
-      p.collect("");
-      bool changed = p.render();
-      std::string now_state = p.state_json();
-      if (changed || now_state != last_state) {
-        std::string encoded;
-        if (changed) {
-          auto bytes = encode_png(p.last_image);
-          encoded.assign(bytes.begin(), bytes.end());
-        }
-        {
-          std::lock_guard lock(publish_mutex);
-          if (changed) png.swap(encoded);
-          state = now_state;
-          ++version;
-        }
-        publish_cv.notify_all();
-        last_state.swap(now_state);
+  {
+    LiveSession live(*session);
+    Pictures pictures(*renderer);
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+    auto next = Clock::now();
+    bool first = true;
+    std::string last_state;
+    for (;;) {
+      std::vector<PanelEvent> events;
+      {
+        std::unique_lock lock(queue_mutex);
+        if (!first) queue_cv.wait_until(lock, next, [&] { return stopping; });
+        if (stopping) break;
+        events.swap(queue);
       }
-    } catch (const std::exception& e) {
-      p.note("error", e.what());
+      live.tick(events);
+      try {
+        bool changed = pictures.render(live);
+        std::string now_state = live.state_json(pictures.number);
+        if (changed || now_state != last_state) {
+          std::string encoded;
+          if (changed) {
+            auto bytes = encode_png(pictures.last_image);
+            encoded.assign(bytes.begin(), bytes.end());
+          }
+          {
+            std::lock_guard lock(publish_mutex);
+            if (changed) png.swap(encoded);
+            state = now_state;
+            ++version;
+          }
+          publish_cv.notify_all();
+          last_state.swap(now_state);
+        }
+      } catch (const std::exception& e) {
+        live.note("error", e.what());
+      }
+      if (first) {
+        first = false;
+        ready.set_value();
+      }
+      next += period;
+      auto now = Clock::now();
+      if (now > next + std::chrono::seconds(1)) next = now;
     }
-    if (first) {
-      first = false;
-      ready.set_value();
-    }
-    next += period;
-    auto now = Clock::now();
-    if (now > next + std::chrono::seconds(1)) next = now;
   }
   /* the gauge is killed on the thread that ran it */
   session.reset();

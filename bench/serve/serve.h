@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
 
 namespace bench {
@@ -31,30 +32,20 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
 
 namespace serve {
 
-constexpr int kFramesPerSecond = 18;
-/* Holding a repeat area: the call on the press, then one after kRepeatDelayFrames
-   and one every kRepeatPeriodFrames (0.5 s, then 4.5 a second). A hold that no
-   release ends lapses after kHoldLimitFrames (30 s), for a page that went away. */
-constexpr int kRepeatDelayFrames = 9;
-constexpr int kRepeatPeriodFrames = 4;
-constexpr int kHoldLimitFrames = 30 * kFramesPerSecond;
+using bench::kFramesPerSecond;
+using bench::kHoldLimitFrames;
+using bench::kRepeatDelayFrames;
+using bench::kRepeatPeriodFrames;
 constexpr size_t kMaxBodyBytes = 4096;
 constexpr int kMaxPostsPerSecond = 200;
 constexpr int kMaxEventStreams = 8;
 
-struct Press {
-  int x = 0, y = 0;
-  MouseButton button = MouseButton::left;
-};
-struct Release {};
-struct SetVariable {
-  uint32_t id = 0;
-  double value = 0;
-};
-struct SetOverlay {
-  bool on = false;
-};
-using PanelEvent = std::variant<Press, Release, SetVariable, SetOverlay>;
+using bench::HoldRepeat;
+using bench::PanelEvent;
+using bench::Press;
+using bench::Release;
+using bench::SetOverlay;
+using bench::SetVariable;
 
 /* An event, or the HTTP status and reason of its refusal. */
 struct Parsed {
@@ -91,20 +82,6 @@ class RateLimit {
   double rate_;
   double tokens_;
   std::optional<Clock::time_point> last_;
-};
-
-/* A held press, frame by frame: whether the area is to be called again this frame. */
-class HoldRepeat {
- public:
-  void press(bool repeating); /* after the press's own call */
-  void release() { held_ = false; }
-  bool held() const { return held_; }
-  bool tick();
-
- private:
-  bool held_ = false;
-  int until_next_ = 0;
-  int frames_held_ = 0;
 };
 
 /* The bench's own click: a short mono 16-bit WAV, the same bytes every time. */

@@ -1,0 +1,181 @@
+/*
+** The live session: events between frames, hold repeat, the log and the page's
+** state as JSON.
+*/
+#include "bench/core/live_session.h"
+
+#include <cctype>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "bench/core/frame_json.h"
+#include "bench/core/variables.h"
+
+namespace bench {
+
+namespace {
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+const char* sound_url(std::string_view file) {
+  if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav"))
+    return "/sound/click2.wav";
+  return nullptr;
+}
+
+void HoldRepeat::press(bool repeating) {
+  held_ = repeating;
+  until_next_ = kRepeatDelayFrames;
+  frames_held_ = 0;
+}
+
+bool HoldRepeat::tick() {
+  if (!held_) return false;
+  if (++frames_held_ > kHoldLimitFrames) {
+    held_ = false;
+    return false;
+  }
+  if (--until_next_ > 0) return false;
+  until_next_ = kRepeatPeriodFrames;
+  return true;
+}
+
+LiveSession::LiveSession(Session& session) : session_(session), areas_(session.host().mouse_areas()) {
+  try {
+    session_.host().run_frame();
+  } catch (const std::exception& e) {
+    note("error", e.what());
+  }
+  collect("");
+}
+
+void LiveSession::note(std::string kind, std::string text, const char* sound) {
+  log_.push_back({next_seq_++, std::move(kind), std::move(text), sound});
+  while (log_.size() > kLogEntries) log_.pop_front();
+}
+
+/* What the module asked of the host since the last look, in the log. */
+void LiveSession::collect(const std::string& control) {
+  const Frame& f = frame();
+  for (; keys_seen_ < f.key_events.size(); ++keys_seen_) {
+    const KeyEvent& k = f.key_events[keys_seen_];
+    note("key", "key event " + hex(k.id) + " " + std::to_string(k.param) +
+                    (control.empty() ? "" : " (" + control + ")"));
+  }
+  for (; sounds_seen_ < f.sounds.size(); ++sounds_seen_) {
+    const char* url = sound_url(f.sounds[sounds_seen_]);
+    note("sound", "sound " + f.sounds[sounds_seen_] + (url ? "" : " (not shipped by the bench)"), url);
+  }
+  for (; model_seen_ < session_.log.size(); ++model_seen_) note("model", session_.log[model_seen_]);
+}
+
+void LiveSession::call(const Press& p, bool first) {
+  ClickResult r = session_.host().click(p.x, p.y, p.button, 1);
+  if (first) {
+    std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
+                        std::to_string(p.x) + "," + std::to_string(p.y);
+    if (r.area == 0)
+      note("press", where + ": no area");
+    else
+      note("press",
+           where + ": area " + std::to_string(r.area) + " " + r.name + (r.calls == 0 ? ", not called" : ""));
+    bool repeating = false;
+    if (r.calls > 0)
+      for (const MouseArea& a : areas_)
+        if (a.number == r.area) repeating = repeats(a, p.button);
+    hold_.press(repeating);
+    held_ = p;
+  }
+  collect(r.name);
+}
+
+void LiveSession::apply(const PanelEvent& event) {
+  if (auto* p = std::get_if<Press>(&event)) {
+    call(*p, true);
+  } else if (std::holds_alternative<Release>(event)) {
+    hold_.release();
+  } else if (auto* v = std::get_if<SetVariable>(&event)) {
+    session_.variables().set(v->id, v->value);
+    const VariableInfo* info = find_variable(v->id);
+    std::string shown = info && info->type == VarType::bcd32
+                            ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
+                            : dump(number(v->value));
+    note("variable",
+         std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
+  } else if (auto* o = std::get_if<SetOverlay>(&event)) {
+    overlay_ = o->on;
+  }
+}
+
+void LiveSession::tick(std::span<const PanelEvent> events) {
+  try {
+    if (hold_.tick()) call(held_, false);
+    for (const PanelEvent& e : events) apply(e);
+    session_.host().run_frame();
+    collect("");
+  } catch (const std::exception& e) {
+    note("error", e.what());
+  }
+}
+
+std::string LiveSession::state_json(uint64_t picture) const {
+  nlohmann::ordered_json j;
+  j["frame"] = picture;
+  j["overlay"] = overlay_;
+  j["held"] = hold_.held();
+  j["repeat"] = {{"fps", kFramesPerSecond},
+                 {"delay_frames", kRepeatDelayFrames},
+                 {"period_frames", kRepeatPeriodFrames}};
+  auto& vars = j["variables"] = nlohmann::ordered_json::array();
+  for (const VariableInfo& v : variable_catalogue()) {
+    double value = session_.variables().get(v.id);
+    nlohmann::ordered_json e = {
+        {"id", v.id},     {"name", v.name},   {"type", v.type == VarType::bcd32 ? "bcd32" : "float64"},
+        {"unit", v.unit}, {"group", v.group}, {"value", number(value)}};
+    if (v.type == VarType::bcd32) {
+      uint32_t raw = session_.variables().get_bcd(v.id);
+      e["text"] = bcd_to_mhz_text(raw);
+      e["raw"] = hex(raw);
+    }
+    vars.push_back(e);
+  }
+  auto& texts = j["texts"] = nlohmann::ordered_json::array();
+  const Frame& f = frame();
+  for (const FrameElement& e : f.elements)
+    if (e.kind == ElementKind::string)
+      texts.push_back({{"name", element_name(f.gauge, e.index)},
+                       {"x", e.x},
+                       {"y", e.y},
+                       {"w", e.box_w},
+                       {"h", e.box_h},
+                       {"text", e.text},
+                       {"hidden", e.hidden}});
+  auto& as = j["areas"] = nlohmann::ordered_json::array();
+  for (const MouseArea& a : areas_)
+    as.push_back({{"number", a.number},
+                  {"name", a.name},
+                  {"x", a.box.x},
+                  {"y", a.box.y},
+                  {"w", a.box.w},
+                  {"h", a.box.h},
+                  {"cursor", a.cursor},
+                  {"flags", a.flags},
+                  {"repeats", repeats(a, MouseButton::left)}});
+  auto& l = j["log"] = nlohmann::ordered_json::array();
+  for (const LogEntry& e : log_) {
+    nlohmann::ordered_json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
+    if (e.sound) x["sound"] = e.sound;
+    l.push_back(x);
+  }
+  return dump(j);
+}
+
+}  // namespace bench

@@ -1,0 +1,109 @@
+/*
+** A live session: the gauge run frame by frame at the host's rate, as the preview
+** runs it, whoever drives it (the server's panel thread, or the page itself in the
+** WebAssembly build). It applies presses, releases and variable changes between
+** frames, repeats a held knob area on the host's schedule, and keeps a log of what
+** the module asked for and what the radio model made of it. No effects: rendering,
+** sockets and clocks belong to the caller.
+*/
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bench/core/mouse.h"
+#include "bench/core/session.h"
+
+namespace bench {
+
+constexpr int kFramesPerSecond = 18;
+/* Holding a repeat area: the call on the press, then one after kRepeatDelayFrames
+   and one every kRepeatPeriodFrames (0.5 s, then 4.5 a second). A hold that no
+   release ends lapses after kHoldLimitFrames (30 s), for a page that went away. */
+constexpr int kRepeatDelayFrames = 9;
+constexpr int kRepeatPeriodFrames = 4;
+constexpr int kHoldLimitFrames = 30 * kFramesPerSecond;
+/* log entries kept for the page */
+constexpr size_t kLogEntries = 200;
+
+struct Press {
+  int x = 0, y = 0;
+  MouseButton button = MouseButton::left;
+};
+struct Release {};
+struct SetVariable {
+  uint32_t id = 0;
+  double value = 0;
+};
+struct SetOverlay {
+  bool on = false;
+};
+using PanelEvent = std::variant<Press, Release, SetVariable, SetOverlay>;
+
+/* A held press, frame by frame: whether the area is to be called again this frame. */
+class HoldRepeat {
+ public:
+  void press(bool repeating); /* after the press's own call */
+  void release() { held_ = false; }
+  bool held() const { return held_; }
+  bool tick();
+
+ private:
+  bool held_ = false;
+  int until_next_ = 0;
+  int frames_held_ = 0;
+};
+
+/* Where the page finds a sound the bench ships, by the name the module asks for
+   (as "its simulator folder"), or null. */
+const char* sound_url(std::string_view file);
+
+class LiveSession {
+ public:
+  struct LogEntry {
+    uint64_t seq;
+    std::string kind, text;
+    const char* sound; /* sound_url of a sound entry, or null */
+  };
+
+  /* Runs the first update, which comes before the first draw switches the display on. */
+  explicit LiveSession(Session& session);
+
+  /* One frame: a due repeat of the held area, then the events in order, then the
+     module's update and draw. A BenchError from the module's side is logged. */
+  void tick(std::span<const PanelEvent> events);
+
+  Session& session() { return session_; }
+  const Frame& frame() const { return session_.host().frame(); }
+  const std::vector<MouseArea>& areas() const { return areas_; }
+  bool overlay() const { return overlay_; }
+  bool held() const { return hold_.held(); }
+  const std::deque<LogEntry>& log() const { return log_; }
+
+  /* The page's view: `picture` (the caller's frame number), overlay, hold, variables,
+     texts, areas and the log. */
+  std::string state_json(uint64_t picture) const;
+
+  /* A line in the log, for what the caller found (a picture it could not make). */
+  void note(std::string kind, std::string text, const char* sound = nullptr);
+
+ private:
+  void collect(const std::string& control);
+  void call(const Press& p, bool first);
+  void apply(const PanelEvent& event);
+
+  Session& session_;
+  std::vector<MouseArea> areas_;
+  bool overlay_ = false;
+  HoldRepeat hold_;
+  Press held_{};
+  std::deque<LogEntry> log_;
+  uint64_t next_seq_ = 1;
+  size_t keys_seen_ = 0, sounds_seen_ = 0, model_seen_ = 0;
+};
+
+}  // namespace bench
