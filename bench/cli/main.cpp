@@ -94,8 +94,8 @@ int main(int argc, char** argv) {
   bench::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
   serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)")->check(non_empty);
-  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018)")
-      ->check(CLI::Range(1, 65535));
+  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018; 0: any free port, printed)")
+      ->check(CLI::Range(0, 65535));
 #endif
 
   try {

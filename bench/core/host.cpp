@@ -202,6 +202,16 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   return result;
 }
 
+std::pair<size_t, size_t> Host::trim_record(size_t keep) {
+  auto trim = [keep](auto& v) {
+    size_t drop = v.size() > keep ? v.size() - keep : 0;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
+    return drop;
+  };
+  size_t keys = trim(frame_.key_events);
+  return {keys, trim(frame_.sounds)};
+}
+
 void Host::record_sound(const char* file, uint32_t flags) {
   (void)flags;
   frame_.sounds.emplace_back(file != nullptr ? file : "");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/core/frame.h"
@@ -41,6 +42,9 @@ class Host {
   std::vector<MouseArea> mouse_areas() const;
 
   const Frame& frame() const { return frame_; }
+  /* Drops all but the last `keep` key events and sounds of the record, for a
+     session that runs for hours; returns how many of each it dropped. */
+  std::pair<size_t, size_t> trim_record(size_t keep);
   GAUGEHDR* gauge() const { return gauge_; }
   VariableStore& variables() { return variables_; }
 

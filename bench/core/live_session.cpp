@@ -75,6 +75,17 @@ void LiveSession::collect(const std::string& control) {
     note("sound", "sound " + f.sounds[sounds_seen_] + (url ? "" : " (not shipped by the bench)"), url);
   }
   for (; model_seen_ < session_.log.size(); ++model_seen_) note("model", session_.log[model_seen_]);
+  /* all of it is in the log now; keep a window so hours of presses stay bounded */
+  if (keys_seen_ > 2 * kRecordWindow || sounds_seen_ > 2 * kRecordWindow) {
+    auto [keys, sounds] = session_.host().trim_record(kRecordWindow);
+    keys_seen_ -= keys;
+    sounds_seen_ -= sounds;
+  }
+  if (model_seen_ > 2 * kRecordWindow) {
+    auto drop = static_cast<std::ptrdiff_t>(model_seen_ - kRecordWindow);
+    session_.log.erase(session_.log.begin(), session_.log.begin() + drop);
+    model_seen_ = kRecordWindow;
+  }
 }
 
 void LiveSession::call(const Press& p, bool first) {

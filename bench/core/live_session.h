@@ -29,6 +29,9 @@ constexpr int kRepeatPeriodFrames = 4;
 constexpr int kHoldLimitFrames = 30 * kFramesPerSecond;
 /* log entries kept for the page */
 constexpr size_t kLogEntries = 200;
+/* key events, sounds and model lines a live session keeps once logged: its record
+   is a window, not the whole history that a scenario's `expect keys` needs */
+constexpr size_t kRecordWindow = 256;
 
 struct Press {
   int x = 0, y = 0;
