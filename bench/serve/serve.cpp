@@ -515,6 +515,11 @@ MHD_Result PreviewServer::Impl::refuse_head(MHD_Connection* connection, const st
         (ec == std::errc() && end == v.data() + v.size() && n > kMaxBodyBytes))
       return send_text(connection, 413, "request body too large (at most 4096 bytes)");
   }
+  /* The library takes an answer only before a body or after its end, so a chunked
+     body could not be stopped at the limit: it is refused with the head, unread. */
+  if (h.chunked)
+    return send_text(connection, 413,
+                     "request body too large: a body comes with a Content-Length of at most 4096 bytes");
   if (method == "POST") {
     std::lock_guard lock(rate_mutex);
     if (!rate.allow(RateLimit::Clock::now())) return send_text(connection, 429, "too many requests");
@@ -546,10 +551,8 @@ MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* u
     return MHD_YES;
   }
   if (*upload_size != 0) {
-    /* A declared length past the limit was refused with the head. A chunked body is
-       counted as it comes and never kept past the limit; the library takes an answer
-       only once the body has ended, so the rest is read and dropped, within the
-       request's deadline. */
+    /* A declared length past the limit and every chunked body were refused with the
+       head; a client that sends more than it declared is still cut at the limit. */
     if (!request->too_large && request->body.size() + *upload_size <= kMaxBodyBytes)
       request->body.append(upload, *upload_size);
     else
