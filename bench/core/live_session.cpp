@@ -48,8 +48,8 @@ bool HoldRepeat::tick() {
   return true;
 }
 
-LiveSession::LiveSession(Session& session, Start start)
-    : session_(session), areas_(session.host().mouse_areas()) {
+LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_bytes)
+    : session_(session), areas_(session.host().mouse_areas()), journal_(journal_limit_bytes) {
   if (start == Start::first_frame) {
     try {
       frames(1);
@@ -58,6 +58,15 @@ LiveSession::LiveSession(Session& session, Start start)
     }
   }
   collect("");
+}
+
+/* Once, in the log, when the journal stops recording. */
+void LiveSession::journaled() {
+  if (!journal_.full() || journal_full_noted_) return;
+  journal_full_noted_ = true;
+  note("error",
+       "the session journal is full (" + std::to_string(journal_.limit_bytes()) +
+           " bytes): nothing from here on is recorded, so a saved scenario stops short of the session");
 }
 
 void LiveSession::note(std::string kind, std::string text, const char* sound) {
@@ -103,9 +112,11 @@ void LiveSession::call(const Press& p, bool first) {
 void LiveSession::apply(const PanelEvent& event) {
   if (auto* p = std::get_if<Press>(&event)) {
     journal_.press(p->x, p->y, p->button);
+    journaled();
     call(*p, true);
   } else if (std::holds_alternative<Release>(event)) {
     journal_.release();
+    journaled();
     hold_.release();
   } else if (auto* v = std::get_if<SetVariable>(&event)) {
     const VariableInfo* info = find_variable(v->id);
@@ -117,6 +128,7 @@ void LiveSession::apply(const PanelEvent& event) {
       return;
     }
     journal_.set(v->id, v->value);
+    journaled();
     session_.variables().set(v->id, v->value);
     std::string shown = info && info->type == VarType::bcd32
                             ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
@@ -130,6 +142,7 @@ void LiveSession::apply(const PanelEvent& event) {
 void LiveSession::frames(int count) {
   for (int i = 0; i < count; ++i) {
     journal_.frames(1);
+    journaled();
     ++frames_run_;
     session_.host().run_frame();
     collect("");
@@ -140,6 +153,7 @@ void LiveSession::frames(int count) {
 
 ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
   journal_.click(x, y, button, repeats);
+  journaled();
   hold_.release();
   ClickResult r = session_.host().click(x, y, button, repeats);
   note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
@@ -152,6 +166,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
 
 void LiveSession::notify(uint32_t notification) {
   journal_.notify(notification);
+  journaled();
   session_.host().notify(notification);
   collect("");
 }

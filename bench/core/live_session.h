@@ -77,7 +77,8 @@ class LiveSession {
     first_frame, /* the preview: one update before the first draw switches the display on */
     bare,        /* a scenario run: the module loaded, no frame yet */
   };
-  explicit LiveSession(Session& session, Start start = Start::first_frame);
+  explicit LiveSession(Session& session, Start start = Start::first_frame,
+                       size_t journal_limit_bytes = kJournalLimitBytes);
 
   /* The page's frame: the events in order, then one frame. A BenchError from the
      module's side is logged, not thrown. */
@@ -110,6 +111,7 @@ class LiveSession {
  private:
   void collect(const std::string& control);
   void call(const Press& p, bool first);
+  void journaled();
 
   Session& session_;
   std::vector<MouseArea> areas_;
@@ -121,6 +123,7 @@ class LiveSession {
   uint64_t frames_run_ = 0;
   size_t keys_seen_ = 0, sounds_seen_ = 0, model_seen_ = 0;
   Journal journal_;
+  bool journal_full_noted_ = false;
 };
 
 }  // namespace bench

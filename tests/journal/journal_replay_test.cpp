@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bench/core/frame_json.h"
@@ -65,7 +66,7 @@ void tick(LiveSession& live, std::vector<PanelEvent> events = {}, int frames = 1
 }
 
 void a_long_session(LiveSession& live) {
-  tick(live, {}, 3);
+  tick(live, {SetVariable{kCom1Standby, -0.0}}, 3);
   /* typing, some of it in one frame */
   tick(live, {SetVariable{kCom1Standby, typed(kCom1Standby, "121.00")},
               SetVariable{kHeading, std::numeric_limits<double>::quiet_NaN()}});
@@ -142,4 +143,19 @@ TEST(journal_replay, page_sessions_replay_to_the_same_frame_variables_and_pixels
     /* and the replay's own journal is the same scenario */
     EXPECT_EQ(replay.journal().text(), journal);
   }
+}
+
+TEST(journal_replay, a_full_journal_is_said_once_in_the_log_and_in_the_state) {
+  bench::Session session(kModule);
+  LiveSession live(session, LiveSession::Start::first_frame, 300);
+  for (int i = 0; i < 40; ++i) tick(live, {Press{200, 5}, Release{}});
+  EXPECT_TRUE(live.journal().full());
+  size_t notes = 0;
+  for (const auto& e : live.log())
+    if (e.text.find("session journal is full (300 bytes)") != std::string::npos) ++notes;
+  EXPECT_EQ(notes, 1u);
+  auto state = nlohmann::json::parse(live.state_json(1));
+  EXPECT_TRUE(state["journal"]["full"].get<bool>());
+  EXPECT_GT(state["journal"]["lost_changes"].get<int>(), 0);
+  EXPECT_NE(live.journal().text().find("# JOURNAL FULL"), std::string::npos);
 }
