@@ -4,8 +4,13 @@
 ** a fresh load: the same frame, variables and pixels.
 */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +22,7 @@
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
+#include "bench/render/png.h"
 #include "bench/render/renderer.h"
 
 using bench::LiveSession;
@@ -57,6 +63,23 @@ bool same(const std::map<uint32_t, double>& a, const std::map<uint32_t, double>&
     if (it == b.end() || std::memcmp(&v, &it->second, sizeof v) != 0) return false;
   }
   return true;
+}
+
+/* The pixels `morvaltine-bench run` draws for the journal with a png at its end. */
+std::vector<uint8_t> replayed_by_run(const std::string& journal) {
+  std::string dir = testing::TempDir() + "/journal_replay_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/journal.scn") << journal << "png " << dir << "/replay.png\n";
+  std::string command = std::string("'") + MORVALTINE_BIN_DIR "/morvaltine-bench' --module '" + kModule +
+                        "' run '" + dir + "/journal.scn' >'" + dir + "/run.out' 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << command;
+  std::ifstream in(dir + "/replay.png", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> pixels;
+  if (!bytes.empty()) pixels = bench::decode_png(bytes).rgba;
+  std::filesystem::remove_all(dir);
+  return pixels;
 }
 
 /* The page's frames: the events, then one frame; then `frames - 1` frames more. */
@@ -142,6 +165,7 @@ TEST(journal_replay, page_sessions_replay_to_the_same_frame_variables_and_pixels
     EXPECT_TRUE(same(replayed.variables, live_outcome.variables));
     /* and the replay's own journal is the same scenario */
     EXPECT_EQ(replay.journal().text(), journal);
+    EXPECT_EQ(replayed_by_run(journal), live_outcome.pixels);
   }
 }
 
