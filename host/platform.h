@@ -15,6 +15,27 @@ enum : uint32_t {
   kSndFilename = 0x00020000,
 };
 
+/* a × b rounded once to a 64-bit double. On the x87 unit a product is rounded to
+   the precision that the control word holds (24, 53 or 64 bits), and that word is
+   the host's, so the multiply runs under 53 bits and the host's word goes back. */
+inline double platform_multiply_double(double a, double b) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  uint16_t host_word;
+  __asm__ volatile("fnstcw %0" : "=m"(host_word));
+  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u); /* 53 bits, to nearest */
+  double product;
+  __asm__ volatile(
+      "fldcw %[d]\n\t"
+      "fmull %[b]\n\t"
+      "fldcw %[h]"
+      : "=t"(product)
+      : "0"(a), [b] "m"(b), [d] "m"(double_word), [h] "m"(host_word));
+  return product;
+#else
+  return a * b;
+#endif
+}
+
 #if defined(_WIN32)
 extern "C" {
 __declspec(dllimport) int __cdecl wsprintfA(char* out, const char* format, ...);

@@ -3,6 +3,7 @@
 */
 #include "bench/cli/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -103,7 +104,7 @@ std::string describe_frame(const Frame& frame) {
 }
 
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
-  Session session(options.module);
+  Session session(options.module, "Morvaltine", options.x87);
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
   Host& host = session.host();
   host.run_frame();
@@ -129,14 +130,14 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
 }
 
 int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err, int x87) {
   std::ifstream in(scenario, std::ios::binary);
   if (!in) throw BenchError("cannot read scenario " + scenario);
   std::stringstream source;
   source << in.rdbuf();
   std::vector<ScenarioCommand> commands = parse_scenario(source.str(), scenario);
 
-  Session session(module);
+  Session session(module, "Morvaltine", x87);
   Host& host = session.host();
   bool have_frame = false;
   auto failed = [&](const ScenarioCommand& c, const std::string& expected, const std::string& actual) {
@@ -209,6 +210,18 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
         }
         break;
       }
+      case ScenarioCommand::Op::expect_sound_call: {
+        const auto& calls = host.frame().sound_calls;
+        auto match = [&](const SoundCall& s) { return s.file == c.text && s.flags == c.id; };
+        if (std::none_of(calls.begin(), calls.end(), match)) {
+          std::string actual;
+          for (const SoundCall& s : calls)
+            actual += (actual.empty() ? "" : ", ") + ("\"" + s.file + "\" " + hex(s.flags));
+          return failed(c, "sound call \"" + c.text + "\" " + hex(c.id),
+                        actual.empty() ? "no sound" : actual);
+        }
+        break;
+      }
       case ScenarioCommand::Op::png:
         if (!have_frame) throw BenchError(scenario + ":" + std::to_string(c.line) + ": png before any frame");
         write_png(png, session, c.text);
@@ -225,8 +238,8 @@ int run_command(const std::string& module, const std::string& scenario, bool jso
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out) {
-  Session session(module);
+int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+  Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();
   GAUGESLINKAGE* l = file.linkage();
@@ -236,6 +249,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   j["gauges"] = nlohmann::ordered_json::array();
   for (GAUGEHDR* g : file.gauges()) j["gauges"].push_back(g->gauge_name ? g->gauge_name : "");
   GAUGEHDR* g = host.gauge();
+  j["text_capacity"] = kTextCapacity;
   j["header"] = {{"name", g->gauge_name ? g->gauge_name : ""},
                  {"version", g->gauge_header_version},
                  {"size_mm", g->size_x_mm},
@@ -269,7 +283,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       for (const MODULE_VAR& v : s->source_var)
         if (v.id != 0) vars.push_back(v.id);
       el["box"] = {s->box.w, s->box.h};
-      el["capacity"] = s->max_string;
+      el["capacity"] = kTextCapacity;
       el["font"] = {{"face", s->font_name ? s->font_name : ""},
                     {"weight", s->font_weight},
                     {"colour", hex(s->fg_color)}};
@@ -311,7 +325,8 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       << hex(l->module_version) << "\ngauges:";
   for (const auto& name : j["gauges"]) out << " \"" << name.get<std::string>() << "\"";
   out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm
-      << " mm\n\nelements:\n";
+      << " mm\ntext buffers: " << kTextCapacity << " bytes for every string element, terminator included\n"
+      << "\nelements:\n";
   for (const auto& el : elements) {
     out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7)
         << el["kind"].get<std::string>() << std::setw(19) << el["name"].get<std::string>() << std::right

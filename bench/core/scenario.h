@@ -6,6 +6,7 @@
 **   click X Y [right] [hold COUNT]
 **   expect text INDEX "TEXT"    expect image INDEX K    expect hidden INDEX yes|no
 **   expect keys ID...           expect sound "FILE"
+**   expect sound_call "FILE" FLAGS
 **   png FILE                    dump
 */
 #pragma once
@@ -30,12 +31,13 @@ struct ScenarioCommand {
     expect_hidden,
     expect_keys,
     expect_sound,
+    expect_sound_call,
     png,
     dump
   };
   Op op = Op::dump;
   int line = 0;
-  uint32_t id = 0;  /* set: variable; notify: number */
+  uint32_t id = 0;  /* set: variable; notify: number; expect sound_call: flags */
   double value = 0; /* set */
   int count = 1;    /* frame: frames; click: repeat periods held */
   int x = 0, y = 0; /* click */
@@ -43,7 +45,7 @@ struct ScenarioCommand {
   int index = 0; /* expect: element, 1-based */
   int image = 0; /* expect image */
   bool hidden = false;
-  std::string text; /* expect text, expect sound, png */
+  std::string text; /* expect text, expect sound, expect sound_call, png */
   std::vector<uint32_t> keys;
 };
 
