@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (x87 != 0 && !bench::Host::has_x87())
-      throw bench::BenchError("--x87 is for the Windows bench: this bench's module computes in SSE2");
+    if (x87 != 0 && !bench::Host::has_x87()) throw bench::BenchError(bench::Host::kNoX87);
     if (frame_cmd->parsed()) {
       frame.module = module;
       frame.x87 = x87;

@@ -238,10 +238,13 @@ void Host::run_frame() {
     notify(kNotifyPostUpdate);
   }
   check_texts();
-  Active active(this);
-  notify(kNotifyPreDraw);
-  if (gauge_->draw_routine) gauge_->draw_routine();
-  notify(kNotifyPostDraw);
+  {
+    Active active(this);
+    notify(kNotifyPreDraw);
+    if (gauge_->draw_routine) gauge_->draw_routine();
+    notify(kNotifyPostDraw);
+  }
+  check_texts(); /* a module may update its elements from its draw routine too */
 }
 
 void Host::check_texts() {
@@ -250,6 +253,7 @@ void Host::check_texts() {
 }
 
 bool Host::has_x87() { return kX87; }
+const char* const Host::kNoX87 = "--x87 is for the Windows bench: this bench's module computes in SSE2";
 
 void Host::set_x87_precision(int bits) {
   if (bits == 0) {
@@ -264,9 +268,7 @@ void Host::set_x87_precision(int bits) {
     case 64: precision_control = 0x300; break;
     default: throw BenchError("x87 precision must be 24, 53 or 64 bits, not " + std::to_string(bits));
   }
-  if (!kX87)
-    throw BenchError(
-        "--x87 is for the Windows bench: this bench and its module compute in SSE2, not on the x87 unit");
+  if (!kX87) throw BenchError(kNoX87);
   bench_fpu_ = read_fpu();
   module_fpu_ = static_cast<uint16_t>((*bench_fpu_ & ~0x0300u) | precision_control);
 }

@@ -89,6 +89,7 @@ class Host {
   void set_x87_precision(int bits);
   /* Whether this build's module calls compute on the x87 unit. */
   static bool has_x87();
+  static const char* const kNoX87; /* why the option is refused elsewhere */
 
   struct ServiceCall {
     std::string service;
