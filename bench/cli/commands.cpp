@@ -3,6 +3,7 @@
 */
 #include "bench/cli/commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -85,7 +86,7 @@ ClickOption parse_click_option(const std::string& text) {
 }
 
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
-  Session session(options.module);
+  Session session(options.module, "Morvaltine", options.x87);
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
   Host& host = session.host();
   host.run_frame();
@@ -116,7 +117,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
       parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
   const std::string where = printable(options.scenario);
 
-  Session session(options.module);
+  Session session(options.module, "Morvaltine", options.x87);
   LiveSession live(session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
@@ -140,8 +141,8 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out) {
-  Session session(module);
+int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+  Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();
   GAUGESLINKAGE* l = file.linkage();
@@ -151,6 +152,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   j["gauges"] = nlohmann::ordered_json::array();
   for (GAUGEHDR* g : file.gauges()) j["gauges"].push_back(g->gauge_name ? g->gauge_name : "");
   GAUGEHDR* g = host.gauge();
+  j["text_capacity"] = kTextCapacity;
   j["header"] = {{"name", g->gauge_name ? g->gauge_name : ""},
                  {"version", g->gauge_header_version},
                  {"size_mm", g->size_x_mm},
@@ -184,7 +186,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       for (const MODULE_VAR& v : s->source_var)
         if (v.id != 0) vars.push_back(v.id);
       el["box"] = {s->box.w, s->box.h};
-      el["capacity"] = s->max_string;
+      el["capacity"] = kTextCapacity;
       el["font"] = {{"face", s->font_name ? s->font_name : ""},
                     {"weight", s->font_weight},
                     {"colour", hex(s->fg_color)}};
@@ -226,7 +228,8 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       << hex(l->module_version) << "\ngauges:";
   for (const auto& name : j["gauges"]) out << " \"" << name.get<std::string>() << "\"";
   out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm
-      << " mm\n\nelements:\n";
+      << " mm\ntext buffers: " << kTextCapacity << " bytes for every string element, terminator included\n"
+      << "\nelements:\n";
   for (const auto& el : elements) {
     out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7)
         << el["kind"].get<std::string>() << std::setw(19) << el["name"].get<std::string>() << std::right

@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
       ->check(non_empty);
+  int x87 = 0;
+  app.add_option("--x87", x87,
+                 "Windows bench: run the module under this x87 precision control (24, 53 or 64 bits)")
+      ->check(CLI::IsMember({24, 53, 64}));
 
   std::vector<std::string> sets, clicks;
   bench::FrameOptions frame;
@@ -118,23 +122,26 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (x87 != 0 && !bench::Host::has_x87()) throw bench::BenchError(bench::Host::kNoX87);
     if (frame_cmd->parsed()) {
       frame.module = module;
+      frame.x87 = x87;
       for (const auto& s : sets) frame.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : clicks) frame.clicks.push_back(bench::parse_click_option(c));
       return bench::frame_command(frame, png_writer(), std::cout);
     }
     if (run_cmd->parsed()) {
       run.module = module;
+      run.x87 = x87;
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
     }
-    if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout);
+    if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout, x87);
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
 #if defined(MORVALTINE_HAVE_PICTURES)
     if (render_cmd->parsed()) {
       std::vector<bench::SetOption> values;
       for (const auto& s : render_sets) values.push_back(bench::parse_set_option(s));
-      bench::Session session(module);
+      bench::Session session(module, "Morvaltine", x87);
       for (const auto& v : values) session.variables().set(v.id, v.value);
       /* the first update comes before the first draw switches the display on */
       session.host().run_frame();

@@ -155,7 +155,7 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       if (n != 1) fail("release takes nothing");
       c.op = ScenarioCommand::Op::release;
     } else if (verb == "expect") {
-      if (n < 2) fail("expect what? text, image, hidden, keys, sound or png");
+      if (n < 2) fail("expect what? text, image, hidden, keys, sound, sound_call or png");
       const std::string& what = w[1];
       auto index = [&]() {
         if (n < 3 || !parse_int(w[2], 1, 1024, c.index))
@@ -192,8 +192,16 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
         if (n != 3) fail("expect png takes a file name: expect png FILE");
         c.op = ScenarioCommand::Op::expect_png;
         c.text = w[2];
+      } else if (what == "sound_call") {
+        if (n != 4) fail("expect sound_call \"FILE\" FLAGS");
+        auto flags = parse_id(w[3]);
+        if (!flags) fail("'" + w[3] + "' is not a 32-bit flags value");
+        c.op = ScenarioCommand::Op::expect_sound_call;
+        c.text = w[2];
+        c.id = *flags;
       } else {
-        fail("unknown expectation '" + what + "'; expected text, image, hidden, keys, sound or png");
+        fail("unknown expectation '" + what +
+             "'; expected text, image, hidden, keys, sound, sound_call or png");
       }
     } else if (verb == "png") {
       if (n != 2) fail("png takes a file name: png FILE");

@@ -147,6 +147,17 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
       }
       break;
     }
+    case ScenarioCommand::Op::expect_sound_call: {
+      const auto& calls = frame.sound_calls;
+      auto match = [&](const SoundCall& s) { return s.file == c.text && s.flags == c.id; };
+      if (std::none_of(calls.begin(), calls.end(), match)) {
+        std::string actual;
+        for (const SoundCall& s : calls)
+          actual += (actual.empty() ? "" : ", ") + ("\"" + s.file + "\" " + hex(s.flags));
+        return failed("sound call \"" + c.text + "\" " + hex(c.id), actual.empty() ? "no sound" : actual);
+      }
+      break;
+    }
     case ScenarioCommand::Op::expect_png: {
       if (!have_frame) return failed("a picture like " + c.text, "no frame has been run yet");
       if (!effects_.expect_png)

@@ -137,3 +137,64 @@ TEST(scenario, crlf_lines_and_tabs_are_text_and_a_file_name_is_shown_escaped) {
     EXPECT_EQ(std::string(e.what()).rfind("a\\x1b]0;b.scn:1: unknown command", 0), 0u) << e.what();
   }
 }
+
+/* Every whole-number argument at each end of its range and one past it. */
+TEST(scenario, whole_numbers_are_accepted_up_to_each_limit_and_refused_one_past_it) {
+  struct Case {
+    const char* line;
+    bool accepted;
+  } cases[] = {
+      {"frame 1", true},
+      {"frame 0", false},
+      {"frame 100000", true},
+      {"frame 100001", false},
+      {"click -100000 0", true},
+      {"click -100001 0", false},
+      {"click 100000 0", true},
+      {"click 100001 0", false},
+      {"click 0 -100000", true},
+      {"click 0 -100001", false},
+      {"click 0 100000", true},
+      {"click 0 100001", false},
+      {"click 0 0 hold 1", true},
+      {"click 0 0 hold 0", false},
+      {"click 0 0 hold 100000", true},
+      {"click 0 0 hold 100001", false},
+      {"expect text 1 \"x\"", true},
+      {"expect text 0 \"x\"", false},
+      {"expect text 1024 \"x\"", true},
+      {"expect text 1025 \"x\"", false},
+      {"expect image 1 0", true},
+      {"expect image 1 -1", false},
+      {"expect image 1 1048576", true},
+      {"expect image 1 1048577", false},
+      {"expect hidden 1024 no", true},
+      {"expect hidden 1025 no", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool accepted = true;
+    try {
+      parse_scenario(c.line, "s.scn");
+    } catch (const BenchError& e) {
+      accepted = false;
+      EXPECT_EQ(e.exit_status(), 2);
+    }
+    EXPECT_EQ(accepted, c.accepted);
+  }
+}
+
+TEST(scenario, a_sound_call_expectation_takes_the_file_and_the_flags) {
+  auto c = parse_scenario("expect sound_call \"sound\\\\click2.wav\" 0x20001\nexpect sound_call \"a\" 131073",
+                          "s.scn");
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].op, Op::expect_sound_call);
+  EXPECT_EQ(c[0].text, "sound\\click2.wav");
+  EXPECT_EQ(c[0].id, 0x20001u);
+  EXPECT_EQ(c[1].id, 0x20001u);
+  for (const char* bad : {"expect sound_call \"a\"", "expect sound_call \"a\" 1 2",
+                          "expect sound_call \"a\" x", "expect sound_call \"a\" 0x100000000"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parse_scenario(bad, "s.scn"), BenchError);
+  }
+}
