@@ -3,6 +3,7 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   bench/core/frame.cpp
   bench/core/variables.cpp
   bench/load/module_file.cpp
+  bench/load/files.cpp
   bench/core/host.cpp
   bench/core/mouse.cpp
   bench/core/radio_model.cpp

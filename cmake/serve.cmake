@@ -1,9 +1,9 @@
 # The live preview, `morvaltine-bench serve` (native only). Included after bench.cmake:
-# it adds the server to the morvaltine_bench target. Debian's cpp-httplib is a compiled
-# library whose header must see the same feature macros as the library, hence pkg-config.
+# it adds the server to the morvaltine_bench target. The server is libmicrohttpd on
+# one epoll thread; the tests talk to it with cpp-httplib's client.
 if(NOT MORVALTINE_WIN32)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
   find_package(Threads REQUIRED)
 
   # The page's files (web/), embedded.
@@ -22,7 +22,7 @@ if(NOT MORVALTINE_WIN32)
   add_library(morvaltine_serve STATIC bench/serve/serve.cpp ${web_files_source})
   target_include_directories(morvaltine_serve PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_serve PRIVATE ${MORVALTINE_WARNINGS})
-  target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::HTTPLIB
+  target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::MHD
                         Threads::Threads)
 
   target_link_libraries(morvaltine_bench PRIVATE morvaltine_serve)

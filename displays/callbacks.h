@@ -7,10 +7,11 @@
 
 #include "host/gauge_interface.h"
 
-/* Text buffer capacities, terminator included. A frequency window holds every
-   text of a value with at most one digit above 9 ("1101.23"); a held readout three
-   digits; the heading, which is not held, up to seven characters (beyond that it
-   shows "---"). A frequency with two or more digits above 9 is cut to seven. */
+/* The most each callback writes into the host's text buffer, terminator included;
+   the record does not carry a capacity, so these bound every write. A frequency
+   window holds every text of a value with at most one digit above 9 ("1101.23") and
+   cuts the rest to seven characters; a held readout takes three digits; the
+   heading, which is not held, up to seven characters (beyond that it shows "---"). */
 enum : uint32_t {
   kFrequencyTextCapacity = 8,
   kHeldTextCapacity = 4,

@@ -15,14 +15,17 @@ static float held(float w) {
   return w;
 }
 
-static double show(ELEMENT_STRING* element, float w) {
-  platform_format_double(element->string, element->max_string, "%03.0f", (double)w);
+static double show(ELEMENT_STRING* element, uint32_t capacity, float w) {
+  platform_format_double(element->string, capacity, "%03.0f", (double)w);
   return (double)w;
 }
 
+static double show_held(ELEMENT_STRING* element, float w) {
+  return show(element, kHeldTextCapacity, held(w));
+}
+
 static double dme_text(ELEMENT_STRING* element, int32_t mode, RadioVar distance, RadioVar speed) {
-  float w = (float)radio_var(mode == 0 ? distance : speed);
-  return show(element, held(w));
+  return show_held(element, (float)radio_var(mode == 0 ? distance : speed));
 }
 
 extern "C" {
@@ -36,7 +39,7 @@ double HOST_CALL nav2_dme_text_cb(ELEMENT_STRING* element) {
 }
 
 double HOST_CALL min_text_cb(ELEMENT_STRING* element) {
-  return show(element, held((float)element->source_var[0].var_value.d));
+  return show_held(element, (float)element->source_var[0].var_value.d);
 }
 
 /* Not held: a heading of 999.5 or more or of -99.5 or less shows more than three
@@ -44,18 +47,21 @@ double HOST_CALL min_text_cb(ELEMENT_STRING* element) {
    is not a number at all, shows "---", the same on every C runtime. */
 double HOST_CALL hdg_text_cb(ELEMENT_STRING* element) {
   float w = (float)element->source_var[0].var_value.d;
-  if (w > -999999.5f && w < 9999999.5f) return show(element, w);
-  uint32_t i = 0;
-  for (const char* dashes = "---"; i + 1 < element->max_string && dashes[i] != '\0'; ++i)
-    element->string[i] = dashes[i];
-  if (element->max_string > 0) element->string[i] = '\0';
+  if (w > -999999.5f && w < 9999999.5f) return show(element, kHeadingTextCapacity, w);
+  static_assert(kHeadingTextCapacity >= 4, "room for the dashes");
+  element->string[0] = '-';
+  element->string[1] = '-';
+  element->string[2] = '-';
+  element->string[3] = '\0';
   return (double)w;
 }
 
+/* The product is a 64-bit double whatever precision the host has set the x87
+   unit to; narrowed straight from an 80-bit register it could round differently. */
 double HOST_CALL gs_text_cb(ELEMENT_STRING* element) {
   float w = (float)element->source_var[0].var_value.d;
-  w = (float)((double)w * kKnotsPerMetrePerSecond);
-  return show(element, held(w));
+  w = (float)platform_multiply_double((double)w, kKnotsPerMetrePerSecond);
+  return show_held(element, w);
 }
 
 } /* extern "C" */

@@ -142,9 +142,11 @@ typedef double(HOST_CALL* STRING_CALLBACK)(struct ELEMENT_STRING*);
 typedef double(HOST_CALL* ICON_CALLBACK)(struct ELEMENT_ICON*);
 typedef double(HOST_CALL* SLIDER_CALLBACK)(struct ELEMENT_SLIDER*);
 
-/* A line of text. The host refreshes source_var[0], points `string` at a buffer
-   of `max_string` bytes and calls `update_cb`, which writes at most that many bytes
-   terminator included. Colours are 0x00BBGGRR; a background of 0 is not drawn. */
+/* A line of text. The host refreshes source_var[0], points `string` at a text
+   buffer of its own and calls `update_cb`, which writes the text, terminator
+   included. The record says nothing of the buffer's capacity: each callback keeps
+   within what its own longest text needs, and the host's buffer holds at least
+   that. Colours are 0x00BBGGRR; a background of 0 is not drawn. */
 typedef struct ELEMENT_STRING {
   ELEMENT_HEADER header;
   MODULE_VAR source_var[3];
@@ -157,7 +159,6 @@ typedef struct ELEMENT_STRING {
   uint32_t font_charset;
   uint32_t draw_flags; /* host's setting: 0 */
   uint32_t draw_code;  /* host's setting: 0x4240 */
-  uint32_t max_string; /* capacity of the text buffer in bytes, terminator included */
   void* hilite_list;
   STRING_CALLBACK update_cb;
   char* string; /* the host's text buffer */
@@ -308,6 +309,13 @@ static_assert(offsetof(PANELS, element_list_kill) == 0x7C, "host layout");
 static_assert(offsetof(PANELS, trigger_key_event) == 0x90, "host layout");
 static_assert(offsetof(PANELS, lookup_var) == 0xA0, "host layout");
 static_assert(sizeof(IMPORT_TABLE) == 16, "two 8-byte import entries");
+/* The string settings from the character set on, one 32-bit word each, no gaps. */
+static_assert(offsetof(ELEMENT_STRING, font_charset) == 196, "host layout");
+static_assert(offsetof(ELEMENT_STRING, draw_flags) == 200, "host layout");
+static_assert(offsetof(ELEMENT_STRING, draw_code) == 204, "host layout");
+static_assert(offsetof(ELEMENT_STRING, hilite_list) == 208, "host layout");
+static_assert(offsetof(ELEMENT_STRING, update_cb) == 212, "host layout");
+static_assert(offsetof(ELEMENT_STRING, string) == 216, "host layout");
 #endif
 #endif
 

@@ -15,6 +15,43 @@ enum : uint32_t {
   kSndFilename = 0x00020000,
 };
 
+/* The x87 control word is the host's, and a host may hold it at 24-bit precision
+   (Direct3D sets that). The module's own arithmetic and the C runtime's parsing
+   and formatting run under 53 bits, rounding to nearest, with the host's
+   exception masks; the host's word goes back after. A no-op off the x87 unit. */
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+inline uint16_t platform_fpu_double_begin(void) {
+  uint16_t host_word;
+  __asm__ volatile("fnstcw %0" : "=m"(host_word));
+  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
+  __asm__ volatile("fldcw %0" : : "m"(double_word) : "memory");
+  return host_word;
+}
+inline void platform_fpu_end(uint16_t host_word) {
+  __asm__ volatile("fldcw %0" : : "m"(host_word) : "memory");
+}
+
+/* a × b rounded once to a 64-bit double; in one block, so the multiply cannot
+   move out from under the 53-bit word. */
+inline double platform_multiply_double(double a, double b) {
+  uint16_t host_word;
+  __asm__ volatile("fnstcw %0" : "=m"(host_word));
+  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
+  double product;
+  __asm__ volatile(
+      "fldcw %[d]\n\t"
+      "fmull %[b]\n\t"
+      "fldcw %[h]"
+      : "=t"(product)
+      : "0"(a), [b] "m"(b), [d] "m"(double_word), [h] "m"(host_word));
+  return product;
+}
+#else
+inline uint16_t platform_fpu_double_begin(void) { return 0; }
+inline void platform_fpu_end(uint16_t) {}
+inline double platform_multiply_double(double a, double b) { return a * b; }
+#endif
+
 #if defined(_WIN32)
 extern "C" {
 __declspec(dllimport) int __cdecl wsprintfA(char* out, const char* format, ...);
@@ -26,13 +63,22 @@ __declspec(dllimport) int __stdcall PlaySoundA(const char* sound, void* module, 
 /* wsprintfA takes no size: `out` must have room for every text of the format. */
 #define platform_format_unbounded wsprintfA
 
-inline double platform_parse_double(const char* text) { return strtod(text, nullptr); }
+/* msvcrt's strtod and _snprintf compute on the x87 unit: under 24-bit precision
+   _snprintf shows 9999999 as "0999999". */
+inline double platform_parse_double(const char* text) {
+  uint16_t host_word = platform_fpu_double_begin();
+  double value = strtod(text, nullptr);
+  platform_fpu_end(host_word);
+  return value;
+}
 
 /* printf-style into `size` bytes, always terminated, cut where it does not fit.
    _snprintf leaves a text of exactly `size` characters unterminated, hence size - 1. */
 inline void platform_format_double(char* out, uint32_t size, const char* format, double value) {
   if (size == 0) return;
+  uint16_t host_word = platform_fpu_double_begin();
   _snprintf(out, size - 1, format, value);
+  platform_fpu_end(host_word);
   out[size - 1] = '\0';
 }
 

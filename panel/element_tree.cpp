@@ -43,7 +43,7 @@ constexpr ELEMENT_HEADER head(uint32_t kind, uint32_t bitmap, int32_t x, int32_t
 }
 
 constexpr ELEMENT_STRING text(int order, int32_t x, int32_t y, uint32_t var, uint32_t colour, int32_t weight,
-                              uint32_t capacity, STRING_CALLBACK cb, ELEMENT_HEADER** next) {
+                              STRING_CALLBACK cb, ELEMENT_HEADER** next) {
   return ELEMENT_STRING{
       .header = head(kElementString, kNoBitmap, x, y, order, next),
       .source_var = {{.id = var}, {.id = 0}, {.id = 0}},
@@ -56,7 +56,6 @@ constexpr ELEMENT_STRING text(int order, int32_t x, int32_t y, uint32_t var, uin
       .font_charset = kCharsetDefault,
       .draw_flags = 0,
       .draw_code = kDrawCode,
-      .max_string = capacity,
       .hilite_list = nullptr,
       .update_cb = cb,
       .string = nullptr,
@@ -89,9 +88,6 @@ constexpr ELEMENT_SLIDER needle(int order, int32_t x, int32_t y, uint32_t var_x,
   };
 }
 
-constexpr uint32_t kFreq = kFrequencyTextCapacity;
-constexpr uint32_t kHeld = kHeldTextCapacity;
-
 }  // namespace
 
 constinit FAILURE_RECORD failure_lists[kElementCount][1] = {};
@@ -114,35 +110,35 @@ constinit ELEMENT_ICON nav2_dme_label = icon(18, 0x1300, 290, 226, 2, nav2_dme_l
 constinit ELEMENT_HEADER* next_nav2_dme_label[2] = {&nav2_dme_label.header, nullptr};
 constinit ELEMENT_ICON nav1_dme_label = icon(17, 0x1300, 98, 226, 2, nav1_dme_label_cb, next_nav2_dme_label);
 constinit ELEMENT_HEADER* next_nav1_dme_label[2] = {&nav1_dme_label.header, nullptr};
-constinit ELEMENT_STRING nav2_dme_text = text(16, 324, 220, 35, kCyan, 400, kHeld, nav2_dme_text_cb, next_nav1_dme_label);
+constinit ELEMENT_STRING nav2_dme_text = text(16, 324, 220, 35, kCyan, 400, nav2_dme_text_cb, next_nav1_dme_label);
 constinit ELEMENT_HEADER* next_nav2_dme_text[2] = {&nav2_dme_text.header, nullptr};
-constinit ELEMENT_STRING min_text = text(15, 243, 202, 374, kCyan, 500, kHeld, min_text_cb, next_nav2_dme_text);
+constinit ELEMENT_STRING min_text = text(15, 243, 202, 374, kCyan, 500, min_text_cb, next_nav2_dme_text);
 constinit ELEMENT_HEADER* next_min_text[2] = {&min_text.header, nullptr};
-constinit ELEMENT_STRING nav1_dme_text = text(14, 132, 220, 31, kCyan, 500, kHeld, nav1_dme_text_cb, next_min_text);
+constinit ELEMENT_STRING nav1_dme_text = text(14, 132, 220, 31, kCyan, 500, nav1_dme_text_cb, next_min_text);
 constinit ELEMENT_HEADER* next_nav1_dme_text[2] = {&nav1_dme_text.header, nullptr};
-constinit ELEMENT_STRING hdg_text = text(13, 228, 116, 81, kCyan, 500, kHeadingTextCapacity, hdg_text_cb, next_nav1_dme_text);
+constinit ELEMENT_STRING hdg_text = text(13, 228, 116, 81, kCyan, 500, hdg_text_cb, next_nav1_dme_text);
 constinit ELEMENT_HEADER* next_hdg_text[2] = {&hdg_text.header, nullptr};
-constinit ELEMENT_STRING gs_text = text(12, 243, 181, 832, kCyan, 500, kHeld, gs_text_cb, next_hdg_text);
+constinit ELEMENT_STRING gs_text = text(12, 243, 181, 832, kCyan, 500, gs_text_cb, next_hdg_text);
 constinit ELEMENT_HEADER* next_gs_text[2] = {&gs_text.header, nullptr};
 constinit ELEMENT_ICON nav_select_lamp = icon(11, 0x1200, 209, 236, 4, nav_select_lamp_cb, next_gs_text);
 constinit ELEMENT_HEADER* next_nav_select_lamp[2] = {&nav_select_lamp.header, nullptr};
 constinit ELEMENT_ICON com_select_lamp = icon(10, 0x1100, 209, 44, 4, com_select_lamp_cb, next_nav_select_lamp);
 constinit ELEMENT_HEADER* next_com_select_lamp[2] = {&com_select_lamp.header, nullptr};
-constinit ELEMENT_STRING nav2_standby_text = text(9, 287, 247, 873, kBlue, 600, kFreq, nav2_standby_text_cb, next_com_select_lamp);
+constinit ELEMENT_STRING nav2_standby_text = text(9, 287, 247, 873, kBlue, 600, nav2_standby_text_cb, next_com_select_lamp);
 constinit ELEMENT_HEADER* next_nav2_standby_text[2] = {&nav2_standby_text.header, nullptr};
-constinit ELEMENT_STRING nav2_active_text = text(8, 300, 198, 27, kCyan, 600, kFreq, nav2_active_text_cb, next_nav2_standby_text);
+constinit ELEMENT_STRING nav2_active_text = text(8, 300, 198, 27, kCyan, 600, nav2_active_text_cb, next_nav2_standby_text);
 constinit ELEMENT_HEADER* next_nav2_active_text[2] = {&nav2_active_text.header, nullptr};
-constinit ELEMENT_STRING com2_standby_text = text(7, 287, 101, 871, kBlue, 600, kFreq, com2_standby_text_cb, next_nav2_active_text);
+constinit ELEMENT_STRING com2_standby_text = text(7, 287, 101, 871, kBlue, 600, com2_standby_text_cb, next_nav2_active_text);
 constinit ELEMENT_HEADER* next_com2_standby_text[2] = {&com2_standby_text.header, nullptr};
-constinit ELEMENT_STRING com2_active_text = text(6, 300, 63, 870, kCyan, 600, kFreq, com2_active_text_cb, next_com2_standby_text);
+constinit ELEMENT_STRING com2_active_text = text(6, 300, 63, 870, kCyan, 600, com2_active_text_cb, next_com2_standby_text);
 constinit ELEMENT_HEADER* next_com2_active_text[2] = {&com2_active_text.header, nullptr};
-constinit ELEMENT_STRING nav1_standby_text = text(5, 95, 247, 872, kBlue, 600, kFreq, nav1_standby_text_cb, next_com2_active_text);
+constinit ELEMENT_STRING nav1_standby_text = text(5, 95, 247, 872, kBlue, 600, nav1_standby_text_cb, next_com2_active_text);
 constinit ELEMENT_HEADER* next_nav1_standby_text[2] = {&nav1_standby_text.header, nullptr};
-constinit ELEMENT_STRING nav1_active_text = text(4, 108, 198, 24, kCyan, 600, kFreq, nav1_active_text_cb, next_nav1_standby_text);
+constinit ELEMENT_STRING nav1_active_text = text(4, 108, 198, 24, kCyan, 600, nav1_active_text_cb, next_nav1_standby_text);
 constinit ELEMENT_HEADER* next_nav1_active_text[2] = {&nav1_active_text.header, nullptr};
-constinit ELEMENT_STRING com1_standby_text = text(3, 95, 101, 617, kBlue, 600, kFreq, com1_standby_text_cb, next_nav1_active_text);
+constinit ELEMENT_STRING com1_standby_text = text(3, 95, 101, 617, kBlue, 600, com1_standby_text_cb, next_nav1_active_text);
 constinit ELEMENT_HEADER* next_com1_standby_text[2] = {&com1_standby_text.header, nullptr};
-constinit ELEMENT_STRING com1_active_text = text(2, 110, 63, 23, kCyan, 600, kFreq, com1_active_text_cb, next_com1_standby_text);
+constinit ELEMENT_STRING com1_active_text = text(2, 110, 63, 23, kCyan, 600, com1_active_text_cb, next_com1_standby_text);
 constinit ELEMENT_HEADER* next_com1_active_text[2] = {&com1_active_text.header, nullptr};
 constinit ELEMENT_STATIC_IMAGE background = {.header = head(kElementStaticImage, 0x2400, 0, 0, 1, next_com1_active_text)};
 constinit ELEMENT_HEADER* element_root[1] = {&background.header};

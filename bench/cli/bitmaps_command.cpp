@@ -4,11 +4,11 @@
 */
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "bench/cli/commands.h"
 #include "bench/core/error.h"
+#include "bench/load/files.h"
 #include "bench/load/module_file.h"
 #include "resources/dib.h"
 
@@ -25,20 +25,18 @@ int bitmaps_command(const std::string& module, const std::string& dir, std::ostr
   if (bitmaps.empty()) throw BenchError(module + " carries no bitmaps");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw BenchError("cannot create " + dir + ": " + ec.message());
+  if (ec) throw BenchError("cannot create " + printable(dir) + ": " + ec.message());
+  if (!std::filesystem::is_directory(dir, ec))
+    throw BenchError("cannot write into " + printable(dir) + ": not a directory");
   for (const auto& [id, dib] : bitmaps) {
     char name[16];
     std::snprintf(name, sizeof name, "0x%04X.bmp", id);
-    std::filesystem::path path = std::filesystem::path(dir) / name;
-    std::ofstream f(path, std::ios::binary);
-    auto bytes = dib::bmp_file(dib);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw BenchError("cannot write " + path.string());
+    replace_file((std::filesystem::path(dir) / name).string(), dib::bmp_file(dib));
   }
   out << "wrote " << bitmaps.size() << " bitmaps to " << dir << "\n";
 #if defined(MORVALTINE_HAVE_CONTACT_SHEET)
   std::string sheet = (std::filesystem::path(dir) / "sheet.png").string();
-  write_png(sheet, contact_sheet(bitmaps));
+  replace_file(sheet, encode_png(contact_sheet(bitmaps)));
   out << "contact sheet: " << sheet << "\n";
 #endif
   return 0;

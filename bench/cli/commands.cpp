@@ -3,6 +3,8 @@
 */
 #include "bench/cli/commands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -16,6 +18,7 @@
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
+#include "bench/load/files.h"
 
 namespace bench {
 
@@ -35,46 +38,55 @@ void write_png(const PngWriter& png, Session& session, const std::string& path) 
 
 SetOption parse_set_option(const std::string& text) {
   size_t eq = text.find('=');
-  if (eq == std::string::npos) throw BenchError("--set takes ID=VALUE, not '" + text + "'");
+  if (eq == std::string::npos) throw BenchError("--set takes ID=VALUE, not '" + printable(text) + "'");
   auto id = parse_id(text.substr(0, eq));
-  if (!id) throw BenchError("--set: '" + text.substr(0, eq) + "' is not a variable identifier");
+  if (!id) throw BenchError("--set: '" + printable(text.substr(0, eq)) + "' is not a variable identifier");
   std::string why;
   auto value = parse_value(*id, text.substr(eq + 1), &why);
-  if (!value) throw BenchError("--set " + text + ": " + why);
+  if (!value) throw BenchError("--set " + printable(text) + ": " + printable(why));
   return {*id, *value};
 }
 
 ClickOption parse_click_option(const std::string& text) {
   ClickOption c{0, 0, MouseButton::left, 1};
+  /* every field counts, empty ones too: "1,2," is a mistake, not "1,2" */
   std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+  for (size_t start = 0;;) {
+    size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
   auto whole = [&](const std::string& s, int lo, int hi, int& out) {
-    try {
-      size_t used = 0;
-      int v = std::stoi(s, &used);
-      if (used != s.size() || v < lo || v > hi) return false;
-      out = v;
-      return true;
-    } catch (...) {
-      return false;
-    }
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
   };
+  const std::string shown = printable(text);
   if (parts.size() < 2 || !whole(parts[0], -100000, 100000, c.x) || !whole(parts[1], -100000, 100000, c.y))
-    throw BenchError("--click takes X,Y[,right][,hold=N], not '" + text + "'");
+    throw BenchError("--click takes X,Y[,right][,hold=N], not '" + shown + "'");
+  bool right = false, hold = false;
   for (size_t i = 2; i < parts.size(); ++i) {
-    if (parts[i] == "right")
+    if (parts[i] == "right" && !right) {
+      right = true;
       c.button = MouseButton::right;
-    else if (parts[i].rfind("hold=", 0) == 0 && whole(parts[i].substr(5), 1, 100000, c.hold))
-      continue;
-    else
-      throw BenchError("--click: unexpected '" + parts[i] + "'; expected right or hold=N (1 to 100000)");
+    } else if (parts[i].rfind("hold=", 0) == 0 && !hold && whole(parts[i].substr(5), 1, 100000, c.hold)) {
+      hold = true;
+    } else if (parts[i] == "right" || (hold && parts[i].rfind("hold=", 0) == 0)) {
+      throw BenchError("--click '" + shown + "': " + (parts[i] == "right" ? "right" : "hold") +
+                       " given twice");
+    } else {
+      throw BenchError("--click '" + shown + "': unexpected '" + printable(parts[i]) +
+                       "'; expected right or hold=N (1 to 100000)");
+    }
   }
   return c;
 }
 
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
-  Session session(options.module);
+  Session session(options.module, "Morvaltine", options.x87);
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
   Host& host = session.host();
   host.run_frame();
@@ -101,13 +113,11 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
 
 int run_command(const RunOptions& options, const PngWriter& png, const GoldenChecker& golden,
                 std::ostream& out, std::ostream& err) {
-  std::ifstream in(options.scenario, std::ios::binary);
-  if (!in) throw BenchError("cannot read scenario " + options.scenario);
-  std::stringstream source;
-  source << in.rdbuf();
-  std::vector<ScenarioCommand> commands = parse_scenario(source.str(), options.scenario);
+  std::vector<ScenarioCommand> commands =
+      parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
+  const std::string where = printable(options.scenario);
 
-  Session session(options.module);
+  Session session(options.module, "Morvaltine", options.x87);
   LiveSession live(session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
@@ -123,7 +133,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
     for (const std::string& note : r.notes) err << note << "\n";
     if (r.status == StepResult::Status::error) throw BenchError(r.message, r.exit_status);
     if (r.status == StepResult::Status::failed) {
-      err << options.scenario << ":" << r.line << ": expectation failed\n  expected: " << r.expected
+      err << where << ":" << r.line << ": expectation failed\n  expected: " << r.expected
           << "\n  actual:   " << r.actual << "\n";
       return 1;
     }
@@ -131,8 +141,8 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out) {
-  Session session(module);
+int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+  Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();
   GAUGESLINKAGE* l = file.linkage();
@@ -142,6 +152,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
   j["gauges"] = nlohmann::ordered_json::array();
   for (GAUGEHDR* g : file.gauges()) j["gauges"].push_back(g->gauge_name ? g->gauge_name : "");
   GAUGEHDR* g = host.gauge();
+  j["text_capacity"] = kTextCapacity;
   j["header"] = {{"name", g->gauge_name ? g->gauge_name : ""},
                  {"version", g->gauge_header_version},
                  {"size_mm", g->size_x_mm},
@@ -175,7 +186,7 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       for (const MODULE_VAR& v : s->source_var)
         if (v.id != 0) vars.push_back(v.id);
       el["box"] = {s->box.w, s->box.h};
-      el["capacity"] = s->max_string;
+      el["capacity"] = kTextCapacity;
       el["font"] = {{"face", s->font_name ? s->font_name : ""},
                     {"weight", s->font_weight},
                     {"colour", hex(s->fg_color)}};
@@ -217,7 +228,8 @@ int info_command(const std::string& module, bool json, std::ostream& out) {
       << hex(l->module_version) << "\ngauges:";
   for (const auto& name : j["gauges"]) out << " \"" << name.get<std::string>() << "\"";
   out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm
-      << " mm\n\nelements:\n";
+      << " mm\ntext buffers: " << kTextCapacity << " bytes for every string element, terminator included\n"
+      << "\nelements:\n";
   for (const auto& el : elements) {
     out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7)
         << el["kind"].get<std::string>() << std::setw(19) << el["name"].get<std::string>() << std::right

@@ -40,8 +40,12 @@ struct FrameOptions {
   std::vector<ClickOption> clicks;
   bool json = false;
   std::string png;
+  int x87 = 0; /* x87 precision the module runs under (Host::set_x87_precision) */
 };
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);
+
+/* A scenario is a hand-written text; anything larger is a mistake. */
+constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
 
 /* Compares the session's current frame with a golden PNG, or with `update` rewrites
    it; empty where the bench cannot render. */
@@ -52,11 +56,12 @@ struct RunOptions {
   std::string scenario;
   bool json = false;
   bool update = false; /* expect png rewrites its golden */
+  int x87 = 0;         /* x87 precision the module runs under (Host::set_x87_precision) */
 };
 int run_command(const RunOptions& options, const PngWriter& png, const GoldenChecker& golden,
                 std::ostream& out, std::ostream& err);
 
-int info_command(const std::string& module, bool json, std::ostream& out);
+int info_command(const std::string& module, bool json, std::ostream& out, int x87 = 0);
 
 /* Writes DIR/0xNNNN.bmp for every bitmap (a file header, then the resource bytes),
    and where the bench can draw, DIR/sheet.png with all of them. */

@@ -55,9 +55,20 @@ int main(int argc, char** argv) {
 #endif
   CLI::App app{
       "morvaltine-bench: loads a gauge module, drives it as the simulator does, shows what it draws"};
+  /* under Wine an absolute Unix path (/tmp/x.scn) would read as a /option */
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
+  /* an empty name is a slip of the shell ($UNSET), never a file or an address */
+  const CLI::Validator non_empty(
+      [](std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); }, "",
+      "NON_EMPTY");
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
-  app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)");
+  app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
+      ->check(non_empty);
+  int x87 = 0;
+  app.add_option("--x87", x87,
+                 "Windows bench: run the module under this x87 precision control (24, 53 or 64 bits)")
+      ->check(CLI::IsMember({24, 53, 64}));
 
   std::vector<std::string> sets, clicks;
   bench::FrameOptions frame;
@@ -68,11 +79,11 @@ int main(int argc, char** argv) {
   frame_cmd->add_option("--click", clicks, "X,Y[,right][,hold=N]: a press between the two frames")
       ->type_name("X,Y");
   frame_cmd->add_flag("--json", frame.json, "print JSON");
-  frame_cmd->add_option("--png", frame.png, "write the frame as PNG");
+  frame_cmd->add_option("--png", frame.png, "write the frame as PNG")->check(non_empty);
 
   bench::RunOptions run;
   auto* run_cmd = app.add_subcommand("run", "run a scenario file");
-  run_cmd->add_option("SCENARIO", run.scenario, "the scenario file")->required();
+  run_cmd->add_option("SCENARIO", run.scenario, "the scenario file")->required()->check(non_empty);
   run_cmd->add_flag("--json", run.json, "print each dump as one line of JSON");
   run_cmd->add_flag("--update", run.update, "expect png rewrites its golden picture instead of comparing");
 
@@ -85,48 +96,52 @@ int main(int argc, char** argv) {
   std::string render_png;
   bool overlay = false;
   auto* render_cmd = app.add_subcommand("render", "render one frame of the module to PNG");
-  render_cmd->add_option("--png", render_png, "the PNG file to write")->required();
+  render_cmd->add_option("--png", render_png, "the PNG file to write")->required()->check(non_empty);
   render_cmd->add_option("--set", render_sets, "ID=VALUE: set a variable")->type_name("ID=VALUE");
   render_cmd->add_flag("--overlay", overlay, "outline every mouse area and text box with its number");
 #endif
 
   std::string bitmaps_dir;
   auto* bitmaps_cmd = app.add_subcommand("bitmaps", "write every bitmap of the module as DIR/0xNNNN.bmp");
-  bitmaps_cmd->add_option("DIR", bitmaps_dir, "the folder to write into")->required();
+  bitmaps_cmd->add_option("DIR", bitmaps_dir, "the folder to write into")->required()->check(non_empty);
 
 #if defined(MORVALTINE_HAVE_SERVE)
   bench::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
-  serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)");
-  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018)")
-      ->check(CLI::Range(1, 65535));
+  serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)")->check(non_empty);
+  serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018; 0: any free port, printed)")
+      ->check(CLI::Range(0, 65535));
 #endif
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    int status = app.exit(e);
-    return status == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e); /* --help */
+    std::cerr << bench::printable(e.what()) << "\nRun with --help for more information.\n";
+    return 2;
   }
 
   try {
+    if (x87 != 0 && !bench::Host::has_x87()) throw bench::BenchError(bench::Host::kNoX87);
     if (frame_cmd->parsed()) {
       frame.module = module;
+      frame.x87 = x87;
       for (const auto& s : sets) frame.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : clicks) frame.clicks.push_back(bench::parse_click_option(c));
       return bench::frame_command(frame, png_writer(), std::cout);
     }
     if (run_cmd->parsed()) {
       run.module = module;
+      run.x87 = x87;
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
     }
-    if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout);
+    if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout, x87);
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
 #if defined(MORVALTINE_HAVE_PICTURES)
     if (render_cmd->parsed()) {
       std::vector<bench::SetOption> values;
       for (const auto& s : render_sets) values.push_back(bench::parse_set_option(s));
-      bench::Session session(module);
+      bench::Session session(module, "Morvaltine", x87);
       for (const auto& v : values) session.variables().set(v.id, v.value);
       /* the first update comes before the first draw switches the display on */
       session.host().run_frame();
@@ -142,10 +157,10 @@ int main(int argc, char** argv) {
     }
 #endif
   } catch (const bench::BenchError& e) {
-    std::cerr << "morvaltine-bench: " << e.what() << "\n";
+    std::cerr << "morvaltine-bench: " << bench::printable(e.what()) << "\n";
     return e.exit_status();
   } catch (const std::exception& e) {
-    std::cerr << "morvaltine-bench: " << e.what() << "\n";
+    std::cerr << "morvaltine-bench: " << bench::printable(e.what()) << "\n";
     return 2;
   }
   return 2;

@@ -64,6 +64,9 @@ nlohmann::ordered_json to_json(const Frame& frame) {
   j["key_events"] = nlohmann::ordered_json::array();
   for (const KeyEvent& k : frame.key_events) j["key_events"].push_back({{"id", k.id}, {"param", k.param}});
   j["sounds"] = frame.sounds;
+  j["sound_calls"] = nlohmann::ordered_json::array();
+  for (const SoundCall& c : frame.sound_calls)
+    j["sound_calls"].push_back({{"file", c.file}, {"module", c.module}, {"flags", c.flags}});
   return j;
 }
 

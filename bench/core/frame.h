@@ -47,11 +47,20 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+/* One PlaySoundA call as the module made it. */
+struct SoundCall {
+  std::string file;
+  uint64_t module = 0; /* the module handle passed, 0 for none */
+  uint32_t flags = 0;  /* SND_ flags, 0x20001 for SND_FILENAME | SND_ASYNC */
+  bool operator==(const SoundCall&) const = default;
+};
+
 struct Frame {
   std::string gauge;
   std::vector<FrameElement> elements;
-  std::vector<KeyEvent> key_events; /* since the module was loaded */
-  std::vector<std::string> sounds;  /* since the module was loaded */
+  std::vector<KeyEvent> key_events;   /* since the module was loaded */
+  std::vector<std::string> sounds;    /* since the module was loaded: the files */
+  std::vector<SoundCall> sound_calls; /* the same calls, whole */
 };
 
 }  // namespace bench

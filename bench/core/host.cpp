@@ -12,22 +12,50 @@
 
 #include "bench/core/error.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace bench {
 
 namespace {
 
 thread_local Host* active_host = nullptr;
 
-/* Marks this Host as the caller for the length of one call into the module. */
-class Active {
+/* The x87 control word, where the code computes on the x87 unit. */
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+constexpr bool kX87 = true;
+uint16_t read_fpu() {
+  uint16_t word;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+void write_fpu(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
+#else
+constexpr bool kX87 = false;
+uint16_t read_fpu() { return 0; }
+void write_fpu(uint16_t) {}
+#endif
+
+/* Puts a control word in place for a scope and the previous one back after it. */
+class FpuScope {
  public:
-  explicit Active(Host* host) : previous_(std::exchange(active_host, host)) {}
-  ~Active() { active_host = previous_; }
-  Active(const Active&) = delete;
-  Active& operator=(const Active&) = delete;
+  explicit FpuScope(std::optional<uint16_t> word) {
+    if (!word) return;
+    saved_ = read_fpu();
+    write_fpu(*word);
+  }
+  ~FpuScope() {
+    if (saved_) write_fpu(*saved_);
+  }
+  FpuScope(const FpuScope&) = delete;
+  FpuScope& operator=(const FpuScope&) = delete;
 
  private:
-  Host* previous_;
+  std::optional<uint16_t> saved_;
 };
 
 constexpr size_t kMaxElements = 1024; /* a chain longer than this loops */
@@ -50,49 +78,99 @@ int image_for(double value, uint32_t count) {
 
 }  // namespace
 
+/* Marks this Host as the caller for the length of one call into the module, under
+   the module's control word. */
+class Host::Active {
+ public:
+  explicit Active(Host* host) : previous_(std::exchange(active_host, host)), fpu_(host->module_fpu_) {}
+  ~Active() { active_host = previous_; }
+  Active(const Active&) = delete;
+  Active& operator=(const Active&) = delete;
+
+ private:
+  Host* previous_;
+  FpuScope fpu_;
+};
+
+TextBuffer::TextBuffer() : bytes_(new char[kTextCapacity + kGuard]) {
+  std::memset(bytes_.get(), 0, kTextCapacity);
+  std::memset(bytes_.get() + kTextCapacity, kGuardFill, kGuard);
+  ASAN_POISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
+}
+
+TextBuffer::~TextBuffer() {
+  if (bytes_) ASAN_UNPOISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
+}
+
+void TextBuffer::refill() { std::memset(bytes_.get(), kTextFill, kTextCapacity); }
+
+bool TextBuffer::guard_intact() const {
+  ASAN_UNPOISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
+  bool intact = std::all_of(bytes_.get() + kTextCapacity, bytes_.get() + kTextCapacity + kGuard,
+                            [](char c) { return c == kGuardFill; });
+  ASAN_POISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
+  return intact;
+}
+
+bool TextBuffer::terminated() const { return std::memchr(bytes_.get(), '\0', kTextCapacity) != nullptr; }
+
+std::string TextBuffer::text() const {
+  return std::string(bytes_.get(), strnlen(bytes_.get(), kTextCapacity));
+}
+
 struct Services {
   static Host& host() {
     if (active_host == nullptr)
       throw BenchError("the module called a host service outside a call from the host");
     return *active_host;
   }
+  /* The host's own arithmetic runs under the bench's control word. */
+  static std::optional<uint16_t> bench_fpu() { return active_host ? active_host->bench_fpu_ : std::nullopt; }
   static void trace(const char* name, const void* element, uint32_t value = 0) {
     Host& h = host();
     if (h.trace_services) h.service_calls.push_back({name, element, value});
   }
   static uint32_t HOST_CALL query(ELEMENT_HEADER* root) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_query", root);
     host().walk(root);
     return 0;
   }
   static uint32_t HOST_CALL install(ELEMENT_HEADER* root, uint32_t value) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_install", root, value);
     host().walk(root);
     return 0;
   }
   static uint32_t HOST_CALL initialize(ELEMENT_HEADER* root) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_initialize", root);
     return 0;
   }
   static uint32_t HOST_CALL update(ELEMENT_HEADER* root) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_update", root);
     host().update_elements(root);
     return 0;
   }
   static uint32_t HOST_CALL generate(ELEMENT_HEADER* root, uint32_t value) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_generate", root, value);
     return 0;
   }
   static uint32_t HOST_CALL plot(ELEMENT_HEADER* root) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_plot", root);
     host().plot_elements(root);
     return 0;
   }
   static uint32_t HOST_CALL kill(ELEMENT_HEADER* root) {
+    FpuScope fpu(bench_fpu());
     trace("element_list_kill", root);
     return 0;
   }
   static uint32_t HOST_CALL trigger_key_event(uint32_t id, uint32_t param) {
+    FpuScope fpu(bench_fpu());
     trace("trigger_key_event", nullptr, id);
     Host& h = host();
     KeyEvent event{id, param};
@@ -101,6 +179,7 @@ struct Services {
     return 0;
   }
   static void HOST_CALL lookup_var(MODULE_VAR* var) {
+    FpuScope fpu(bench_fpu());
     trace("lookup_var", nullptr, var->id);
     var->var_value.d = host().variables_.get(var->id);
   }
@@ -152,13 +231,46 @@ void Host::load(uint32_t install_value) {
 }
 
 void Host::run_frame() {
-  Active active(this);
-  notify(kNotifyPreUpdate);
-  if (gauge_->update_routine) gauge_->update_routine();
-  notify(kNotifyPostUpdate);
-  notify(kNotifyPreDraw);
-  if (gauge_->draw_routine) gauge_->draw_routine();
-  notify(kNotifyPostDraw);
+  {
+    Active active(this);
+    notify(kNotifyPreUpdate);
+    if (gauge_->update_routine) gauge_->update_routine();
+    notify(kNotifyPostUpdate);
+  }
+  check_texts();
+  {
+    Active active(this);
+    notify(kNotifyPreDraw);
+    if (gauge_->draw_routine) gauge_->draw_routine();
+    notify(kNotifyPostDraw);
+  }
+  check_texts(); /* a module may update its elements from its draw routine too */
+}
+
+void Host::check_texts() {
+  if (text_fault_.empty()) return;
+  throw BenchError(std::exchange(text_fault_, {}));
+}
+
+bool Host::has_x87() { return kX87; }
+const char* const Host::kNoX87 = "--x87 is for the Windows bench: this bench's module computes in SSE2";
+
+void Host::set_x87_precision(int bits) {
+  if (bits == 0) {
+    module_fpu_.reset();
+    bench_fpu_.reset();
+    return;
+  }
+  uint16_t precision_control = 0;
+  switch (bits) {
+    case 24: precision_control = 0x000; break;
+    case 53: precision_control = 0x200; break;
+    case 64: precision_control = 0x300; break;
+    default: throw BenchError("x87 precision must be 24, 53 or 64 bits, not " + std::to_string(bits));
+  }
+  if (!kX87) throw BenchError(kNoX87);
+  bench_fpu_ = read_fpu();
+  module_fpu_ = static_cast<uint16_t>((*bench_fpu_ & ~0x0300u) | precision_control);
 }
 
 void Host::generate(uint32_t value) {
@@ -202,25 +314,35 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   return result;
 }
 
-void Host::record_sound(const char* file, uint32_t flags) {
-  (void)flags;
-  frame_.sounds.emplace_back(file != nullptr ? file : "");
+std::pair<size_t, size_t> Host::trim_record(size_t keep) {
+  auto trim = [keep](auto& v) {
+    size_t drop = v.size() > keep ? v.size() - keep : 0;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
+    return drop;
+  };
+  size_t keys = trim(frame_.key_events);
+  trim(frame_.sound_calls); /* one call for each sound, so both keep the same ones */
+  return {keys, trim(frame_.sounds)};
 }
 
-/* Learns the chain: one state per element, each string's text buffer sized once to
-   the capacity its record declares. */
+void Host::record_sound(const char* file, const void* module, uint32_t flags) {
+  std::string name = file != nullptr ? file : "";
+  frame_.sounds.push_back(name);
+  frame_.sound_calls.push_back({std::move(name), reinterpret_cast<uintptr_t>(module), flags});
+}
+
+/* Learns the chain: one state per element, a text buffer for each string. */
 void Host::walk(ELEMENT_HEADER* root) {
   std::vector<ElementState> states;
   for (ELEMENT_HEADER* e = root; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
     if (states.size() == kMaxElements) throw BenchError("the element chain does not end");
-    ElementState s{e, {}, 0, 0, 0};
+    ElementState s{e, {}, 0, 0, 0, {false, false, false}, nullptr};
     auto is_bcd = [](const MODULE_VAR& v) {
       const VariableInfo* info = find_variable(v.id);
       return info != nullptr && info->type == VarType::bcd32;
     };
     if (e->element_type == kElementString) {
       auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
-      s.text.assign(std::max<uint32_t>(str->max_string, 1), '\0');
       for (size_t i = 0; i < 3; ++i) s.bcd[i] = is_bcd(str->source_var[i]);
     } else if (e->element_type == kElementIcon) {
       s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_ICON*>(e)->source_var);
@@ -257,12 +379,26 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
         for (size_t i = 0; i < 3; ++i) refresh(str->source_var[i], s.bcd[i]);
         str->string = s.text.data();
-        if (str->update_cb) s.value = str->update_cb(str);
+        if (str->update_cb == nullptr) break;
+        s.text.refill();
+        {
+          FpuScope fpu(module_fpu_);
+          s.value = str->update_cb(str);
+        }
+        if (!text_fault_.empty()) break;
+        size_t index = static_cast<size_t>(&s - elements_.data()) + 1;
+        if (!s.text.guard_intact())
+          text_fault_ = "element " + std::to_string(index) + " wrote past the " +
+                        std::to_string(kTextCapacity) + "-byte text buffer the host gives it";
+        else if (!s.text.terminated())
+          text_fault_ = "element " + std::to_string(index) + " left its text without a terminator in the " +
+                        std::to_string(kTextCapacity) + "-byte buffer the host gives it";
         break;
       }
       case kElementIcon: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
+        FpuScope fpu(module_fpu_);
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
       }
@@ -270,6 +406,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
+        FpuScope fpu(module_fpu_);
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
@@ -294,7 +431,7 @@ void Host::plot_elements(ELEMENT_HEADER* root) {
     switch (f.kind) {
       case ElementKind::string: {
         auto* str = reinterpret_cast<const ELEMENT_STRING*>(e);
-        f.text.assign(s.text.data(), strnlen(s.text.data(), s.text.size()));
+        f.text = s.text.text();
         f.colour = str->fg_color;
         f.weight = str->font_weight;
         if (str->font_name != s.font) {
@@ -337,8 +474,7 @@ void Host::plot_elements(ELEMENT_HEADER* root) {
    PlaySoundA would be: it records the request and returns at once. */
 extern "C" __attribute__((visibility("default"))) int PlaySoundA(const char* sound, void* module,
                                                                  uint32_t flags) {
-  (void)module;
-  if (bench::active_host != nullptr) bench::active_host->record_sound(sound, flags);
+  if (bench::active_host != nullptr) bench::active_host->record_sound(sound, module, flags);
   return 1;
 }
 #endif

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/core/frame.h"
@@ -17,6 +20,36 @@
 #include "host/gauge_interface.h"
 
 namespace bench {
+
+/* Every string element gets a text buffer of this many bytes, the longest text that
+   Morvaltine's callbacks write (a frequency window or the heading) with its
+   terminator. The record carries no capacity; the buffer is the host's. */
+inline constexpr size_t kTextCapacity = 8;
+
+/* One string element's text buffer: kTextCapacity bytes, then guard bytes that
+   nothing may write (poisoned where AddressSanitizer runs). Refilled with
+   kTextFill before every callback, so a text left without its terminator shows. */
+class TextBuffer {
+ public:
+  static constexpr size_t kGuard = 16;
+  static constexpr char kTextFill = '\x7F';
+  static constexpr char kGuardFill = '\xA5';
+
+  TextBuffer();
+  ~TextBuffer();
+  TextBuffer(TextBuffer&&) noexcept = default;
+  TextBuffer& operator=(TextBuffer&&) noexcept = default;
+
+  char* data() { return bytes_.get(); }
+  void refill();
+  bool guard_intact() const;
+  /* the text before its terminator; false when none lies within kTextCapacity */
+  bool terminated() const;
+  std::string text() const;
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
 
 class Host {
  public:
@@ -41,14 +74,26 @@ class Host {
   std::vector<MouseArea> mouse_areas() const;
 
   const Frame& frame() const { return frame_; }
+  /* Drops all but the last `keep` key events and sounds of the record, for a
+     session that runs for hours; returns how many of each it dropped. */
+  std::pair<size_t, size_t> trim_record(size_t keep);
   GAUGEHDR* gauge() const { return gauge_; }
   VariableStore& variables() { return variables_; }
 
   /* Called for every key event after it is recorded: the radio model hooks in here. */
   std::function<void(const KeyEvent&, VariableStore&)> on_key_event;
 
-  /* For the sound service of the hosting process. */
-  void record_sound(const char* file, uint32_t flags);
+  /* For the sound service of the hosting process: one PlaySoundA call, whole. */
+  void record_sound(const char* file, const void* module, uint32_t flags);
+
+  /* Runs the module under this x87 precision control, 24, 53 or 64 bits, where it
+     computes on the x87 unit (the Windows bench); 0 leaves the control word as the
+     bench's C runtime set it. Elsewhere any other value is refused. Set it before
+     load(). Throws BenchError. */
+  void set_x87_precision(int bits);
+  /* Whether this build's module calls compute on the x87 unit. */
+  static bool has_x87();
+  static const char* const kNoX87; /* why the option is refused elsewhere */
 
   struct ServiceCall {
     std::string service;
@@ -62,7 +107,7 @@ class Host {
  private:
   struct ElementState {
     ELEMENT_HEADER* element;
-    std::vector<char> text; /* exactly the capacity the record declares */
+    TextBuffer text; /* string elements only */
     double value = 0, value_x = 0, value_y = 0;
     bool bcd[3] = {false, false, false}; /* which source variables arrive as frequency digits */
     const char* font = nullptr;          /* the face name last copied into the Frame */
@@ -74,6 +119,10 @@ class Host {
   void update_elements(ELEMENT_HEADER* root);
   void plot_elements(ELEMENT_HEADER* root);
 
+  /* A text the module left unterminated or wrote past its buffer: reported once
+     the module's routine has returned, never thrown through the module. */
+  void check_texts();
+
   GAUGEHDR* gauge_;
   IMPORT_TABLE* imports_;
   VariableStore& variables_;
@@ -82,6 +131,10 @@ class Host {
   std::vector<ElementState> elements_;
   Frame frame_;
   bool loaded_ = false;
+  std::string text_fault_;
+  std::optional<uint16_t> module_fpu_; /* x87 control word for calls into the module */
+  std::optional<uint16_t> bench_fpu_;  /* and the bench's own, for the services */
+  class Active;
 };
 
 }  // namespace bench

@@ -25,8 +25,8 @@ std::optional<std::string> exact_value_text(uint32_t id, double value) {
   const VariableInfo* info = find_variable(id);
   if (info != nullptr && info->type == VarType::bcd32) {
     /* an integer is the raw value; anything else would read as megahertz */
-    if (!(value >= 0.0 && value <= 4294967295.0) || std::floor(value) != value || std::signbit(value))
-      return std::nullopt;
+    if (!(value >= 0.0 && value <= 4294967295.0) || std::floor(value) != value) return std::nullopt;
+    if (std::signbit(value)) return "-0"; /* the integer -0 keeps its sign */
     return hex(static_cast<uint32_t>(value));
   }
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";

@@ -19,8 +19,8 @@ namespace bench {
 constexpr size_t kJournalLimitBytes = size_t(1) << 20;
 
 /* `value` as a scenario writes it for variable `id`, so that it parses back to the
-   very same double: a frequency as its raw 0x value, a float with 17 digits or as
-   nan, -nan, inf, -inf, -0.0. Nullopt for a frequency variable whose value is not a
+   very same double: a frequency as its raw 0x value (or -0), a float with 17 digits
+   or as nan, -nan, inf, -inf, -0.0. Nullopt for a frequency variable whose value is not a
    whole number from 0 to 0xFFFFFFFF, which no scenario line can give. */
 std::optional<std::string> exact_value_text(uint32_t id, double value);
 

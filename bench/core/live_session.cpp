@@ -48,8 +48,8 @@ bool HoldRepeat::tick() {
   return true;
 }
 
-LiveSession::LiveSession(Session& session, Start start)
-    : session_(session), areas_(session.host().mouse_areas()) {
+LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_bytes)
+    : session_(session), areas_(session.host().mouse_areas()), journal_(journal_limit_bytes) {
   if (start == Start::first_frame) {
     try {
       frames(1);
@@ -58,6 +58,15 @@ LiveSession::LiveSession(Session& session, Start start)
     }
   }
   collect("");
+}
+
+/* Once, in the log, when the journal stops recording. */
+void LiveSession::journaled() {
+  if (!journal_.full() || journal_full_noted_) return;
+  journal_full_noted_ = true;
+  note("error",
+       "the session journal is full (" + std::to_string(journal_.limit_bytes()) +
+           " bytes): nothing from here on is recorded, so a saved scenario stops short of the session");
 }
 
 void LiveSession::note(std::string kind, std::string text, const char* sound) {
@@ -78,6 +87,17 @@ void LiveSession::collect(const std::string& control) {
     note("sound", "sound " + f.sounds[sounds_seen_] + (url ? "" : " (not shipped by the bench)"), url);
   }
   for (; model_seen_ < session_.log.size(); ++model_seen_) note("model", session_.log[model_seen_]);
+  /* all of it is in the log now; keep a window so hours of presses stay bounded */
+  if (keys_seen_ > 2 * kRecordWindow || sounds_seen_ > 2 * kRecordWindow) {
+    auto [keys, sounds] = session_.host().trim_record(kRecordWindow);
+    keys_seen_ -= keys;
+    sounds_seen_ -= sounds;
+  }
+  if (model_seen_ > 2 * kRecordWindow) {
+    auto drop = static_cast<std::ptrdiff_t>(model_seen_ - kRecordWindow);
+    session_.log.erase(session_.log.begin(), session_.log.begin() + drop);
+    model_seen_ = kRecordWindow;
+  }
 }
 
 void LiveSession::call(const Press& p, bool first) {
@@ -103,9 +123,11 @@ void LiveSession::call(const Press& p, bool first) {
 void LiveSession::apply(const PanelEvent& event) {
   if (auto* p = std::get_if<Press>(&event)) {
     journal_.press(p->x, p->y, p->button);
+    journaled();
     call(*p, true);
   } else if (std::holds_alternative<Release>(event)) {
     journal_.release();
+    journaled();
     hold_.release();
   } else if (auto* v = std::get_if<SetVariable>(&event)) {
     const VariableInfo* info = find_variable(v->id);
@@ -117,6 +139,7 @@ void LiveSession::apply(const PanelEvent& event) {
       return;
     }
     journal_.set(v->id, v->value);
+    journaled();
     session_.variables().set(v->id, v->value);
     std::string shown = info && info->type == VarType::bcd32
                             ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
@@ -130,6 +153,7 @@ void LiveSession::apply(const PanelEvent& event) {
 void LiveSession::frames(int count) {
   for (int i = 0; i < count; ++i) {
     journal_.frames(1);
+    journaled();
     ++frames_run_;
     session_.host().run_frame();
     collect("");
@@ -140,6 +164,7 @@ void LiveSession::frames(int count) {
 
 ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
   journal_.click(x, y, button, repeats);
+  journaled();
   hold_.release();
   ClickResult r = session_.host().click(x, y, button, repeats);
   note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
@@ -152,6 +177,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
 
 void LiveSession::notify(uint32_t notification) {
   journal_.notify(notification);
+  journaled();
   session_.host().notify(notification);
   collect("");
 }

@@ -31,6 +31,9 @@ constexpr int kRepeatPeriodFrames = 4;
 constexpr int kHoldLimitFrames = 30 * kFramesPerSecond;
 /* log entries kept for the page */
 constexpr size_t kLogEntries = 200;
+/* key events, sounds and model lines a live session keeps once logged: its record
+   is a window, not the whole history that a scenario's `expect keys` needs */
+constexpr size_t kRecordWindow = 256;
 
 struct Press {
   int x = 0, y = 0;
@@ -77,7 +80,8 @@ class LiveSession {
     first_frame, /* the preview: one update before the first draw switches the display on */
     bare,        /* a scenario run: the module loaded, no frame yet */
   };
-  explicit LiveSession(Session& session, Start start = Start::first_frame);
+  explicit LiveSession(Session& session, Start start = Start::first_frame,
+                       size_t journal_limit_bytes = kJournalLimitBytes);
 
   /* The page's frame: the events in order, then one frame. A BenchError from the
      module's side is logged, not thrown. */
@@ -110,6 +114,7 @@ class LiveSession {
  private:
   void collect(const std::string& control);
   void call(const Press& p, bool first);
+  void journaled();
 
   Session& session_;
   std::vector<MouseArea> areas_;
@@ -121,6 +126,7 @@ class LiveSession {
   uint64_t frames_run_ = 0;
   size_t keys_seen_ = 0, sounds_seen_ = 0, model_seen_ = 0;
   Journal journal_;
+  bool journal_full_noted_ = false;
 };
 
 }  // namespace bench

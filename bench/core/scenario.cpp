@@ -69,8 +69,16 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
     start = end + 1;
     ++line_number;
     auto fail = [&](const std::string& why) {
-      throw BenchError(file_name + ":" + std::to_string(line_number) + ": " + why, 2);
+      throw BenchError(printable(file_name) + ":" + std::to_string(line_number) + ": " + why, 2);
     };
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1); /* CRLF */
+    /* a NUL would cut a file name short, an escape would reach the terminal */
+    for (size_t i = 0; i < line.size(); ++i) {
+      auto b = static_cast<unsigned char>(line[i]);
+      if ((b < 0x20 && b != '\t') || b == 0x7f)
+        fail("control byte " + printable(line.substr(i, 1)) + " at column " + std::to_string(i + 1) +
+             "; a scenario line holds text, spaces and tabs");
+    }
     size_t hash = std::string_view::npos;
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -120,10 +128,14 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       c.op = ScenarioCommand::Op::click;
       if (!parse_int(w[1], -100000, 100000, c.x) || !parse_int(w[2], -100000, 100000, c.y))
         fail("click position must be two whole numbers");
+      bool right = false, hold = false;
       for (size_t i = 3; i < n; ++i) {
+        if ((w[i] == "right" && right) || (w[i] == "hold" && hold)) fail(w[i] + " given twice in click");
         if (w[i] == "right") {
+          right = true;
           c.button = MouseButton::right;
         } else if (w[i] == "hold" && i + 1 < n) {
+          hold = true;
           if (!parse_int(w[++i], 1, kMaxCount, c.count))
             fail("hold count must be a whole number from 1 to " + std::to_string(kMaxCount));
         } else {
@@ -143,7 +155,7 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       if (n != 1) fail("release takes nothing");
       c.op = ScenarioCommand::Op::release;
     } else if (verb == "expect") {
-      if (n < 2) fail("expect what? text, image, hidden, keys, sound or png");
+      if (n < 2) fail("expect what? text, image, hidden, keys, sound, sound_call or png");
       const std::string& what = w[1];
       auto index = [&]() {
         if (n < 3 || !parse_int(w[2], 1, 1024, c.index))
@@ -180,8 +192,16 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
         if (n != 3) fail("expect png takes a file name: expect png FILE");
         c.op = ScenarioCommand::Op::expect_png;
         c.text = w[2];
+      } else if (what == "sound_call") {
+        if (n != 4) fail("expect sound_call \"FILE\" FLAGS");
+        auto flags = parse_id(w[3]);
+        if (!flags) fail("'" + w[3] + "' is not a 32-bit flags value");
+        c.op = ScenarioCommand::Op::expect_sound_call;
+        c.text = w[2];
+        c.id = *flags;
       } else {
-        fail("unknown expectation '" + what + "'; expected text, image, hidden, keys, sound or png");
+        fail("unknown expectation '" + what +
+             "'; expected text, image, hidden, keys, sound, sound_call or png");
       }
     } else if (verb == "png") {
       if (n != 2) fail("png takes a file name: png FILE");

@@ -7,6 +7,7 @@
 **   press X Y [right]     release
 **   expect text INDEX "TEXT"    expect image INDEX K    expect hidden INDEX yes|no
 **   expect keys ID...           expect sound "FILE"     expect png FILE
+**   expect sound_call "FILE" FLAGS
 **   png FILE                    dump
 */
 #pragma once
@@ -36,12 +37,13 @@ struct ScenarioCommand {
     expect_keys,
     expect_sound,
     expect_png,
+    expect_sound_call,
     png,
     dump
   };
   Op op = Op::dump;
   int line = 0;
-  uint32_t id = 0;  /* set: variable; notify: number */
+  uint32_t id = 0;  /* set: variable; notify: number; expect sound_call: flags */
   double value = 0; /* set */
   int count = 1;    /* frame: frames; click: repeat periods held */
   int x = 0, y = 0; /* click, press */
@@ -49,7 +51,7 @@ struct ScenarioCommand {
   int index = 0; /* expect: element, 1-based */
   int image = 0; /* expect image */
   bool hidden = false;
-  std::string text; /* expect text, expect sound, expect png, png */
+  std::string text; /* expect text, expect sound, expect sound_call, expect png, png */
   std::vector<uint32_t> keys;
 };
 

@@ -95,7 +95,7 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
                   have_frame ? "the frame has " + std::to_string(frame.elements.size()) + " elements"
                              : "no frame has been run yet");
   };
-  auto where = [&] { return file_ + ":" + std::to_string(c.line) + ": "; };
+  auto where = [&] { return printable(file_) + ":" + std::to_string(c.line) + ": "; };
   switch (c.op) {
     case ScenarioCommand::Op::set: live_.apply(SetVariable{c.id, c.value}); break;
     case ScenarioCommand::Op::frame: live_.frames(c.count); break;
@@ -147,6 +147,17 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
       }
       break;
     }
+    case ScenarioCommand::Op::expect_sound_call: {
+      const auto& calls = frame.sound_calls;
+      auto match = [&](const SoundCall& s) { return s.file == c.text && s.flags == c.id; };
+      if (std::none_of(calls.begin(), calls.end(), match)) {
+        std::string actual;
+        for (const SoundCall& s : calls)
+          actual += (actual.empty() ? "" : ", ") + ("\"" + s.file + "\" " + hex(s.flags));
+        return failed("sound call \"" + c.text + "\" " + hex(c.id), actual.empty() ? "no sound" : actual);
+      }
+      break;
+    }
     case ScenarioCommand::Op::expect_png: {
       if (!have_frame) return failed("a picture like " + c.text, "no frame has been run yet");
       if (!effects_.expect_png)
@@ -158,8 +169,13 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
     }
     case ScenarioCommand::Op::png:
       if (!have_frame) throw BenchError(where() + "png before any frame");
-      if (!effects_.write_png) throw BenchError("this bench cannot write PNG files; use the native bench");
-      effects_.write_png(live_, c.text);
+      if (!effects_.write_png)
+        throw BenchError(where() + "this bench cannot write PNG files; use the native bench");
+      try {
+        effects_.write_png(live_, c.text);
+      } catch (const BenchError& e) {
+        throw BenchError(where() + e.what(), e.exit_status());
+      }
       break;
     case ScenarioCommand::Op::dump:
       r.output = effects_.json ? dump(to_json(frame)) + "\n" : describe_frame(frame);

@@ -21,8 +21,7 @@ thread_local Host* sound_host = nullptr;
 /* Stands in for winmm's PlaySoundA in the module's import table: records the
    request and returns at once, as SND_ASYNC would. */
 int __stdcall record_play_sound(const char* sound, void* module, uint32_t flags) {
-  (void)module;
-  if (sound_host != nullptr) sound_host->record_sound(sound, flags);
+  if (sound_host != nullptr) sound_host->record_sound(sound, module, flags);
   return 1;
 }
 
@@ -36,10 +35,11 @@ void write_slot(void** slot, void* value) {
 
 }  // namespace
 
-Session::Session(const std::string& module_path, const std::string& gauge_name)
+Session::Session(const std::string& module_path, const std::string& gauge_name, int x87)
     : module_(ModuleFile::open(module_path)) {
   GAUGEHDR* gauge = module_.gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_.import_table(), variables_);
+  host_->set_x87_precision(x87);
   host_->on_key_event = [this](const KeyEvent& event, VariableStore& vars) {
     if (!radio_model_apply(event.id, vars))
       log.push_back("key event " + hex(event.id) + ": not a radio event, nothing changes");

@@ -3,6 +3,8 @@
 */
 #include "bench/core/variables.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +50,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<double> parse_integer(std::string_view s) {
+/* An integer as written: optional sign, decimal or 0x hexadecimal digits. */
+struct Integer {
+  bool shaped = false; /* the text is an integer, whether or not it fits */
+  std::optional<double> value;
+};
+
+Integer parse_integer(std::string_view s) {
   bool negative = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     negative = s.front() == '-';
@@ -59,16 +67,21 @@ std::optional<double> parse_integer(std::string_view s) {
     base = 16;
     s.remove_prefix(2);
   }
-  if (s.empty()) return std::nullopt;
+  if (s.empty()) return {};
+  for (char c : s)
+    if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) : (c >= '0' && c <= '9'))) return {};
   uint64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  if (v > (uint64_t(1) << 53)) return std::nullopt; /* beyond what a double holds exactly */
+  if (ec != std::errc() || end != s.data() + s.size()) return {true, std::nullopt};
   double d = static_cast<double>(v);
-  return negative ? -d : d;
+  /* beyond 2^53 not every integer has a double; refuse those rather than round, in
+     either notation */
+  if (d >= 18446744073709551616.0 || static_cast<uint64_t>(d) != v) return {true, std::nullopt};
+  return {true, negative ? -d : d};
 }
 
-std::optional<double> parse_decimal(std::string_view s) {
+std::optional<double> parse_decimal(std::string_view s, bool& out_of_range) {
+  out_of_range = false;
   if (s == "nan" || s == "NaN" || s == "+nan") return std::numeric_limits<double>::quiet_NaN();
   if (s == "-nan") return -std::numeric_limits<double>::quiet_NaN();
   if (s == "inf" || s == "+inf") return std::numeric_limits<double>::infinity();
@@ -78,8 +91,14 @@ std::optional<double> parse_decimal(std::string_view s) {
       return std::nullopt;
   std::string text(s);
   char* end = nullptr;
+  errno = 0;
   double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || text.empty()) return std::nullopt;
+  /* a finite text that overflows is an error; infinity is written inf */
+  if (errno == ERANGE && std::isinf(v)) {
+    out_of_range = true;
+    return std::nullopt;
+  }
   return v;
 }
 
@@ -94,7 +113,7 @@ const VariableInfo* find_variable(uint32_t id) {
 }
 
 std::optional<uint32_t> parse_id(std::string_view text) {
-  auto v = parse_integer(trim(text));
+  auto v = parse_integer(trim(text)).value;
   if (!v || *v < 0 || *v > 4294967295.0) return std::nullopt;
   return static_cast<uint32_t>(*v);
 }
@@ -107,13 +126,21 @@ std::optional<double> parse_value(uint32_t id, std::string_view text, std::strin
     if (error) *error = std::move(why);
     return std::nullopt;
   };
-  if (auto integer = parse_integer(text)) {
-    if (bcd && (*integer < 0 || *integer > 4294967295.0))
+  if (info == nullptr) return fail("unknown variable " + std::to_string(id));
+  Integer integer = parse_integer(text);
+  if (integer.shaped) {
+    if (!integer.value)
+      return fail("'" + std::string(text) +
+                  "' has no exact 64-bit float (above 2^53 not every whole number has one)");
+    if (bcd && (*integer.value < 0 || *integer.value > 4294967295.0))
       return fail("variable " + std::to_string(id) + " holds a 32-bit frequency; " + std::string(text) +
                   " does not fit");
-    return integer;
+    return integer.value;
   }
-  auto decimal = parse_decimal(text);
+  bool out_of_range = false;
+  auto decimal = parse_decimal(text, out_of_range);
+  if (out_of_range)
+    return fail("'" + std::string(text) + "' is beyond the range of a 64-bit float (write inf for infinity)");
   if (!decimal) return fail("'" + std::string(text) + "' is not a number");
   if (!bcd) return decimal;
   /* MHz for a frequency variable: 100.00 to 199.99 in hundredths. */

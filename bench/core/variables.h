@@ -34,7 +34,9 @@ const VariableInfo* find_variable(uint32_t id);
 /* A value as written on the command line or in a scenario: decimal or 0x
    hexadecimal integers, decimals, nan, inf, -inf, -0.0. For a frequency
    variable, a decimal with a point is taken as MHz (118.25 → 0x1825) and an
-   integer as the raw 32-bit value. Returns nullopt with a reason. */
+   integer as the raw 32-bit value. The identifier must be one of the catalogue's;
+   an integer that no double holds exactly and a finite text beyond a double's range are refused
+   rather than rounded. Returns nullopt with a reason. */
 std::optional<double> parse_value(uint32_t id, std::string_view text, std::string* error);
 std::optional<uint32_t> parse_id(std::string_view text);
 

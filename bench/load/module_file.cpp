@@ -3,17 +3,22 @@
 */
 #include "bench/load/module_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "bench/core/error.h"
+#include "bench/load/files.h"
 #include "host/bitmap_table.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 #endif
 
 namespace bench {
@@ -48,6 +53,43 @@ void* open_library(const std::string& path, std::string& why) {
 void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
 void close_library(void* handle) { dlclose(handle); }
 const char* kModuleBesideBench = "Morvaltine.so";
+
+/* The loader maps the file's segments; one that lies past the end of a truncated
+   file faults (SIGBUS) on first touch inside dlopen, so the headers are checked
+   first. Empty when the file may be handed to the loader, else why not. */
+std::string elf_problem(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::strerror(errno);
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<uint64_t>(in.tellg());
+  in.seekg(0);
+  ElfW(Ehdr) eh{};
+  if (size < sizeof eh || !in.read(reinterpret_cast<char*>(&eh), sizeof eh) ||
+      std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+    return "not an ELF shared library";
+  const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  if (eh.e_ident[EI_CLASS] != own_class)
+    return sizeof(void*) == 8 ? "a 32-bit ELF file; this bench loads 64-bit modules"
+                              : "a 64-bit ELF file; this bench loads 32-bit modules";
+  if (eh.e_type != ET_DYN) return "an ELF file but not a shared library";
+  auto within = [&](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+  if (eh.e_phentsize != sizeof(ElfW(Phdr)) || eh.e_phnum == 0 ||
+      !within(eh.e_phoff, uint64_t(eh.e_phnum) * sizeof(ElfW(Phdr))))
+    return "its program headers lie past the end of the file (" + std::to_string(size) +
+           " bytes): the file is cut short";
+  in.seekg(static_cast<std::streamoff>(eh.e_phoff));
+  for (unsigned i = 0; i < eh.e_phnum; ++i) {
+    ElfW(Phdr) ph{};
+    if (!in.read(reinterpret_cast<char*>(&ph), sizeof ph)) return "cannot read its program headers";
+    if ((ph.p_type == PT_LOAD || ph.p_type == PT_DYNAMIC) && !within(ph.p_offset, ph.p_filesz))
+      return "a segment lies past the end of the file (" + std::to_string(size) +
+             " bytes): the file is cut short";
+  }
+  if (eh.e_shoff != 0 && !within(eh.e_shoff, uint64_t(eh.e_shnum) * eh.e_shentsize))
+    return "its section headers lie past the end of the file (" + std::to_string(size) +
+           " bytes): the file is cut short";
+  return "";
+}
 #endif
 
 constexpr size_t kMaxGauges = 64;
@@ -56,8 +98,12 @@ constexpr size_t kMaxGauges = 64;
 
 ModuleFile ModuleFile::open(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw BenchError("cannot open module " + path + ": no such file");
+  if (std::string why = not_a_regular_file(path); !why.empty())
+    throw BenchError("cannot open module " + printable(path) + ": " + why);
+#if !defined(_WIN32)
+  if (std::string why = elf_problem(path); !why.empty())
+    throw BenchError("cannot load module " + printable(path) + ": " + why);
+#endif
   /* a relative name without a folder would send the loader searching the system */
   std::string full = std::filesystem::absolute(path, ec).string();
   ModuleFile m;

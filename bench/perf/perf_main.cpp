@@ -11,15 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "bench/core/error.h"
+#include "bench/core/live_session.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 #include "bench/perf/allocation_counter.h"
+#include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
 
@@ -138,6 +141,33 @@ long allocations_during(int count, void (*step)()) {
   return allocation_count() - before;
 }
 
+double rss_mb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  double mb = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, "VmRSS:", 6) == 0) mb = std::atof(line + 6) / 1024.0;
+  std::fclose(f);
+  return mb;
+}
+
+/* A long preview session: presses and releases on a knob area, as the panel thread
+   applies them; what it keeps must not grow with their number. */
+void long_live_session(bench::Session& session) {
+  constexpr int kPresses = 100000;
+  bench::LiveSession live(session);
+  const bench::PanelEvent press = bench::Press{25, 22}, release = bench::Release{};
+  double before = rss_mb();
+  for (int i = 0; i < kPresses; ++i) {
+    live.tick({&press, 1});
+    live.tick({&release, 1});
+  }
+  std::printf(
+      "live session after %d presses: %zu key events, %zu model lines, %zu log entries kept; RSS %+.1f MB\n",
+      kPresses, live.frame().key_events.size(), session.log.size(), live.log().size(), rss_mb() - before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +222,16 @@ int main(int argc, char** argv) {
     std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
     if (m.count("frame_and_render")) std::printf("frame and render: %.0f ns\n", m["frame_and_render"]);
+
+    long_live_session(w.session);
+    std::string bench =
+        (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
+            .string();
+    double attacked = bench::perf::preview_rss_under_attack_mb(bench);
+    if (attacked < 0)
+      std::printf("preview RSS under attack: not measured (cannot run %s serve)\n", bench.c_str());
+    else
+      std::printf("preview RSS under attack: %.0f MB\n", attacked);
     return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());

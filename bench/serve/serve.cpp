@@ -4,20 +4,26 @@
 */
 #include "bench/serve/serve.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "bench/core/error.h"
@@ -259,12 +265,53 @@ std::vector<uint8_t> click_wav() {
   return out;
 }
 
-/* ---- the server ---- */
+/* ---- the server ----
+   libmicrohttpd, one polling thread on epoll: a connection costs a socket and a
+   bounded memory pool, never a thread, so slow or idle clients cannot starve the
+   page. What the library does not bound, we do: header count and size, bodies in
+   any framing, a deadline for each request head, the event streams. */
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxHeaders = 64;
+constexpr size_t kMaxHeaderBytes = 16 * 1024;
+/* per connection: the read buffer and the parsed head live in it; a head past it is
+   answered 431 by the library itself */
+constexpr size_t kConnectionMemory = 32 * 1024;
+constexpr unsigned kConnectionLimit = 1000;
+/* a request head must arrive within this of the connection or the last answer, so
+   an idle or slow connection is closed after a few seconds */
+constexpr auto kHeadDeadline = std::chrono::seconds(4);
+/* a request, body and answer, once its head is in */
+constexpr auto kRequestDeadline = std::chrono::seconds(10);
+/* the library's own inactivity timeout, for a peer that stops reading */
+constexpr unsigned kInactivitySeconds = 10;
+constexpr auto kStreamKeepAlive = std::chrono::seconds(5);
+
+/* What the server knows of one connection, for its deadline. */
+struct Connection {
+  int fd = -1;
+  Clock::time_point deadline;
+  bool shut = false;
+};
+
+/* One request, across the calls the library makes for it. */
+struct Request {
+  bool answered = false; /* a refusal queued before the body was read */
+  bool too_large = false;
+  std::string body;
+};
+
+}  // namespace
 
 struct PreviewServer::Impl {
+  struct Stream;
   ServeOptions options;
-  httplib::Server http;
   int port = -1;
+  int listen_fd = -1;
+  MHD_Daemon* daemon = nullptr;
 
   std::mutex queue_mutex;
   std::condition_variable queue_cv;
@@ -272,10 +319,21 @@ struct PreviewServer::Impl {
   bool stopping = false; /* guarded by queue_mutex and publish_mutex both */
 
   std::mutex publish_mutex;
-  std::condition_variable publish_cv;
   uint64_t version = 0;
   std::string png;
   std::string state;
+
+  /* event streams waiting for a frame, each suspended in the library */
+  std::mutex waiting_mutex;
+  std::vector<MHD_Connection*> waiting;
+  bool streams_closing = false; /* guarded by waiting_mutex */
+
+  std::mutex connections_mutex;
+  std::set<Connection*> connections;
+
+  std::mutex stop_mutex;
+  std::condition_variable stop_cv;
+  bool stop_requested = false;
 
   std::mutex rate_mutex;
   RateLimit rate{kMaxPostsPerSecond};
@@ -286,6 +344,9 @@ struct PreviewServer::Impl {
   explicit Impl(const ServeOptions& o) : options(o) {
     auto bytes = click_wav();
     wav.assign(bytes.begin(), bytes.end());
+  }
+  ~Impl() {
+    if (listen_fd >= 0) close(listen_fd);
   }
 
   void start_panel() {
@@ -306,8 +367,11 @@ struct PreviewServer::Impl {
       stopping = true;
     }
     queue_cv.notify_all();
-    publish_cv.notify_all();
-    http.stop();
+    {
+      std::lock_guard lock(stop_mutex);
+      stop_requested = true;
+    }
+    stop_cv.notify_all();
   }
 
   bool queue_event(PanelEvent event) {
@@ -317,11 +381,52 @@ struct PreviewServer::Impl {
     return true;
   }
 
+  /* Wakes every waiting event stream; with `closing`, none waits again. */
+  void wake_streams(bool closing = false) {
+    std::vector<MHD_Connection*> woken;
+    {
+      std::lock_guard lock(waiting_mutex);
+      if (closing) streams_closing = true;
+      woken.swap(waiting);
+    }
+    /* each was suspended, so each is still alive and is resumed exactly once */
+    for (MHD_Connection* c : woken) MHD_resume_connection(c);
+  }
+
+  /* Shuts the sockets of connections past their deadline; the library then closes them. */
+  void sweep(Clock::time_point now) {
+    std::lock_guard lock(connections_mutex);
+    for (Connection* c : connections)
+      if (!c->shut && c->deadline < now) {
+        c->shut = true;
+        shutdown(c->fd, SHUT_RDWR);
+      }
+  }
+  void set_deadline(MHD_Connection* connection, Clock::time_point deadline) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (info == nullptr || info->socket_context == nullptr) return;
+    std::lock_guard lock(connections_mutex);
+    static_cast<Connection*>(info->socket_context)->deadline = deadline;
+  }
+
   void panel_main(std::promise<void>& ready);
-  void routes();
+  MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
+                    size_t* upload_size, void** request_slot);
+  MHD_Result refuse_head(MHD_Connection* connection, const std::string& method);
+  MHD_Result route_get(MHD_Connection* connection, const std::string& url);
+  MHD_Result route_post(MHD_Connection* connection, const std::string& url, const std::string& body);
+  MHD_Result stream(MHD_Connection* connection);
+  ssize_t read_stream(Stream& s, char* buffer, size_t max);
+  bool start(std::string& why);
 };
 
 namespace {
+
+bool is_web_file(std::string_view url) {
+  for (const WebFile& file : web_files())
+    if (url == file.route) return true;
+  return false;
+}
 
 /* The picture of a live session, and whether it changed since the last one. */
 struct Pictures {
@@ -342,7 +447,300 @@ struct Pictures {
   }
 };
 
+MHD_Result send(MHD_Connection* connection, int status, std::string_view body, const char* type,
+                std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
+  MHD_Response* r =
+      MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (r == nullptr) return MHD_NO;
+  MHD_add_response_header(r, "Content-Type", type);
+  for (const auto& [name, value] : headers) MHD_add_response_header(r, name, value);
+  MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(status), r);
+  MHD_destroy_response(r);
+  return result;
+}
+
+MHD_Result send_text(MHD_Connection* connection, int status, std::string_view reason) {
+  return send(connection, status, reason, "text/plain", {{"Cache-Control", "no-store"}});
+}
+
+/* The head as the checks need it: counted, with every Host, Origin and Content-Length. */
+struct Head {
+  size_t count = 0, bytes = 0;
+  std::vector<std::string> host, origin, content_length;
+  bool chunked = false;
+};
+
+MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                          size_t value_size) {
+  auto& h = *static_cast<Head*>(cls);
+  ++h.count;
+  h.bytes += key_size + value_size + 4;
+  std::string_view k(key, key_size);
+  std::string v = value != nullptr ? std::string(value, value_size) : std::string();
+  if (equal_nocase(k, "Host")) h.host.push_back(v);
+  if (equal_nocase(k, "Origin")) h.origin.push_back(v);
+  if (equal_nocase(k, "Content-Length")) h.content_length.push_back(v);
+  if (equal_nocase(k, "Transfer-Encoding")) h.chunked = true;
+  return MHD_YES;
+}
+
 }  // namespace
+
+struct PreviewServer::Impl::Stream {
+  Impl* server;
+  MHD_Connection* connection;
+  uint64_t seen = 0;
+  std::string pending;
+  size_t sent = 0;
+  Clock::time_point last_write = Clock::now();
+};
+
+MHD_Result PreviewServer::Impl::refuse_head(MHD_Connection* connection, const std::string& method) {
+  Head h;
+  MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect_header, &h);
+  if (h.count > kMaxHeaders || h.bytes > kMaxHeaderBytes)
+    return send_text(connection, 431, "request header too large (at most 64 fields, 16 KiB)");
+  if (h.host.size() != 1) return send_text(connection, 400, "a request names exactly one Host");
+  if (h.host[0].find('\0') != std::string::npos || !host_allowed(h.host[0], options.bind, port))
+    return send_text(connection, 403,
+                     "host not allowed: the preview answers to localhost and its own address only");
+  /* an empty Origin is a foreign one: only a missing header means "not a browser" */
+  if (h.origin.size() > 1) return send_text(connection, 400, "more than one Origin");
+  std::optional<std::string_view> origin;
+  if (!h.origin.empty()) origin = h.origin[0];
+  if (!origin_allowed(origin, options.bind, port)) return send_text(connection, 403, "origin not allowed");
+  if (h.content_length.size() > 1) {
+    for (const std::string& v : h.content_length)
+      if (v != h.content_length[0]) return send_text(connection, 400, "conflicting Content-Length headers");
+  }
+  if (!h.content_length.empty()) {
+    const std::string& v = h.content_length[0];
+    uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == v.data() + v.size() && n > kMaxBodyBytes))
+      return send_text(connection, 413, "request body too large (at most 4096 bytes)");
+  }
+  /* The library takes an answer only before a body or after its end, so a chunked
+     body could not be stopped at the limit: it is refused with the head, unread. */
+  if (h.chunked)
+    return send_text(connection, 413,
+                     "request body too large: a body comes with a Content-Length of at most 4096 bytes");
+  if (method == "POST") {
+    std::lock_guard lock(rate_mutex);
+    if (!rate.allow(RateLimit::Clock::now())) return send_text(connection, 429, "too many requests");
+  }
+  return MHD_NO; /* nothing to refuse */
+}
+
+MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* url, const char* method_text,
+                                       const char* upload, size_t* upload_size, void** request_slot) {
+  std::string method = method_text;
+  auto* request = static_cast<Request*>(*request_slot);
+  if (request == nullptr) {
+    /* the head is in: the first call, before any of the body */
+    set_deadline(connection, Clock::now() + kRequestDeadline);
+    request = new Request;
+    *request_slot = request;
+    if (method != "GET" && method != "HEAD" && method != "POST") {
+      request->answered = true;
+      return send_text(connection, 405, "method not allowed");
+    }
+    if (refuse_head(connection, method) == MHD_YES) {
+      request->answered = true;
+      return MHD_YES;
+    }
+    if (method != "POST") {
+      request->answered = true;
+      return route_get(connection, url);
+    }
+    return MHD_YES;
+  }
+  if (*upload_size != 0) {
+    /* A declared length past the limit and every chunked body were refused with the
+       head; a client that sends more than it declared is still cut at the limit. */
+    if (!request->too_large && request->body.size() + *upload_size <= kMaxBodyBytes)
+      request->body.append(upload, *upload_size);
+    else
+      request->too_large = true;
+    *upload_size = 0;
+    return MHD_YES;
+  }
+  if (request->answered) return MHD_YES;
+  request->answered = true;
+  if (request->too_large) {
+    std::string().swap(request->body);
+    return send_text(connection, 413, "request body too large (at most 4096 bytes)");
+  }
+  return route_post(connection, url, request->body);
+}
+
+MHD_Result PreviewServer::Impl::route_get(MHD_Connection* connection, const std::string& url) {
+  /* the page and its script, style sheet and icon, from web/ as built in; browsers
+     ask for /favicon.ico on their own */
+  for (const WebFile& file : web_files()) {
+    if (url != file.route && !(url == "/favicon.ico" && file.route == "/favicon.svg")) continue;
+    MHD_Response* r = MHD_create_response_from_buffer(file.bytes.size(), const_cast<char*>(file.bytes.data()),
+                                                      MHD_RESPMEM_PERSISTENT);
+    if (r == nullptr) return MHD_NO;
+    MHD_add_response_header(r, "Content-Type", std::string(file.type).c_str());
+    MHD_add_response_header(r, "Cache-Control", "no-store");
+    MHD_add_response_header(r, "X-Frame-Options", "DENY");
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(r, "Content-Security-Policy",
+                            "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; "
+                            "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+    MHD_Result result = MHD_queue_response(connection, 200, r);
+    MHD_destroy_response(r);
+    return result;
+  }
+  if (url == "/frame.png" || url == "/state.json") {
+    std::string bytes;
+    {
+      std::lock_guard lock(publish_mutex);
+      bytes = url == "/frame.png" ? png : state;
+    }
+    return send(connection, 200, bytes, url == "/frame.png" ? "image/png" : "application/json",
+                {{"Cache-Control", "no-store"}});
+  }
+  if (url == "/sound/click2.wav") return send(connection, 200, wav, "audio/wav");
+  if (url == "/events") return stream(connection);
+  if (url == "/api/press" || url == "/api/variable" || url == "/api/overlay" || url == "/api/release")
+    return send_text(connection, 405, "method not allowed: POST");
+  return send_text(connection, 404, "not found");
+}
+
+MHD_Result PreviewServer::Impl::route_post(MHD_Connection* connection, const std::string& url,
+                                           const std::string& body) {
+  Parsed parsed;
+  if (url == "/api/press")
+    parsed = parse_press(body);
+  else if (url == "/api/variable")
+    parsed = parse_variable(body);
+  else if (url == "/api/overlay")
+    parsed = parse_overlay(body);
+  else if (url == "/api/release")
+    parsed = Parsed{Release{}, 200, ""};
+  else if (url == "/frame.png" || url == "/state.json" || url == "/events" || url == "/sound/click2.wav" ||
+           url == "/favicon.ico" || is_web_file(url))
+    return send_text(connection, 405, "method not allowed: GET");
+  else
+    return send_text(connection, 404, "not found");
+  if (!parsed.event) return send_text(connection, parsed.status, parsed.reason);
+  if (!queue_event(std::move(*parsed.event)))
+    return send_text(connection, 503, "the panel is busy or stopping");
+  return send_text(connection, 202, "queued");
+}
+
+ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
+  if (s.sent == s.pending.size()) {
+    s.pending.clear();
+    s.sent = 0;
+    std::unique_lock lock(publish_mutex);
+    if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
+    if (version != s.seen) {
+      s.seen = version;
+      s.pending = "id: " + std::to_string(version) + "\ndata: " + state + "\n\n";
+    } else if (Clock::now() - s.last_write >= kStreamKeepAlive) {
+      s.pending = ": still here\n\n";
+    } else {
+      lock.unlock();
+      /* nothing new: wait, suspended, for the next frame or the keep-alive sweep */
+      std::lock_guard wait(waiting_mutex);
+      if (streams_closing) return MHD_CONTENT_READER_END_OF_STREAM;
+      MHD_suspend_connection(s.connection);
+      waiting.push_back(s.connection);
+      return 0;
+    }
+  }
+  size_t n = std::min(max, s.pending.size() - s.sent);
+  std::memcpy(buffer, s.pending.data() + s.sent, n);
+  s.sent += n;
+  s.last_write = Clock::now();
+  return static_cast<ssize_t>(n);
+}
+
+MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection) {
+  if (++streams > kMaxEventStreams) {
+    --streams;
+    return send_text(connection, 503, "too many event streams");
+  }
+  auto* s = new Stream{this, connection};
+  MHD_Response* r = MHD_create_response_from_callback(
+      MHD_SIZE_UNKNOWN, 4096,
+      [](void* cls, uint64_t, char* buffer, size_t max) -> ssize_t {
+        auto* st = static_cast<Stream*>(cls);
+        return st->server->read_stream(*st, buffer, max);
+      },
+      s,
+      [](void* cls) {
+        auto* st = static_cast<Stream*>(cls);
+        --st->server->streams;
+        delete st;
+      });
+  if (r == nullptr) {
+    --streams;
+    delete s;
+    return MHD_NO;
+  }
+  MHD_add_response_header(r, "Content-Type", "text/event-stream");
+  MHD_add_response_header(r, "Cache-Control", "no-store");
+  /* a stream lives as long as the page; the library's inactivity timeout still
+     closes one whose reader stopped reading */
+  set_deadline(connection, Clock::time_point::max());
+  MHD_Result result = MHD_queue_response(connection, 200, r);
+  MHD_destroy_response(r);
+  return result;
+}
+
+bool PreviewServer::Impl::start(std::string& why) {
+  const bool v6 = options.bind.find(':') != std::string::npos;
+  auto on_connection = [](void* cls, MHD_Connection* connection, void** socket_context,
+                          MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      auto* c = new Connection{info != nullptr ? info->connect_fd : -1, Clock::now() + kHeadDeadline};
+      std::lock_guard lock(self->connections_mutex);
+      self->connections.insert(c);
+      *socket_context = c;
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socket_context != nullptr) {
+      auto* c = static_cast<Connection*>(*socket_context);
+      {
+        std::lock_guard lock(self->connections_mutex);
+        self->connections.erase(c);
+      }
+      delete c;
+      *socket_context = nullptr;
+    }
+  };
+  auto on_completed = [](void* cls, MHD_Connection* connection, void** request_slot,
+                         MHD_RequestTerminationCode) {
+    auto* self = static_cast<Impl*>(cls);
+    delete static_cast<Request*>(*request_slot);
+    *request_slot = nullptr;
+    self->set_deadline(connection, Clock::now() + kHeadDeadline); /* for the next request, kept alive */
+  };
+  auto on_request = [](void* cls, MHD_Connection* connection, const char* url, const char* method,
+                       const char*, const char* upload, size_t* upload_size, void** request_slot) {
+    return static_cast<Impl*>(cls)->answer(connection, url, method, upload, upload_size, request_slot);
+  };
+  using ConnectionCallback = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
+  using CompletedCallback = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
+  daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (v6 ? MHD_USE_IPv6 : 0), 0,
+      nullptr, nullptr, static_cast<MHD_AccessHandlerCallback>(on_request), this, MHD_OPTION_LISTEN_SOCKET,
+      listen_fd, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kInactivitySeconds, MHD_OPTION_NOTIFY_CONNECTION,
+      static_cast<ConnectionCallback>(on_connection), this, MHD_OPTION_NOTIFY_COMPLETED,
+      static_cast<CompletedCallback>(on_completed), this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+  if (daemon == nullptr) {
+    why = "the HTTP library did not start";
+    return false;
+  }
+  listen_fd = -1; /* the daemon owns it now */
+  return true;
+}
 
 void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   std::unique_ptr<Session> session;
@@ -387,7 +785,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
             state = now_state;
             ++version;
           }
-          publish_cv.notify_all();
+          wake_streams();
           last_state.swap(now_state);
         }
       } catch (const std::exception& e) {
@@ -406,158 +804,82 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   session.reset();
 }
 
-void PreviewServer::Impl::routes() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(kMaxEventStreams + 8); };
-  http.set_payload_max_length(kMaxBodyBytes);
-  /* httplib's default adds SO_REUSEPORT, which lets a second bench share the port
-     silently; a restart only needs SO_REUSEADDR */
-  http.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    auto deny = [&](int status, const char* reason) {
-      res.status = status;
-      res.set_content(reason, "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    };
-    if (!host_allowed(req.get_header_value("Host"), options.bind, port))
-      return deny(403, "host not allowed: the preview answers to localhost and its own address only");
-    if (req.method != "GET" && req.method != "HEAD") {
-      std::optional<std::string_view> origin;
-      std::string origin_text = req.get_header_value("Origin");
-      if (req.has_header("Origin")) origin = origin_text;
-      if (!origin_allowed(origin, options.bind, port)) return deny(403, "origin not allowed");
-      std::lock_guard lock(rate_mutex);
-      if (!rate.allow(RateLimit::Clock::now())) return deny(429, "too many requests");
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    if (res.status == 413)
-      res.set_content("request body too large (at most 4096 bytes)", "text/plain");
-    else if (res.status == 404)
-      res.set_content("not found", "text/plain");
-    else
-      res.set_content("request refused", "text/plain");
-  });
-
-  /* the page and its script, style sheet and icon, from web/ as built in */
-  for (const WebFile& file : web_files()) {
-    auto serve_file = [file](const httplib::Request&, httplib::Response& res) {
-      res.set_header("Cache-Control", "no-store");
-      res.set_header("X-Frame-Options", "DENY");
-      res.set_header("X-Content-Type-Options", "nosniff");
-      res.set_header("Content-Security-Policy",
-                     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; "
-                     "media-src 'self'; connect-src 'self'; frame-ancestors 'none'");
-      res.set_content(std::string(file.bytes), std::string(file.type));
-    };
-    http.Get(std::string(file.route), serve_file);
-    /* browsers ask for /favicon.ico on their own */
-    if (file.route == "/favicon.svg") http.Get("/favicon.ico", serve_file);
-  }
-  http.Get("/frame.png", [this](const httplib::Request&, httplib::Response& res) {
-    std::string bytes;
-    {
-      std::lock_guard lock(publish_mutex);
-      bytes = png;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(bytes), "image/png");
-  });
-  http.Get("/state.json", [this](const httplib::Request&, httplib::Response& res) {
-    std::string s;
-    {
-      std::lock_guard lock(publish_mutex);
-      s = state;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(s), "application/json");
-  });
-  http.Get("/sound/click2.wav",
-           [this](const httplib::Request&, httplib::Response& res) { res.set_content(wav, "audio/wav"); });
-  http.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
-    if (++streams > kMaxEventStreams) {
-      --streams;
-      res.status = 503;
-      res.set_content("too many event streams", "text/plain");
-      return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    auto seen = std::make_shared<uint64_t>(0);
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, seen](size_t, httplib::DataSink& sink) {
-          std::unique_lock lock(publish_mutex);
-          publish_cv.wait_for(lock, std::chrono::seconds(5), [&] { return stopping || version != *seen; });
-          if (stopping) {
-            lock.unlock();
-            sink.done();
-            return true;
-          }
-          std::string message;
-          if (version == *seen) {
-            message = ": still here\n\n";
-          } else {
-            *seen = version;
-            message = "id: " + std::to_string(version) + "\ndata: " + state + "\n\n";
-          }
-          lock.unlock();
-          return sink.write(message.data(), message.size());
-        },
-        [this](bool) { --streams; });
-  });
-
-  auto post = [this](const char* path, Parsed (*parse)(std::string_view)) {
-    http.Post(path, [this, parse](const httplib::Request& req, httplib::Response& res) {
-      Parsed parsed = parse(req.body);
-      if (!parsed.event) {
-        res.status = parsed.status;
-        res.set_content(parsed.reason, "text/plain");
-        return;
-      }
-      if (!queue_event(std::move(*parsed.event))) {
-        res.status = 503;
-        res.set_content("the panel is busy or stopping", "text/plain");
-        return;
-      }
-      res.status = 202;
-      res.set_content("queued", "text/plain");
-    });
-  };
-  post("/api/press", &parse_press);
-  post("/api/variable", &parse_variable);
-  post("/api/overlay", &parse_overlay);
-  post("/api/release", [](std::string_view) { return Parsed{Release{}, 200, ""}; });
-}
-
 PreviewServer::PreviewServer(const ServeOptions& options) : impl_(std::make_unique<Impl>(options)) {
   impl_->start_panel();
-  impl_->routes();
 }
 
 PreviewServer::~PreviewServer() {
   impl_->request_stop();
+  if (impl_->daemon != nullptr) {
+    impl_->wake_streams(true);
+    MHD_stop_daemon(impl_->daemon);
+  }
   if (impl_->panel.joinable()) impl_->panel.join();
 }
 
 bool PreviewServer::bind(int port) {
-  if (!impl_->http.bind_to_port(impl_->options.bind, port)) return false;
-  impl_->port = port;
+  if (impl_->listen_fd >= 0 || port < 0 || port > 65535) return false;
+  const std::string& address = impl_->options.bind;
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  int family = AF_INET;
+  if (address.find(':') != std::string::npos) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (inet_pton(AF_INET6, address.c_str(), &a->sin6_addr) != 1) return false;
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(port));
+    family = AF_INET6;
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+    std::string v4 = address == "localhost" ? "127.0.0.1" : address;
+    if (inet_pton(AF_INET, v4.c_str(), &a->sin_addr) != 1) return false;
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(port));
+    length = sizeof *a;
+  }
+  int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  /* a restart needs SO_REUSEADDR; never SO_REUSEPORT, which would let a second
+     bench share the port silently */
+  int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, SOMAXCONN) != 0) {
+    close(fd);
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t bound_length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_length);
+  impl_->port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  impl_->listen_fd = fd;
   return true;
 }
 
-int PreviewServer::bind_to_any_port() {
-  int p = impl_->http.bind_to_any_port(impl_->options.bind);
-  impl_->port = p;
-  return p;
-}
+int PreviewServer::bind_to_any_port() { return bind(0) ? impl_->port : -1; }
 
 int PreviewServer::port() const { return impl_->port; }
 
-bool PreviewServer::listen_after_bind() { return impl_->http.listen_after_bind(); }
+bool PreviewServer::listen_after_bind() {
+  Impl& s = *impl_;
+  std::string why;
+  if (s.listen_fd < 0 || !s.start(why)) return false;
+  std::unique_lock lock(s.stop_mutex);
+  for (int tick = 0; !s.stop_requested; ++tick) {
+    s.stop_cv.wait_for(lock, std::chrono::milliseconds(250));
+    lock.unlock();
+    s.sweep(Clock::now());
+    if (tick % 4 == 3) s.wake_streams(); /* each stream sees whether its keep-alive is due */
+    lock.lock();
+  }
+  lock.unlock();
+  s.wake_streams(true);
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+  return true;
+}
 
 void PreviewServer::stop() { impl_->request_stop(); }
 
@@ -614,7 +936,7 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   }
   std::string shown = options.bind == "0.0.0.0" || options.bind == "::" ? "127.0.0.1" : options.bind;
   if (shown.find(':') != std::string::npos) shown = "[" + shown + "]";
-  out << "Morvaltine preview: http://" << shown << ":" << options.port << "/" << std::endl;
+  out << "Morvaltine preview: http://" << shown << ":" << server.port() << "/" << std::endl;
 
   std::thread waiter([&] {
     char c = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/core/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 
@@ -38,12 +39,21 @@ void HOST_CALL draw() {
 void HOST_CALL kill() { note("kill"); }
 void HOST_CALL service(uint32_t, uint32_t n, uint32_t) { note("notify " + std::to_string(n)); }
 
-size_t seen_capacity = 0;
+/* What the callback found in the buffer before it wrote. */
+std::string found_before;
 double HOST_CALL fill_text(ELEMENT_STRING* e) {
-  seen_capacity = e->max_string;
-  std::memset(e->string, 'x', e->max_string - 1);
-  e->string[e->max_string - 1] = '\0';
+  found_before.assign(e->string, bench::kTextCapacity);
+  std::memset(e->string, 'x', bench::kTextCapacity - 1);
+  e->string[bench::kTextCapacity - 1] = '\0';
   return 7.5;
+}
+double HOST_CALL unterminated_text(ELEMENT_STRING* e) {
+  std::memcpy(e->string, "11515.1", 7); /* the eighth byte left as the host filled it */
+  return 0;
+}
+double HOST_CALL overlong_text(ELEMENT_STRING* e) {
+  std::memcpy(e->string, "123456789", 10);
+  return 0;
 }
 double HOST_CALL two(ELEMENT_ICON*) { return 2.0; }
 
@@ -59,7 +69,6 @@ ELEMENT_STRING text = {.header = {.element_type = kElementString,
                                   .position = {1, 2},
                                   .next_element = next_icon},
                        .source_var = {{.id = 23}},
-                       .max_string = 5,
                        .update_cb = fill_text};
 
 GAUGEHDR header = {.gauge_header_version = 800,
@@ -95,17 +104,18 @@ TEST(host_schedule, routines_run_between_their_pre_and_post_notifications) {
   EXPECT_EQ(imports.panels, nullptr) << "the service table is withdrawn with the host";
 }
 
-TEST(host_services, strings_get_exactly_their_capacity_and_hidden_elements_are_marked) {
+TEST(host_services, strings_get_the_host_capacity_and_hidden_elements_are_marked) {
   root_list[0] = &text.header;
+  text.update_cb = fill_text;
   bench::VariableStore vars;
   bench::Host host(&header, &imports, vars);
   host.load();
   host.run_frame();
-  EXPECT_EQ(seen_capacity, 5u);
+  EXPECT_EQ(found_before.size(), 8u);
   EXPECT_EQ(text.source_var[0].var_value.n, 0x1825u) << "a frequency arrives as its 32-bit digits";
   const bench::Frame& f = host.frame();
   ASSERT_EQ(f.elements.size(), 2u);
-  EXPECT_EQ(f.elements[0].text, "xxxx");
+  EXPECT_EQ(f.elements[0].text, "xxxxxxx");
   EXPECT_EQ(f.elements[0].value, 7.5);
   EXPECT_TRUE(f.elements[1].hidden);
   EXPECT_EQ(f.elements[1].image, 2);
@@ -124,4 +134,50 @@ TEST(host_frame, the_real_module_shows_the_default_flight_state) {
   EXPECT_EQ(j["elements"][12]["text"], "275");
   EXPECT_EQ(j["elements"][23]["image"], 1) << "the display is on after the first draw";
   EXPECT_TRUE(j["key_events"].empty());
+}
+
+/* A module may not count on a zeroed buffer: each call finds it full of non-zero
+   bytes, so a text without its terminator is reported and never shown. */
+TEST(host_services, every_text_callback_finds_its_buffer_filled_and_must_terminate_its_text) {
+  root_list[0] = &text.header;
+  bench::VariableStore vars;
+  bench::Host host(&header, &imports, vars);
+  host.load();
+  for (int frame = 0; frame < 2; ++frame) {
+    text.update_cb = fill_text;
+    host.run_frame();
+    EXPECT_EQ(found_before, std::string(bench::kTextCapacity, bench::TextBuffer::kTextFill))
+        << "frame " << frame;
+  }
+  text.update_cb = unterminated_text;
+  try {
+    host.run_frame();
+    ADD_FAILURE() << "an unterminated text passed";
+  } catch (const bench::BenchError& e) {
+    EXPECT_STREQ(e.what(),
+                 "element 1 left its text without a terminator in the 8-byte buffer the host gives it");
+  }
+  text.update_cb = fill_text;
+  host.run_frame();
+  EXPECT_EQ(host.frame().elements[0].text, "xxxxxxx") << "the next frame is drawn again";
+}
+
+/* Guard bytes follow every buffer: under AddressSanitizer a write past it stops
+   the process at the write, elsewhere the frame reports it. */
+TEST(host_services, a_text_past_the_host_capacity_is_caught) {
+  root_list[0] = &text.header;
+  auto overrun = [] {
+    bench::VariableStore vars;
+    bench::Host host(&header, &imports, vars);
+    host.load();
+    text.update_cb = overlong_text;
+    host.run_frame();
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(overrun(), "heap-buffer-overflow|use-after-poison");
+#else
+  EXPECT_THROW(overrun(), bench::BenchError);
+#endif
+  text.update_cb = fill_text;
 }

@@ -18,7 +18,7 @@ using Op = bench::ScenarioCommand::Op;
 
 namespace {
 
-constexpr uint32_t kCom1Standby = 617, kHeading = 81, kUnknown = 4000;
+constexpr uint32_t kCom1Standby = 617, kHeading = 81;
 
 /* The lines after the header comment. */
 std::string body(const Journal& j) {
@@ -46,6 +46,7 @@ TEST(journal, every_value_parses_back_to_the_same_bits) {
       {kCom1Standby, 0},
       {kCom1Standby, 121},          /* raw, not megahertz */
       {kCom1Standby, 4294967295.0}, /* the widest 32 bits */
+      {kCom1Standby, -0.0},
       {kHeading, 275},
       {kHeading, 0.1},
       {kHeading, 1.0 / 3.0},
@@ -60,7 +61,6 @@ TEST(journal, every_value_parses_back_to_the_same_bits) {
       {kHeading, -nan},
       {kHeading, inf},
       {kHeading, -inf},
-      {kUnknown, 2.5},
   };
   for (const Case& c : cases) {
     Journal j;
@@ -75,7 +75,8 @@ TEST(journal, every_value_parses_back_to_the_same_bits) {
 }
 
 TEST(journal, a_frequency_no_line_can_give_is_refused) {
-  for (double v : {-1.0, 121.5, 4294967296.0, -0.0, std::numeric_limits<double>::quiet_NaN()}) {
+  for (double v : {-1.0, 121.5, 4294967296.0, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_FALSE(bench::exact_value_text(kCom1Standby, v)) << v;
     Journal j;
     EXPECT_THROW(j.set(kCom1Standby, v), bench::BenchError) << v;

@@ -29,6 +29,10 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
       {873, "108.20", 0x0820},
       {23, "6181", 6181},
       {23, "0xFFFFFFFF", 4294967295.0},
+      {81, "9007199254740992", 9007199254740992.0},
+      {81, "-0x20000000000000", -9007199254740992.0},
+      {81, "10000000000000000", 1e16}, /* above 2^53 but held exactly */
+      {81, "1e308", 1e308},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -65,6 +69,28 @@ TEST(variable_value, malformed_or_unfitting_values_are_refused_with_a_reason) {
     std::string why;
     EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
     EXPECT_FALSE(why.empty()) << c.text;
+  }
+}
+
+TEST(variable_value, values_that_would_be_rounded_or_dropped_are_refused_alike_in_every_notation) {
+  struct Case {
+    uint32_t id;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {81, "9007199254740993", "has no exact 64-bit float"},
+      {81, "0x20000000000001", "has no exact 64-bit float"},
+      {81, "-9007199254740993", "has no exact 64-bit float"},
+      {81, "18446744073709551615", "has no exact 64-bit float"},
+      {81, "1e999", "beyond the range of a 64-bit float (write inf"},
+      {81, "-1e999", "beyond the range of a 64-bit float"},
+      {999, "5", "unknown variable 999"},
+      {0, "0", "unknown variable 0"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
+    EXPECT_NE(why.find(c.says), std::string::npos) << c.text << ": " << why;
   }
 }
 

@@ -61,7 +61,8 @@ const Area kAreas[26] = {
     {"centre_button", {229, 290, 29, 23}, Does::key, 0x1001C},
 };
 
-constexpr const char* kClickSound = "sound\\click2.wav";
+/* The whole call: the file, no module handle, SND_FILENAME | SND_ASYNC. */
+const bench::SoundCall kClick{"sound\\click2.wav", 0, 0x20001};
 
 int centre_x(const Area& a) { return a.box.x + a.box.w / 2; }
 int centre_y(const Area& a) { return a.box.y + a.box.h / 2; }
@@ -70,6 +71,17 @@ struct State {
   int32_t power_on, nav1_dme_mode, nav2_dme_mode;
   bool operator==(const State&) const = default;
 };
+
+}  // namespace
+
+namespace bench {
+void PrintTo(const SoundCall& c, std::ostream* os) {
+  *os << "{\"" << c.file << "\", module " << c.module << ", flags 0x" << std::hex << c.flags << std::dec
+      << "}";
+}
+}  // namespace bench
+
+namespace {
 
 std::ostream& operator<<(std::ostream& os, const State& s) {
   return os << "{power " << s.power_on << ", nav1 mode " << s.nav1_dme_mode << ", nav2 mode "
@@ -97,14 +109,14 @@ class controls : public ::testing::Test {
 
   void mark() {
     keys_seen_ = host_.frame().key_events.size();
-    sounds_seen_ = host_.frame().sounds.size();
+    sounds_seen_ = host_.frame().sound_calls.size();
   }
   std::vector<KeyEvent> new_keys() const {
     const auto& all = host_.frame().key_events;
     return {all.begin() + static_cast<std::ptrdiff_t>(keys_seen_), all.end()};
   }
-  std::vector<std::string> new_sounds() const {
-    const auto& all = host_.frame().sounds;
+  std::vector<bench::SoundCall> new_sounds() const {
+    const auto& all = host_.frame().sound_calls;
     return {all.begin() + static_cast<std::ptrdiff_t>(sounds_seen_), all.end()};
   }
 
@@ -132,8 +144,8 @@ TEST_F(controls, a_press_at_each_centre_gives_its_effect_with_the_power_on_or_of
       std::vector<KeyEvent> keys;
       if (a.does == Does::key) keys.push_back({a.key, 0});
       EXPECT_EQ(new_keys(), keys);
-      EXPECT_EQ(new_sounds(),
-                a.does == Does::power ? std::vector<std::string>{kClickSound} : std::vector<std::string>{});
+      EXPECT_EQ(new_sounds(), a.does == Does::power ? std::vector<bench::SoundCall>{kClick}
+                                                    : std::vector<bench::SoundCall>{});
       State after = before;
       if (a.does == Does::power) after.power_on = 1 - power;
       if (a.does == Does::mode) (a.line == 1 ? after.nav1_dme_mode : after.nav2_dme_mode) = a.mode;
@@ -234,7 +246,10 @@ TEST_F(controls, a_held_switch_clicks_once_and_two_presses_click_twice_and_resto
     EXPECT_EQ(panel_state.power_on, 1 - power);
     EXPECT_EQ(host_.click(376, 351).calls, 1);
     EXPECT_EQ(state(), (State{power, 1, 0}));
-    EXPECT_EQ(new_sounds(), (std::vector<std::string>{kClickSound, kClickSound}));
+    EXPECT_EQ(new_sounds(), (std::vector<bench::SoundCall>{kClick, kClick}));
+    const auto& files = host_.frame().sounds;
+    ASSERT_EQ(files.size(), host_.frame().sound_calls.size()) << "sounds lists the same calls' files";
+    EXPECT_EQ(files.back(), kClick.file);
     EXPECT_TRUE(new_keys().empty());
   }
 }

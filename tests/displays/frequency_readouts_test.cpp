@@ -59,11 +59,12 @@ double show(const Window& w, ELEMENT_STRING& element, GuardedText& buffer, uint3
   return w.callback(&element);
 }
 
+/* A window's text needs eight bytes, terminator included: the host's buffer may be
+   no larger, so nothing is written past them. */
 TEST(frequency_readout, every_sixteen_bit_value_in_every_window_shows_its_text_within_capacity) {
   for (const Window& w : kWindows) {
     SCOPED_TRACE(w.name);
-    ASSERT_EQ(w.element->max_string, 8u);
-    GuardedText buffer(w.element->max_string);
+    GuardedText buffer(8);
     ELEMENT_STRING element;
     int failures = 0;
     for (uint32_t v = 0; v <= 0xFFFF && failures < 10; ++v) {

@@ -1,6 +1,6 @@
 /*
-** A text buffer of exactly an element's capacity on the heap, followed by guard
-** bytes, so that a callback that writes past max_string is caught.
+** A text buffer of exactly a callback's own capacity on the heap, followed by guard
+** bytes, so that a callback that writes past what its text needs is caught.
 */
 #ifndef MORVALTINE_TESTS_DISPLAYS_GUARDED_TEXT_H
 #define MORVALTINE_TESTS_DISPLAYS_GUARDED_TEXT_H
@@ -19,11 +19,10 @@ class GuardedText {
 
   explicit GuardedText(uint32_t capacity) : capacity_(capacity), bytes_(capacity + kGuard, kFill) {}
 
-  /* Points the element at the buffer with its own capacity, refilled. */
+  /* Points the element at the buffer, refilled. */
   void attach(ELEMENT_STRING& element) {
     std::fill(bytes_.begin(), bytes_.end(), kFill);
     element.string = bytes_.data();
-    element.max_string = capacity_;
   }
   bool guard_intact() const {
     for (size_t i = capacity_; i < bytes_.size(); ++i)

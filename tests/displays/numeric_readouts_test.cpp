@@ -29,15 +29,16 @@ struct Readout {
   STRING_CALLBACK callback;
   bool from_radio_vars;
   RadioVar distance;
+  uint32_t capacity; /* what the text needs, terminator included: nothing goes past it */
 };
 
 const Readout kHeld[] = {
-    {"nav1_dme", &nav1_dme_text, nav1_dme_text_cb, true, kNav1DmeDistance},
-    {"nav2_dme", &nav2_dme_text, nav2_dme_text_cb, true, kNav2DmeDistance},
-    {"min", &min_text, min_text_cb, false, kRadioVarCount},
+    {"nav1_dme", &nav1_dme_text, nav1_dme_text_cb, true, kNav1DmeDistance, 4},
+    {"nav2_dme", &nav2_dme_text, nav2_dme_text_cb, true, kNav2DmeDistance, 4},
+    {"min", &min_text, min_text_cb, false, kRadioVarCount, 4},
 };
-const Readout kGs = {"gs", &gs_text, gs_text_cb, false, kRadioVarCount};
-const Readout kHdg = {"hdg", &hdg_text, hdg_text_cb, false, kRadioVarCount};
+const Readout kGs = {"gs", &gs_text, gs_text_cb, false, kRadioVarCount, 4};
+const Readout kHdg = {"hdg", &hdg_text, hdg_text_cb, false, kRadioVarCount, 8};
 
 struct Shown {
   std::string text;
@@ -48,7 +49,7 @@ struct Shown {
 Shown show(const Readout& r, double input) {
   fake::install_host();
   ELEMENT_STRING element = *r.element;
-  GuardedText buffer(r.element->max_string);
+  GuardedText buffer(r.capacity);
   buffer.attach(element);
   if (r.from_radio_vars) {
     fake::set_radio_var(r.distance, input);
@@ -111,10 +112,8 @@ const Case kHeldCases[] = {
 };
 
 TEST(held_readout, values_are_narrowed_held_between_0_and_999_and_shown_in_three_digits) {
-  for (const Readout& r : kHeld) {
-    ASSERT_EQ(r.element->max_string, 4u) << r.name;
+  for (const Readout& r : kHeld)
     for (const Case& c : kHeldCases) check(r, c);
-  }
 }
 
 const Case kGsCases[] = {
@@ -133,10 +132,12 @@ const Case kGsCases[] = {
     {"1e39", 1e39, "999", 999.0},
     {"smallest subnormal", kTiny, "000", 0.0},
     {"smallest float subnormal scaled", kTinyFloat, "000", double(float(kTinyFloat * 1.9438))},
+    /* the product rounded to 64 bits first; rounded straight to a float it would be
+       1.9447017908096313 */
+    {"product rounded once to a double", 1.0004639625549316, "002", 1.944701910018921},
 };
 
 TEST(ground_speed_readout, is_scaled_to_knots_then_held) {
-  ASSERT_EQ(gs_text.max_string, 4u);
   for (const Case& c : kGsCases) check(kGs, c);
   /* the product is narrowed: 194.38 as a float, not as a double */
   Shown s = show(kGs, 100.0);
@@ -169,30 +170,21 @@ const Case kHdgCases[] = {
 };
 
 TEST(heading_readout, is_not_held_and_shows_dashes_where_it_would_not_fit) {
-  ASSERT_EQ(hdg_text.max_string, 8u);
   for (const Case& c : kHdgCases) check(kHdg, c);
 }
 
-/* A host with smaller buffers than the module declares still gets nothing past
-   max_string. */
-TEST(numeric_readout, never_writes_past_a_smaller_host_buffer) {
+/* The record carries no capacity, so every callback keeps to what its own text
+   needs whatever the value: the longest texts and those the formatter makes of
+   values that are not numbers. */
+TEST(numeric_readout, never_writes_past_its_own_capacity) {
   const Readout all[] = {kHeld[0], kHeld[1], kHeld[2], kGs, kHdg};
   for (const Readout& r : all) {
-    for (uint32_t capacity : {0u, 1u, 2u, 3u}) {
-      for (double input : {5.0, -5.0, 1500.0, kNaN, 1e7, -999999.0}) {
-        SCOPED_TRACE(testing::Message() << r.name << " capacity " << capacity << " input " << input);
-        ELEMENT_STRING element = *r.element;
-        GuardedText buffer(capacity);
-        buffer.attach(element);
-        element.source_var[0].var_value.d = input;
-        fake::set_radio_var(kNav1DmeDistance, input);
-        fake::set_radio_var(kNav2DmeDistance, input);
-        r.callback(&element);
-        EXPECT_TRUE(buffer.guard_intact());
-        if (capacity > 0) {
-          EXPECT_TRUE(buffer.terminated());
-        }
-      }
+    for (double input : {5.0, -5.0, 1500.0, kNaN, -kNaN, kInf, -kInf, 1e7, -999999.0, 9999999.0, -1e300,
+                         std::numeric_limits<double>::max()}) {
+      SCOPED_TRACE(testing::Message() << r.name << " input " << input);
+      Shown s = show(r, input);
+      EXPECT_TRUE(s.guard_intact);
+      EXPECT_NE(s.text, "<unterminated>");
     }
   }
 }

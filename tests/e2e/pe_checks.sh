@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Checks on the shipped Morvaltine.gau read straight from the file: PE32 DLL for
-# i386, entry point, exports, imports, no TLS, the bitmap resources and the version
-# record. The entry point's address comes from the link map the build writes.
+# Checks on the shipped Morvaltine.gau read straight from the file with pefile: PE32
+# DLL for i386, entry point, exports, imports, no TLS, the bitmap resources and the
+# version record; then the records the host reads, walked from Linkage through the
+# gauge header and the element chain, field by field in the host's order. The entry
+# point's address comes from the link map the build writes.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 win32_bin=${MORVALTINE_WIN32_BIN:-$PWD/build/win32/bin}
 gau=${MORVALTINE_GAU:-$win32_bin/Morvaltine.gau}
 map=${MORVALTINE_MAP:-$win32_bin/Morvaltine.map}
+# Debian's pefile lives with Debian's interpreter, whatever else is first on PATH.
+python=/usr/bin/python3
 
 if [ ! -f "$gau" ]; then
   echo "FAIL missing $gau (build with: make gau)"
   echo "0 passed, 1 failed"
   exit 1
 fi
+if ! "$python" -c 'import pefile' 2>/dev/null; then
+  echo "FAIL python3-pefile is not installed (scripts/install-deps --test)"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 
-exec python3 - "$gau" "$map" <<'PY'
+exec "$python" - "$gau" "$map" <<'PY'
 import struct
 import sys
 
+import pefile
+
 gau_path, map_path = sys.argv[1], sys.argv[2]
-data = open(gau_path, "rb").read()
 passed = failed = 0
 
 
@@ -39,15 +49,6 @@ def finish():
     sys.exit(1 if failed else 0)
 
 
-def u16(off): return struct.unpack_from("<H", data, off)[0]
-def u32(off): return struct.unpack_from("<I", data, off)[0]
-
-
-def cstr(off):
-    end = data.index(b"\0", off)
-    return data[off:end].decode("ascii", "replace")
-
-
 # What the module needs from each library, nothing more. Add a name here only
 # when the code starts calling it.
 ALLOWED_IMPORTS = {
@@ -62,51 +63,44 @@ BITMAP_IDS = [0x1100, 0x1101, 0x1102, 0x1103, 0x1200, 0x1201, 0x1202, 0x1203, 0x
 BITMAP_LANGUAGE = 0x0C0A
 RT_BITMAP, RT_VERSION = 2, 16
 SCN_CODE, SCN_INITIALIZED_DATA, SCN_EXECUTE = 0x20, 0x40, 0x20000000
+DIRS = pefile.DIRECTORY_ENTRY
 
 try:
+    try:
+        pe = pefile.PE(gau_path, fast_load=False)
+    except pefile.PEFormatError as e:
+        check(False, "DOS header and PE signature", str(e))
+        finish()
     # Headers.
-    if not check(data[:2] == b"MZ", "DOS header"):
-        finish()
-    pe = u32(0x3C)
-    if not check(data[pe:pe + 4] == b"PE\0\0", "PE signature"):
-        finish()
-    coff = pe + 4
-    machine, n_sections = u16(coff), u16(coff + 2)
-    opt_size, characteristics = u16(coff + 16), u16(coff + 18)
-    opt = coff + 20
+    check(pe.DOS_HEADER.e_magic == pefile.IMAGE_DOS_SIGNATURE, "DOS header")
+    check(pe.NT_HEADERS.Signature == pefile.IMAGE_NT_SIGNATURE, "PE signature")
+    machine, characteristics = pe.FILE_HEADER.Machine, pe.FILE_HEADER.Characteristics
     check(machine == 0x14C, "machine is i386", f"machine 0x{machine:X}")
     check(characteristics & 0x2000 != 0, "file is a DLL", f"characteristics 0x{characteristics:X}")
-    magic = u16(opt)
+    magic = pe.OPTIONAL_HEADER.Magic
     if not check(magic == 0x10B, "optional header is PE32", f"magic 0x{magic:X}"):
         finish()
-    entry_rva, image_base = u32(opt + 16), u32(opt + 28)
-    n_dirs = u32(opt + 92)
-    dirs = [(u32(opt + 96 + 8 * i), u32(opt + 100 + 8 * i)) for i in range(min(n_dirs, 16))]
+    entry_rva, image_base = pe.OPTIONAL_HEADER.AddressOfEntryPoint, pe.OPTIONAL_HEADER.ImageBase
+    dirs = [(d.VirtualAddress, d.Size) for d in pe.OPTIONAL_HEADER.DATA_DIRECTORY]
     dirs += [(0, 0)] * (16 - len(dirs))
 
-    sections = []
-    for i in range(n_sections):
-        s = opt + opt_size + 40 * i
-        name = data[s:s + 8].rstrip(b"\0").decode("ascii", "replace")
-        vsize, va, rawsize, rawptr = u32(s + 8), u32(s + 12), u32(s + 16), u32(s + 20)
-        sections.append((name, va, max(vsize, rawsize), rawptr, rawsize, u32(s + 36)))
+    def name_of(sec):
+        return sec.Name.rstrip(b"\0").decode("ascii", "replace") if sec is not None else "no section"
 
     def section_of(rva):
-        for sec in sections:
-            if sec[1] <= rva < sec[1] + sec[2]:
+        for sec in pe.sections:
+            if sec.VirtualAddress <= rva < sec.VirtualAddress + max(sec.Misc_VirtualSize, sec.SizeOfRawData):
                 return sec
         return None
 
-    def off(rva):
+    def is_code(rva):
         sec = section_of(rva)
-        if sec is None or rva - sec[1] >= sec[4]:
-            raise ValueError(f"RVA 0x{rva:X} is not backed by the file")
-        return sec[3] + rva - sec[1]
+        return sec is not None and sec.Characteristics & SCN_EXECUTE != 0
 
     # Entry point: the address the link map gives DllEntryPoint@12.
     entry_sec = section_of(entry_rva)
-    check(entry_sec is not None and entry_sec[5] & SCN_EXECUTE != 0, "entry point lies in executable code",
-          f"AddressOfEntryPoint 0x{entry_rva:X} in {entry_sec[0] if entry_sec else 'no section'}")
+    check(is_code(entry_rva), "entry point lies in executable code",
+          f"AddressOfEntryPoint 0x{entry_rva:X} in {name_of(entry_sec)}")
     symbol = None
     try:
         for line in open(map_path, encoding="utf-8", errors="replace"):
@@ -120,86 +114,69 @@ try:
           + (f"0x{symbol:X}" if symbol is not None else f"not found in {map_path}"))
 
     # Exports: the two linkage tables under both spellings, all data.
-    exp_rva, exp_size = dirs[0]
-    if check(exp_rva != 0, "export directory present"):
-        e = off(exp_rva)
-        dll_name = cstr(off(u32(e + 12)))
-        n_funcs, n_names = u32(e + 20), u32(e + 24)
-        funcs, names, ords = off(u32(e + 28)), off(u32(e + 32)), off(u32(e + 36))
+    exported = {}
+    exp = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+    if check(exp is not None, "export directory present"):
+        dll_name = (exp.name or b"").decode("ascii", "replace")
         check(dll_name == "Morvaltine.gau", "export directory named Morvaltine.gau", f"named {dll_name!r}")
-        exported = {}
-        for i in range(n_names):
-            exported[cstr(off(u32(names + 4 * i)))] = u32(funcs + 4 * u16(ords + 2 * i))
+        forwarded = set()
+        for s in exp.symbols:
+            name = s.name.decode("ascii", "replace") if s.name else f"#ordinal {s.ordinal}"
+            exported[name] = s.address
+            if s.forwarder:
+                forwarded.add(name)
+        n_funcs = exp.struct.NumberOfFunctions
         check(set(exported) == EXPORTS and n_funcs == len(EXPORTS),
               "exports exactly Linkage, _Linkage, ImportTable, _ImportTable",
               f"exports {sorted(exported)}, {n_funcs} addresses")
         for name, rva in sorted(exported.items()):
             sec = section_of(rva)
-            forwarded = exp_rva <= rva < exp_rva + exp_size
-            is_data = (sec is not None and not forwarded and sec[5] & SCN_INITIALIZED_DATA != 0
-                       and sec[5] & (SCN_CODE | SCN_EXECUTE) == 0)
+            is_data = (sec is not None and name not in forwarded and sec.Characteristics & SCN_INITIALIZED_DATA != 0
+                       and sec.Characteristics & (SCN_CODE | SCN_EXECUTE) == 0)
             check(is_data, f"export {name} is data",
-                  f"RVA 0x{rva:X} in {sec[0] if sec else 'no section'}" + (" (forwarder)" if forwarded else ""))
+                  f"RVA 0x{rva:X} in {name_of(sec)}" + (" (forwarder)" if name in forwarded else ""))
         for a, b in (("Linkage", "_Linkage"), ("ImportTable", "_ImportTable")):
             if a in exported and b in exported:
                 check(exported[a] == exported[b], f"{b} is the same object as {a}",
                       f"0x{exported[a]:X} and 0x{exported[b]:X}")
 
     # Imports: only the four libraries, only the functions the code calls, by name.
-    imp_rva, _ = dirs[1]
     found = {}
-    if check(imp_rva != 0, "import directory present"):
-        d = off(imp_rva)
-        while True:
-            lookup, name_rva, first_thunk = u32(d), u32(d + 12), u32(d + 16)
-            if name_rva == 0 and first_thunk == 0:
-                break
-            dll = cstr(off(name_rva))
-            t = off(lookup or first_thunk)
-            funcs = []
-            while u32(t):
-                entry = u32(t)
-                funcs.append(f"#ordinal {entry & 0xFFFF}" if entry & 0x80000000 else cstr(off(entry) + 2))
-                t += 4
-            found.setdefault(dll.lower(), []).extend(funcs)
-            d += 20
+    imports = getattr(pe, "DIRECTORY_ENTRY_IMPORT", None)
+    if check(imports is not None, "import directory present"):
+        for d in imports:
+            funcs = [f"#ordinal {i.ordinal}" if i.import_by_ordinal else i.name.decode("ascii", "replace")
+                     for i in d.imports]
+            found.setdefault(d.dll.decode("ascii", "replace").lower(), []).extend(funcs)
     for dll, funcs in sorted(found.items()):
         if check(dll in ALLOWED_IMPORTS, f"imports from {dll} are allowed",
                  f"{dll} is not one of {sorted(ALLOWED_IMPORTS)}"):
             extra = [f for f in funcs if f not in ALLOWED_IMPORTS[dll]]
             check(not extra, f"{dll}: only {sorted(funcs)}", f"not needed by the module: {extra}")
-    for i, what in ((9, "TLS"), (11, "bound import"), (13, "delay import"), (14, "CLR")):
+    for i, what in ((DIRS["IMAGE_DIRECTORY_ENTRY_TLS"], "TLS"),
+                    (DIRS["IMAGE_DIRECTORY_ENTRY_BOUND_IMPORT"], "bound import"),
+                    (DIRS["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"], "delay import"),
+                    (DIRS["IMAGE_DIRECTORY_ENTRY_COM_DESCRIPTOR"], "CLR")):
         check(dirs[i] == (0, 0), f"no {what} directory", f"RVA 0x{dirs[i][0]:X}, size {dirs[i][1]}")
-    check(not any(s[0] == ".tls" for s in sections), "no .tls section")
+    check(not any(name_of(s) == ".tls" for s in pe.sections), "no .tls section")
 
     # Resources.
-    rsrc_rva, _ = dirs[2]
-    if not check(rsrc_rva != 0, "resource directory present"):
+    rsrc = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    if not check(rsrc is not None, "resource directory present"):
         finish()
-    base = off(rsrc_rva)
-
-    def entries(dir_off):
-        n = u16(dir_off + 12) + u16(dir_off + 14)
-        out = []
-        for i in range(n):
-            e = dir_off + 16 + 8 * i
-            name, target = u32(e), u32(e + 4)
-            out.append((None if name & 0x80000000 else name, name, target))
-        return out
-
     tree = {}
     named = []
-    for type_id, type_raw, type_t in entries(base):
-        if type_id is None or not type_t & 0x80000000:
-            named.append(f"type entry 0x{type_raw:X}")
+    for t in rsrc.entries:
+        if t.id is None or not hasattr(t, "directory"):
+            named.append(f"type entry {t.name}")
             continue
-        for res_id, res_raw, res_t in entries(base + (type_t & 0x7FFFFFFF)):
-            if res_id is None or not res_t & 0x80000000:
-                named.append(f"type {type_id}: entry 0x{res_raw:X}")
+        for r in t.directory.entries:
+            if r.id is None or not hasattr(r, "directory"):
+                named.append(f"type {t.id}: entry {r.name}")
                 continue
-            for lang, _, leaf in entries(base + (res_t & 0x7FFFFFFF)):
-                leaf_off = base + (leaf & 0x7FFFFFFF)
-                tree.setdefault(type_id, {}).setdefault(res_id, {})[lang] = (u32(leaf_off), u32(leaf_off + 4))
+            for lang in r.directory.entries:
+                tree.setdefault(t.id, {}).setdefault(r.id, {})[lang.id] = (lang.data.struct.OffsetToData,
+                                                                           lang.data.struct.Size)
     check(not named, "resources are numbered, not named", ", ".join(named))
     check(set(tree) == {RT_BITMAP, RT_VERSION}, "resources are bitmaps and the version record only",
           f"types {sorted(tree)}")
@@ -212,59 +189,152 @@ try:
     bad_dib = []
     for i, langs in sorted(bitmaps.items()):
         for rva, size in langs.values():
-            o = off(rva)
-            header = u32(o) if size >= 40 else 0
-            if header != 40 or u16(o + 12) != 1:
+            dib = pe.get_data(rva, min(size, 40))
+            if size < 40 or struct.unpack_from("<I", dib)[0] != 40 or struct.unpack_from("<H", dib, 12)[0] != 1:
                 bad_dib.append(f"0x{i:X}")
     check(not bad_dib, "every bitmap is a DIB with a BITMAPINFOHEADER", ", ".join(bad_dib))
 
     # The version record.
-    versions = tree.get(RT_VERSION, {})
-    records = [v for langs in versions.values() for v in langs.values()]
+    records = [v for langs in tree.get(RT_VERSION, {}).values() for v in langs.values()]
     if check(len(records) == 1, "one version record", f"{len(records)} records"):
-        rva, size = records[0]
-        blob = data[off(rva):off(rva) + size]
-
-        def block(o):
-            length, value_length, kind = struct.unpack_from("<HHH", blob, o)
-            k = o + 6
-            end_key = k
-            while blob[end_key:end_key + 2] != b"\0\0":
-                end_key += 2
-            key = blob[k:end_key].decode("utf-16-le")
-            v = (end_key + 2 + 3) & ~3
-            value_bytes = value_length * 2 if kind == 1 else value_length
-            value = blob[v:v + value_bytes]
-            children, c = [], (v + value_bytes + 3) & ~3
-            while c < o + length:
-                child = block(c)
-                children.append(child)
-                c = (c + child[3] + 3) & ~3
-            return key, kind, value, length, children
-
-        key, _, fixed, _, children = block(0)
+        info = getattr(pe, "VS_VERSIONINFO", [])
+        key = info[0].Key.decode("ascii", "replace") if info else None
         check(key == "VS_VERSION_INFO", "version record key", repr(key))
-        if check(len(fixed) == 52 and struct.unpack_from("<I", fixed, 0)[0] == 0xFEEF04BD, "VS_FIXEDFILEINFO present"):
-            f = struct.unpack_from("<13I", fixed)
-            check((f[2], f[3]) == (0x00010000, 0), "file version 1.0.0.0", f"0x{f[2]:08X} 0x{f[3]:08X}")
-            check((f[4], f[5]) == (0x00010000, 0), "product version 1.0.0.0", f"0x{f[4]:08X} 0x{f[5]:08X}")
-            check(f[7] == 0, "FileFlags 0", f"0x{f[7]:X}")
+        fixed = getattr(pe, "VS_FIXEDFILEINFO", [])
+        if check(len(fixed) == 1 and fixed[0].Signature == 0xFEEF04BD, "VS_FIXEDFILEINFO present"):
+            f = fixed[0]
+            check((f.FileVersionMS, f.FileVersionLS) == (0x00010000, 0), "file version 1.0.0.0",
+                  f"0x{f.FileVersionMS:08X} 0x{f.FileVersionLS:08X}")
+            check((f.ProductVersionMS, f.ProductVersionLS) == (0x00010000, 0), "product version 1.0.0.0",
+                  f"0x{f.ProductVersionMS:08X} 0x{f.ProductVersionLS:08X}")
+            check(f.FileFlags == 0, "FileFlags 0", f"0x{f.FileFlags:X}")
         strings, translation = {}, None
-        for ckey, _, _, _, kids in children:
-            if ckey == "StringFileInfo":
-                for tkey, _, _, _, entries_ in kids:
-                    strings[tkey] = {k: v.decode("utf-16-le").rstrip("\0") for k, _, v, _, _ in entries_}
-            elif ckey == "VarFileInfo":
-                for vkey, _, value, _, _ in kids:
-                    if vkey == "Translation" and len(value) >= 4:
-                        translation = struct.unpack_from("<HH", value)
-        table = strings.get("040904B0") or strings.get("040904b0")
+        for group in getattr(pe, "FileInfo", []):
+            for entry in group:
+                if entry.Key == b"StringFileInfo":
+                    for table in entry.StringTable:
+                        strings[table.LangID.decode("ascii").upper()] = {
+                            k.decode("ascii"): v.decode("utf-8", "replace") for k, v in table.entries.items()}
+                elif entry.Key == b"VarFileInfo":
+                    for var in entry.Var:
+                        if b"Translation" in var.entry:
+                            words = var.entry[b"Translation"].split()
+                            translation = tuple(int(w, 16) for w in words[:2])
+        table = strings.get("040904B0")
         if check(table is not None, "string block 040904B0", f"blocks {sorted(strings)}"):
             check(table.get("FileVersion") == "1.0.0", "FileVersion \"1.0.0\"", repr(table.get("FileVersion")))
             check(table.get("ProductVersion") == "1.0.0", "ProductVersion \"1.0.0\"",
                   repr(table.get("ProductVersion")))
         check(translation == (0x0409, 1200), "translation 0x0409/1200", repr(translation))
-except (struct.error, ValueError, IndexError, UnicodeDecodeError) as e:
+
+    # The records the host reads, as the file holds them before relocation: pointers
+    # are addresses at the preferred base. Bytes beyond a section's raw data read 0.
+    def read(rva, n):
+        sec = section_of(rva)
+        if sec is None:
+            raise ValueError(f"RVA 0x{rva:X} lies in no section")
+        data = pe.get_data(rva, n) if rva < sec.VirtualAddress + sec.SizeOfRawData else b""
+        return data + b"\0" * (n - len(data))
+
+    def words(rva, n):
+        return list(struct.unpack(f"<{n}I", read(rva, 4 * n)))
+
+    def target(va):
+        return va - image_base if va else 0
+
+    def code_pointer(va):
+        return va != 0 and is_code(target(va))
+
+    def text_at(va):
+        data = read(target(va), 64)
+        return data[:data.index(b"\0")].decode("ascii", "replace") if b"\0" in data else None
+
+    def fields(what, names, got, want):
+        """The record's words against values or predicates, field by field in the host's order."""
+        bad = []
+        for name, value, expected in zip(names, got, want, strict=True):
+            ok = expected(value) if callable(expected) else value == expected
+            if not ok:
+                bad.append(f"{name} = {value:#x}" if isinstance(value, int) else f"{name} = {value!r}")
+        return check(not bad, what, "; ".join(bad))
+
+    if "Linkage" in exported:
+        link = words(exported["Linkage"], 8)
+        names = ["module id", "module_init", "module_deinit", "flags", "date", "version", "gauge 1", "end of table"]
+        header_va = link[6]
+        fields("Linkage: 0x13, module_init, module_deinit, 0, 0, 0x800, one gauge header, end",
+               names, link, [0x13, code_pointer, code_pointer, 0, 0, 0x800, lambda v: v != 0, 0])
+
+        h = words(target(header_va), 27)
+        routines = ["query", "install", "initialize", "update", "generate", "draw", "kill"]
+        names = (["version", "name", "element list"] + routines + ["reserved", "size x mm", "size y mm", "x adjust",
+                 "y adjust", "reserved", "reserved", "position x", "position y", "reserved", "mouse table",
+                 "service callback", "user data", "parameters", "usage", "host context", "flags"])
+        want = ([800, lambda v: text_at(v) == "Morvaltine", lambda v: v != 0] + [code_pointer] * 7
+                + [0, 100] + [0] * 8 + [lambda v: v != 0 and not is_code(target(v)), code_pointer] + [0] * 5)
+        fields("gauge header: 800, \"Morvaltine\", the element list, seven routines, 100 mm, the mouse table,"
+               " the service callback, every other field 0", names, h, want)
+
+        # The element chain from the header's one-entry list, each record in the host's order.
+        element = words(target(h[2]), 1)[0]
+        header_names = ["kind", "bitmap", "x", "y", "previous x", "previous y", "offset x", "offset y",
+                        "gauge header", "previous element", "next list", "failure list", "image flags",
+                        "second flags", "reserved"]
+        kinds, strings_seen, chain_ok, failure_lists = [], 0, True, set()
+        while element and len(kinds) < 64:
+            n = len(kinds) + 1
+            e = target(element)
+            head = words(e, 15)
+            kinds.append(head[0])
+            next_list = head[10]
+            fields(f"element {n}: header of kind {head[0]} with the gauge header, failure list and flags 0x83",
+                   header_names, head,
+                   [lambda v: v in (0, 2, 3, 4), lambda v: True, lambda v: True, lambda v: True, 0, 0, 0, 0,
+                    header_va, 0, lambda v: True, lambda v: v != 0 and read(target(v), 12) == b"\0" * 12,
+                    0x83, 0, 0])
+            failure_lists.add(head[11])
+            if head[0] == 2:
+                strings_seen += 1
+                var = [words(e + 64 + 32 * i, 8) for i in range(3)]
+                s = words(e + 160, 16)
+                names = ["box x", "box y", "box w", "box h", "text colour", "background", "highlight colour",
+                         "font", "weight", "character set", "setting after it", "next setting",
+                         "highlight list", "callback", "text buffer", "padding"]
+                want = [head[2], head[3], 420 - head[2], 26, lambda v: v in (0x00FDF809, 0x00E80300), 0, 0,
+                        lambda v: text_at(v) == "Arial", lambda v: v in (400, 500, 600), 1, 0, 0x4240, 0,
+                        code_pointer, 0, 0]
+                fields(f"element {n}: string settings, character set 1, 0, 0x4240, no highlight list,"
+                       f" a callback into code, no text buffer", names, s, want)
+                check(var[0][0] != 0 and all(v[1:] == [0] * 7 for v in var) and var[1][0] == var[2][0] == 0,
+                      f"element {n}: one source variable, the other two none, values 0",
+                      repr([v[0] for v in var]))
+            elif head[0] == 4:
+                i = words(e + 64, 16)
+                check(i[0] == 0 and i[1:8] == [0] * 7 and i[8] == 3 and i[9:13] == [0] * 4
+                      and i[13] in (2, 4) and code_pointer(i[14]),
+                      f"element {n}: icon, no source variable, switch code 3, scale and offset 0, its images,"
+                      f" a callback into code", repr([hex(w) for w in i[:15]]))
+            elif head[0] == 3:
+                sl = words(e + 64, 22)
+                scale_x = struct.unpack("<d", struct.pack("<2I", sl[8], sl[9]))[0]
+                check(sl[0] in (40, 50) and sl[1:8] == [0] * 7 and (sl[9], sl[8]) == (0x3FD6EDDB, 0xB76EDDBA)
+                      and sl[10:20] == [0] * 10 and code_pointer(sl[20]) and code_pointer(sl[21]),
+                      f"element {n}: slider, x variable, x scale 0.358267716535433, no y variable, y scale 0,"
+                      f" two callbacks into code", f"x variable {sl[0]}, scale {scale_x!r}")
+            if next_list:
+                entry, end = words(target(next_list), 2)
+                chain_ok = chain_ok and entry != 0 and end == 0
+                element = entry
+            else:
+                element = 0
+        check(len(kinds) == 24 and chain_ok, "the chain holds 24 elements, each next-list one entry and its end",
+              f"{len(kinds)} elements")
+        check(kinds.count(2) == 13 and strings_seen == 13 and kinds.count(4) == 8 and kinds.count(3) == 2
+              and kinds.count(0) == 1 and kinds[0] == 0,
+              "13 string, 8 icon, 2 slider elements after the static background", repr(kinds))
+        check(len(failure_lists) == len(kinds), "every element has a failure list of its own",
+              f"{len(failure_lists)} lists for {len(kinds)} elements")
+except (struct.error, ValueError, IndexError, UnicodeDecodeError, AttributeError, pefile.PEFormatError) as e:
     check(False, "the file parses as a PE image", f"{type(e).__name__}: {e}")
 
 finish()

@@ -2,6 +2,8 @@
 # Parity of the two builds: every tests/scenarios/parity_*.scn through the native
 # bench with Morvaltine.so and through the Windows bench with the real .gau under
 # Wine; text and JSON dumps, the click log and the extracted bitmaps must match.
+# The Windows module also under each x87 precision control (--x87), and single
+# frames: the ground-speed product, a cut text in a filled buffer, whole sound calls.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
@@ -138,6 +140,102 @@ for name in "${scenarios[@]}"; do
       fi
     fi
   done
+done
+
+# The readouts under each x87 precision control the simulator's thread may hold:
+# every parity scenario's JSON through the Windows bench with --x87 must be what it
+# is without (which the loop above compared with the native bench).
+for bits in 24 53 64; do
+  differing=""
+  for name in "${scenarios[@]}"; do
+    (cd tests/scenarios && "${wine_bench[@]}" --x87 "$bits" run --json "$name.scn" 2>/dev/null | tr -d '\r' \
+      >"$work/$name.x87-$bits.lf")
+    cmp -s "$work/$name.x87-$bits.lf" "$work/$name.json.wine.lf" || differing+=" $name"
+  done
+  if [ -z "$differing" ]; then
+    pass "--x87 $bits: every parity scenario's JSON as without the option"
+  else
+    first=${differing# }
+    first=${first%% *}
+    fail "--x87 $bits: JSON differs for:$differing" \
+      "$(diff "$work/$first.json.wine.lf" "$work/$first.x87-$bits.lf" | cut -c1-300 | head -6)"
+  fi
+done
+
+# A sweep under each precision against the same sweep without the option: every
+# 16-bit value in one of the eight frequency windows, and a spread of ground speeds,
+# headings (to the seven-digit edge and past it), MIN and DME values.
+# (in four files: a scenario is at most 1 MiB)
+python3 - "$work" <<'SWEEP'
+import sys
+windows = [23, 617, 24, 872, 870, 871, 27, 873]
+for part in range(4):
+    lines = []
+    for f in range(part * 2048, (part + 1) * 2048):
+        lines += [f"set {v} {f * 8 + k}" for k, v in enumerate(windows)]
+        lines += [f"set 832 {f * 0.0631!r}", f"set 81 {(f - 4096) * 2441.3!r}", f"set 374 {f * 0.1221 - 1!r}",
+                  f"set 31 {f * 0.12207!r}", f"set 35 {f * 0.061!r}", "frame", "dump"]
+    open(f"{sys.argv[1]}/sweep{part}.scn", "w").write("\n".join(lines) + "\n")
+SWEEP
+sweep() {
+  local part
+  for part in 0 1 2 3; do (cd "$work" && "${wine_bench[@]}" "$@" run "sweep$part.scn" 2>&1 | tr -d '\r'); done
+}
+sweep >"$work/sweep.wine"
+for bits in 24 53; do
+  sweep --x87 "$bits" >"$work/sweep.$bits"
+  if [ "$(grep -c string "$work/sweep.$bits")" -eq $((8192 * 13)) ] && cmp -s "$work/sweep.wine" "$work/sweep.$bits"; then
+    pass "--x87 $bits: 8192 frames of frequencies and readouts as without the option"
+  else
+    fail "--x87 $bits: the sweep differs" "$(diff "$work/sweep.wine" "$work/sweep.$bits" | head -10)"
+  fi
+done
+
+# One frame's JSON, picked apart: json_of FILE PYTHON-EXPRESSION over j.
+json_of() { python3 -c 'import json, sys; j = json.load(open(sys.argv[1])); print(json.dumps(eval(sys.argv[2])))' "$@"; }
+frame_check() { # WHAT EXPRESSION EXPECTED BENCH-ARGS...
+  local what=$1 expr=$2 want=$3 got
+  shift 3
+  "$@" >"$work/frame.json" 2>"$work/frame.err"
+  got=$(tr -d '\r' <"$work/frame.json" >"$work/frame.lf" && json_of "$work/frame.lf" "$expr" 2>&1)
+  if [ "$got" = "$want" ]; then
+    pass "$what"
+  else
+    fail "$what" "expected $want"$'\n'"got      $got"$'\n'"$(tr -d '\r' <"$work/frame.err" | head -5)"
+  fi
+}
+
+# A ground speed whose product rounds differently at 64-bit precision than once to
+# a double: the module's product is a double whatever the control word says.
+gs='j["elements"][11]["value"]'
+gs_set=(frame --set 832=1.0004639625549316 --json)
+frame_check "native: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 "${native[@]}" "${gs_set[@]}"
+frame_check "Wine: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 "${wine_bench[@]}" "${gs_set[@]}"
+for bits in 24 53 64; do
+  frame_check "Wine --x87 $bits: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 \
+    "${wine_bench[@]}" --x87 "$bits" "${gs_set[@]}"
+done
+if "${native[@]}" --x87 53 frame >/dev/null 2>"$work/x87.err"; then
+  fail "native: --x87 is refused" "it ran"
+elif grep -q "for the Windows bench" "$work/x87.err"; then
+  pass "native: --x87 is refused (its module computes in SSE2)"
+else
+  fail "native: --x87 is refused with its reason" "$(cat "$work/x87.err")"
+fi
+
+# The Windows bench fills each text buffer with non-zero bytes before every call and
+# stops on a text without its terminator: the cut frequency text ends inside it.
+for bench in native wine; do
+  if [ $bench = native ]; then args=("${native[@]}"); else args=("${wine_bench[@]}"); fi
+  frame_check "$bench: digits 15 15 15 15 show \"11515.1\", terminated in the host's buffer" \
+    '[j["elements"][i]["text"] for i in (1, 2)]' '["11515.1", "11515.1"]' \
+    "${args[@]}" frame --set 23=0xFFFF --set 617=0xFFFF --json
+  frame_check "$bench: two presses of ON/OFF are two whole PlaySoundA calls" 'j["sound_calls"]' \
+    '[{"file": "sound\\click2.wav", "module": 0, "flags": 131073}, {"file": "sound\\click2.wav", "module": 0, "flags": 131073}]' \
+    "${args[@]}" frame --click 358,339 --click 358,339 --json
+  frame_check "$bench: info gives every text buffer 8 bytes" \
+    '[j["text_capacity"]] + sorted({e["capacity"] for e in j["elements"] if e["kind"] == "string"})' '[8, 8]' \
+    "${args[@]}" info --json
 done
 
 # The bitmaps as each module hands them to its host: the native table and the

@@ -1,7 +1,8 @@
 /*
 ** libFuzzer target over the module's callbacks: arbitrary variable bit patterns,
 ** RadioVars, PanelState words and notifications, with every text written into a
-** heap buffer of the element's capacity followed by poisoned guard bytes.
+** heap buffer of exactly what the callback's text needs, followed by poisoned guard
+** bytes and filled with non-zero bytes before each call.
 */
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
@@ -60,22 +61,23 @@ struct Text {
   ELEMENT_STRING* element;
   Input input;
   Check check;
+  uint32_t capacity; /* bytes the callback's longest text needs, terminator included */
 };
 
 const Text kTexts[] = {
-    {"com1_active", &com1_active_text, kFrequency, kFrequencyText},
-    {"com1_standby", &com1_standby_text, kFrequency, kFrequencyText},
-    {"nav1_active", &nav1_active_text, kFrequency, kFrequencyText},
-    {"nav1_standby", &nav1_standby_text, kFrequency, kFrequencyText},
-    {"com2_active", &com2_active_text, kFrequency, kFrequencyText},
-    {"com2_standby", &com2_standby_text, kFrequency, kFrequencyText},
-    {"nav2_active", &nav2_active_text, kFrequency, kFrequencyText},
-    {"nav2_standby", &nav2_standby_text, kFrequency, kFrequencyText},
-    {"gs", &gs_text, kNumber, kHeldText},
-    {"hdg", &hdg_text, kNumber, kHeadingText},
-    {"nav1_dme", &nav1_dme_text, kNumber, kHeldText},
-    {"min", &min_text, kNumber, kHeldText},
-    {"nav2_dme", &nav2_dme_text, kNumber, kHeldText},
+    {"com1_active", &com1_active_text, kFrequency, kFrequencyText, 8},
+    {"com1_standby", &com1_standby_text, kFrequency, kFrequencyText, 8},
+    {"nav1_active", &nav1_active_text, kFrequency, kFrequencyText, 8},
+    {"nav1_standby", &nav1_standby_text, kFrequency, kFrequencyText, 8},
+    {"com2_active", &com2_active_text, kFrequency, kFrequencyText, 8},
+    {"com2_standby", &com2_standby_text, kFrequency, kFrequencyText, 8},
+    {"nav2_active", &nav2_active_text, kFrequency, kFrequencyText, 8},
+    {"nav2_standby", &nav2_standby_text, kFrequency, kFrequencyText, 8},
+    {"gs", &gs_text, kNumber, kHeldText, 4},
+    {"hdg", &hdg_text, kNumber, kHeadingText, 8},
+    {"nav1_dme", &nav1_dme_text, kNumber, kHeldText, 4},
+    {"min", &min_text, kNumber, kHeldText, 4},
+    {"nav2_dme", &nav2_dme_text, kNumber, kHeldText, 4},
 };
 
 constexpr size_t kGuard = 16;
@@ -83,9 +85,7 @@ constexpr unsigned char kFill = 0xA5;
 
 void drive_text(const Text& t, FuzzedDataProvider& in) {
   ELEMENT_STRING element = *t.element;
-  /* Mostly the module's own capacity; sometimes a smaller host buffer. */
-  uint32_t capacity = in.ConsumeBool() ? t.element->max_string
-                                       : in.ConsumeIntegralInRange<uint32_t>(0, t.element->max_string);
+  uint32_t capacity = t.capacity;
   if (t.input == kFrequency) {
     element.source_var[0].var_value.n = in.ConsumeIntegral<uint32_t>();
   } else {
@@ -96,24 +96,19 @@ void drive_text(const Text& t, FuzzedDataProvider& in) {
   std::memset(bytes, kFill, capacity + kGuard);
   ASAN_POISON_MEMORY_REGION(bytes + capacity, kGuard);
   element.string = reinterpret_cast<char*>(bytes);
-  element.max_string = capacity;
 
   double result = element.update_cb(&element);
 
   ASAN_UNPOISON_MEMORY_REGION(bytes + capacity, kGuard);
   for (size_t i = capacity; i < capacity + kGuard; ++i)
-    if (bytes[i] != kFill) fail("wrote past max_string", t.name);
-  if (capacity > 0) {
-    const void* end = std::memchr(bytes, '\0', capacity);
-    if (end == nullptr) fail("text not terminated within max_string", t.name);
-    size_t length = static_cast<const unsigned char*>(end) - bytes;
-    if (capacity == t.element->max_string) {
-      if (t.check == kFrequencyText && (length < 6 || length > 7)) fail("frequency text length", t.name);
-      if (t.check == kHeldText && length != 3) fail("held text length", t.name);
-      if (t.check == kHeadingText && length < 3) fail("heading text length", t.name);
-    }
-    if (t.check == kHeldText && bytes[0] == '-') fail("held text negative", t.name);
-  }
+    if (bytes[i] != kFill) fail("wrote past its capacity", t.name);
+  const void* end = std::memchr(bytes, '\0', capacity);
+  if (end == nullptr) fail("text not terminated within its capacity", t.name);
+  size_t length = static_cast<const unsigned char*>(end) - bytes;
+  if (t.check == kFrequencyText && (length < 6 || length > 7)) fail("frequency text length", t.name);
+  if (t.check == kHeldText && length != 3) fail("held text length", t.name);
+  if (t.check == kHeadingText && length < 3) fail("heading text length", t.name);
+  if (t.check == kHeldText && bytes[0] == '-') fail("held text negative", t.name);
   if (t.check == kFrequencyText && result != 13.0) fail("frequency result", t.name);
   if (t.check == kHeldText && !(result >= 0.0 && result <= 999.0)) fail("held result out of 0..999", t.name);
   if (t.check == kHeldText && std::signbit(result)) fail("held result negative zero", t.name);

@@ -4,10 +4,16 @@
 ** a fresh load: the same frame, variables and pixels.
 */
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bench/core/frame_json.h"
@@ -16,6 +22,7 @@
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
+#include "bench/render/png.h"
 #include "bench/render/renderer.h"
 
 using bench::LiveSession;
@@ -58,6 +65,23 @@ bool same(const std::map<uint32_t, double>& a, const std::map<uint32_t, double>&
   return true;
 }
 
+/* The pixels `morvaltine-bench run` draws for the journal with a png at its end. */
+std::vector<uint8_t> replayed_by_run(const std::string& journal) {
+  std::string dir = testing::TempDir() + "/journal_replay_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/journal.scn") << journal << "png " << dir << "/replay.png\n";
+  std::string command = std::string("'") + MORVALTINE_BIN_DIR "/morvaltine-bench' --module '" + kModule +
+                        "' run '" + dir + "/journal.scn' >'" + dir + "/run.out' 2>&1";
+  int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << command;
+  std::ifstream in(dir + "/replay.png", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> pixels;
+  if (!bytes.empty()) pixels = bench::decode_png(bytes).rgba;
+  std::filesystem::remove_all(dir);
+  return pixels;
+}
+
 /* The page's frames: the events, then one frame; then `frames - 1` frames more. */
 void tick(LiveSession& live, std::vector<PanelEvent> events = {}, int frames = 1) {
   live.tick(events);
@@ -65,7 +89,7 @@ void tick(LiveSession& live, std::vector<PanelEvent> events = {}, int frames = 1
 }
 
 void a_long_session(LiveSession& live) {
-  tick(live, {}, 3);
+  tick(live, {SetVariable{kCom1Standby, -0.0}}, 3);
   /* typing, some of it in one frame */
   tick(live, {SetVariable{kCom1Standby, typed(kCom1Standby, "121.00")},
               SetVariable{kHeading, std::numeric_limits<double>::quiet_NaN()}});
@@ -141,5 +165,21 @@ TEST(journal_replay, page_sessions_replay_to_the_same_frame_variables_and_pixels
     EXPECT_TRUE(same(replayed.variables, live_outcome.variables));
     /* and the replay's own journal is the same scenario */
     EXPECT_EQ(replay.journal().text(), journal);
+    EXPECT_EQ(replayed_by_run(journal), live_outcome.pixels);
   }
+}
+
+TEST(journal_replay, a_full_journal_is_said_once_in_the_log_and_in_the_state) {
+  bench::Session session(kModule);
+  LiveSession live(session, LiveSession::Start::first_frame, 300);
+  for (int i = 0; i < 40; ++i) tick(live, {Press{200, 5}, Release{}});
+  EXPECT_TRUE(live.journal().full());
+  size_t notes = 0;
+  for (const auto& e : live.log())
+    if (e.text.find("session journal is full (300 bytes)") != std::string::npos) ++notes;
+  EXPECT_EQ(notes, 1u);
+  auto state = nlohmann::json::parse(live.state_json(1));
+  EXPECT_TRUE(state["journal"]["full"].get<bool>());
+  EXPECT_GT(state["journal"]["lost_changes"].get<int>(), 0);
+  EXPECT_NE(live.journal().text().find("# JOURNAL FULL"), std::string::npos);
 }

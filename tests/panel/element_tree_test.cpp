@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
@@ -133,29 +134,28 @@ struct Text {
   uint32_t variable;
   uint32_t colour;
   int32_t weight;
-  uint32_t capacity;
   STRING_CALLBACK callback;
 };
 
 constexpr uint32_t kCyan = 0x00FDF809, kBlue = 0x00E80300;
 
 const Text kTexts[] = {
-    {"com1_active_text", &com1_active_text, 23, kCyan, 600, 8, com1_active_text_cb},
-    {"com1_standby_text", &com1_standby_text, 617, kBlue, 600, 8, com1_standby_text_cb},
-    {"nav1_active_text", &nav1_active_text, 24, kCyan, 600, 8, nav1_active_text_cb},
-    {"nav1_standby_text", &nav1_standby_text, 872, kBlue, 600, 8, nav1_standby_text_cb},
-    {"com2_active_text", &com2_active_text, 870, kCyan, 600, 8, com2_active_text_cb},
-    {"com2_standby_text", &com2_standby_text, 871, kBlue, 600, 8, com2_standby_text_cb},
-    {"nav2_active_text", &nav2_active_text, 27, kCyan, 600, 8, nav2_active_text_cb},
-    {"nav2_standby_text", &nav2_standby_text, 873, kBlue, 600, 8, nav2_standby_text_cb},
-    {"gs_text", &gs_text, 832, kCyan, 500, 4, gs_text_cb},
-    {"hdg_text", &hdg_text, 81, kCyan, 500, 8, hdg_text_cb},
-    {"nav1_dme_text", &nav1_dme_text, 31, kCyan, 500, 4, nav1_dme_text_cb},
-    {"min_text", &min_text, 374, kCyan, 500, 4, min_text_cb},
-    {"nav2_dme_text", &nav2_dme_text, 35, kCyan, 400, 4, nav2_dme_text_cb},
+    {"com1_active_text", &com1_active_text, 23, kCyan, 600, com1_active_text_cb},
+    {"com1_standby_text", &com1_standby_text, 617, kBlue, 600, com1_standby_text_cb},
+    {"nav1_active_text", &nav1_active_text, 24, kCyan, 600, nav1_active_text_cb},
+    {"nav1_standby_text", &nav1_standby_text, 872, kBlue, 600, nav1_standby_text_cb},
+    {"com2_active_text", &com2_active_text, 870, kCyan, 600, com2_active_text_cb},
+    {"com2_standby_text", &com2_standby_text, 871, kBlue, 600, com2_standby_text_cb},
+    {"nav2_active_text", &nav2_active_text, 27, kCyan, 600, nav2_active_text_cb},
+    {"nav2_standby_text", &nav2_standby_text, 873, kBlue, 600, nav2_standby_text_cb},
+    {"gs_text", &gs_text, 832, kCyan, 500, gs_text_cb},
+    {"hdg_text", &hdg_text, 81, kCyan, 500, hdg_text_cb},
+    {"nav1_dme_text", &nav1_dme_text, 31, kCyan, 500, nav1_dme_text_cb},
+    {"min_text", &min_text, 374, kCyan, 500, min_text_cb},
+    {"nav2_dme_text", &nav2_dme_text, 35, kCyan, 400, nav2_dme_text_cb},
 };
 
-TEST(element_tree, string_elements_hold_their_variable_box_font_colours_capacity_and_callback) {
+TEST(element_tree, string_elements_hold_their_variable_box_font_colours_and_callback) {
   for (const Text& t : kTexts) {
     SCOPED_TRACE(t.name);
     const ELEMENT_STRING& s = *t.element;
@@ -175,10 +175,39 @@ TEST(element_tree, string_elements_hold_their_variable_box_font_colours_capacity
     EXPECT_EQ(s.font_charset, 1u);
     EXPECT_EQ(s.draw_flags, 0u);
     EXPECT_EQ(s.draw_code, 0x4240u);
-    EXPECT_EQ(s.max_string, t.capacity);
     EXPECT_EQ(s.hilite_list, nullptr);
     EXPECT_EQ(s.update_cb, t.callback);
     EXPECT_EQ(s.string, nullptr);
+  }
+}
+
+/* The settings from the character set to the end of the record, read from its
+   bytes in the host's order: each follows the one before with nothing between. */
+TEST(element_tree, string_records_end_with_charset_0_0x4240_no_highlight_list_callback_and_buffer) {
+  for (const Text& t : kTexts) {
+    SCOPED_TRACE(t.name);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.element);
+    size_t at = offsetof(ELEMENT_STRING, font_charset);
+    auto word = [&] {
+      uint32_t w;
+      std::memcpy(&w, bytes + at, sizeof w);
+      at += sizeof w;
+      return w;
+    };
+    auto pointer = [&] {
+      at = (at + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+      const void* p;
+      std::memcpy(&p, bytes + at, sizeof p);
+      at += sizeof p;
+      return p;
+    };
+    EXPECT_EQ(word(), 1u) << "character set";
+    EXPECT_EQ(word(), 0u);
+    EXPECT_EQ(word(), 0x4240u);
+    EXPECT_EQ(pointer(), nullptr) << "highlight list";
+    EXPECT_EQ(pointer(), reinterpret_cast<const void*>(t.callback)) << "callback";
+    EXPECT_EQ(pointer(), nullptr) << "text buffer, the host's";
+    EXPECT_EQ(at, sizeof(ELEMENT_STRING)) << "nothing after the text buffer";
   }
 }
 

@@ -277,6 +277,35 @@ TEST(bitmap_content, controls_are_drawn_where_the_mouse_areas_are) {
       << "the switch recess is dark";
 }
 
+/* Each button's dark outline runs all round, one pixel outside the face extent
+   that the faceplate table gives, so a face one pixel wider or narrower shows. */
+TEST(bitmap_content, every_button_outline_lies_one_pixel_outside_its_face) {
+  const dib::Decoded& img = image(kFace);
+  struct Button {
+    const char* name;
+    Rect face;
+  };
+  const Button buttons[] = {
+      {"COM1 STBY", {19, 81, 40, 110}},  {"COM2 STBY", {49, 81, 70, 110}}, {"NAV1 STBY", {19, 254, 40, 282}},
+      {"NAV2 STBY", {49, 254, 70, 282}}, {"DME1", {95, 291, 139, 313}},    {"KNT1", {157, 291, 202, 313}},
+      {"centre", {229, 290, 257, 313}},  {"DME2", {287, 291, 332, 313}},   {"KNT2", {350, 290, 395, 313}},
+  };
+  auto ring = [](Rect r, auto visit) {
+    for (int x = r.x0; x <= r.x1; ++x) visit(x, r.y0), visit(x, r.y1);
+    for (int y = r.y0 + 1; y < r.y1; ++y) visit(r.x0, y), visit(r.x1, y);
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    const Rect& f = b.face;
+    dib::Rgb outline = img.at(f.x0 - 1, f.y0 - 1);
+    EXPECT_LT(outline.r, 40) << "a dark outline: " << str(outline);
+    ring({f.x0 - 1, f.y0 - 1, f.x1 + 1, f.y1 + 1}, [&](int x, int y) {
+      EXPECT_EQ(img.at(x, y), outline) << "outline at " << x << ", " << y << ": " << str(img.at(x, y));
+    });
+    ring(f, [&](int x, int y) { EXPECT_NE(img.at(x, y), outline) << "face edge at " << x << ", " << y; });
+  }
+}
+
 TEST(bitmap_content, drawing_twice_gives_the_same_bytes) {
   for (uint32_t id : art::bitmap_ids()) EXPECT_EQ(art::make_dib(id), art::make_dib(id)) << std::hex << id;
 }

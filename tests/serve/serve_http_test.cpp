@@ -147,8 +147,11 @@ TEST_F(ServeHttp, a_click_on_a_knob_area_sends_its_event_and_changes_the_frame) 
   EXPECT_EQ(png_before->body.substr(1, 3), "PNG");
   ASSERT_EQ(post("/api/press", R"({"x": 25, "y": 22})")->status, 202);
   ASSERT_EQ(post("/api/release", "{}")->status, 202);
-  auto after = wait_for([](const json& s) { return log_has(s, "key event 0x10065"); });
-  after = wait_for([&](const json& s) { return s["frame"] != before["frame"]; });
+  /* the release is its own event: wait until the state shows it, not just a new frame */
+  auto after = wait_for([&](const json& s) {
+    return log_has(s, "key event 0x10065") && s["frame"] != before["frame"] && !s["held"].get<bool>() &&
+           variable_text(s, 617) != variable_text(before, 617);
+  });
   auto png_after = client_->Get("/frame.png");
   ASSERT_TRUE(png_after);
   EXPECT_NE(png_after->body, png_before->body);

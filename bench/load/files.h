@@ -1,0 +1,28 @@
+/*
+** Files the bench reads from the user, which must be regular files (a directory, a
+** FIFO or a device is refused before anything reads it) of bounded size, and files
+** it writes into a folder the user names.
+*/
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace bench {
+
+/* Empty when `path` names a regular file; else what it is instead, e.g. "no such
+   file", "a directory", "not a regular file (a FIFO)". */
+std::string not_a_regular_file(const std::string& path);
+
+/* The whole file. Throws BenchError (exit status 2) naming `what` and the path when it
+   is not a regular file, cannot be read, or holds more than `limit` bytes. */
+std::string read_input_file(const std::string& path, size_t limit, const std::string& what);
+
+/* Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
+   symlink or a hard link already standing at `path` is replaced, never written
+   through, and a failed write leaves no half file. Throws BenchError with the reason. */
+void replace_file(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace bench

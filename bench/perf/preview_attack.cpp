@@ -1,0 +1,146 @@
+/*
+** Starts `serve --port 0`, then holds 500 idle connections, 40 slow senders and the
+** eight event streams open while it sends bodies too large in both framings, a
+** request head of a million headers and presses as fast as the server takes them;
+** reads VmHWM before stopping it.
+*/
+#include "bench/perf/preview_attack.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace bench::perf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int connect_to(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+void send_all(int fd, const std::string& s) {
+  for (size_t at = 0; at < s.size();) {
+    pollfd answered{fd, POLLIN, 0};
+    if (poll(&answered, 1, 0) > 0) return; /* refused: the rest is not read */
+    ssize_t n = send(fd, s.data() + at, std::min<size_t>(s.size() - at, 1 << 16), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+/* One request on its own connection, its answer read (bounded). */
+void request(int port, const std::string& text) {
+  int fd = connect_to(port);
+  if (fd < 0) return;
+  send_all(fd, text);
+  char buffer[4096];
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) > 0) (void)!recv(fd, buffer, sizeof buffer, 0);
+  close(fd);
+}
+
+double peak_rss_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1;
+}
+
+}  // namespace
+
+double preview_rss_under_attack_mb(const std::string& bench_path) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const char* argv[] = {bench_path.c_str(), "serve", "--port", "0", nullptr};
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, bench_path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return -1;
+  }
+  std::string line;
+  while (line.find('\n') == std::string::npos) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;
+    char c[256];
+    ssize_t n = read(out[0], c, sizeof c);
+    if (n <= 0) break;
+    line.append(c, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  auto colon = line.rfind(':');
+  const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+  double result = -1;
+  if (port > 0) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::vector<int> held;
+    for (int i = 0; i < 500; ++i) held.push_back(connect_to(port));
+    for (int i = 0; i < 40; ++i) {
+      held.push_back(connect_to(port));
+      send_all(held.back(), "GET / HTTP/1.1\r\n" + host + "X-Slow: 1\r\n");
+    }
+    for (int i = 0; i < 8; ++i) {
+      held.push_back(connect_to(port));
+      send_all(held.back(), "GET /events HTTP/1.1\r\n" + host + "\r\n");
+    }
+    std::string chunk = "400\r\n" + std::string(1024, 'a') + "\r\n", chunked;
+    for (int i = 0; i < 16 * 1024; ++i) chunked += chunk; /* 16 MB */
+    for (int i = 0; i < 4; ++i)
+      request(port, "POST /api/press HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" + chunked +
+                        "0\r\n\r\n");
+    request(port, "POST /api/press HTTP/1.1\r\n" + host + "Content-Length: 1000000000\r\n\r\n" + chunked);
+    std::string headers;
+    for (int i = 0; i < 1000000; ++i) headers += "X-" + std::to_string(i) + ": y\r\n";
+    request(port, "GET / HTTP/1.1\r\n" + host + headers + "\r\n");
+    /* presses as fast as the rate limit lets them through, for a few seconds */
+    const std::string press = R"({"x": 25, "y": 22})";
+    auto until = Clock::now() + std::chrono::seconds(3);
+    int fd = connect_to(port);
+    while (Clock::now() < until && fd >= 0) {
+      send_all(fd, "POST /api/press HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(press.size()) +
+                       "\r\n\r\n" + press);
+      char buffer[1024];
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 2000) <= 0 || recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+    }
+    if (fd >= 0) close(fd);
+    result = peak_rss_mb(pid);
+    for (int h : held)
+      if (h >= 0) close(h);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return result;
+}
+
+}  // namespace bench::perf

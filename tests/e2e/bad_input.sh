@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Bad input to the bench's command line, scenario files and module files: each row
+# is a case, its exit status and the start of what the bench says. Run on the native
+# bench; the Windows bench under Wine for the rows that concern it.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+export WINEDEBUG=-all
+bench=build/native/bin/morvaltine-bench
+module=build/native/bin/Morvaltine.so
+wbench=build/win32/bin/morvaltine-bench.exe
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && echo "$2" | sed 's/^/     /'; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Fixtures: scenarios with one fault each, a cut-short module, odd files.
+printf 'frame\npng %s/a\0b.png\n' "$work" >"$work/nul.scn"
+printf 'frame\nset 81 1\033[31m\n' >"$work/esc.scn"
+printf 'frame\npng %s/missing/x.png\n' "$work" >"$work/png_fails.scn"
+printf 'set 999 5\n' >"$work/unknown_var.scn"
+printf 'frame\r\nexpect text 2 "118.25"\r\n' >"$work/crlf.scn"
+mkdir "$work/dir"
+mkfifo "$work/fifo"
+for n in 1000 200000 368000; do head -c $n "$module" >"$work/cut$n.so"; done
+: >"$work/empty.so"
+
+# ARGS (eval'd) | status | stderr starts with (after "morvaltine-bench: " if any)
+rows=$(
+  cat <<ROWS
+frame --click 1,2,|2|--click '1,2,': unexpected ''
+frame --click 1,2,right,right|2|--click '1,2,right,right': right given twice
+frame --click 1,2,hold=3,hold=4|2|--click '1,2,hold=3,hold=4': hold given twice
+frame --set 81=0x20000000000001|2|--set 81=0x20000000000001: '0x20000000000001' has no exact 64-bit float
+frame --set 81=9007199254740993|2|--set 81=9007199254740993: '9007199254740993' has no exact 64-bit float
+frame --set 81=1e999|2|--set 81=1e999: '1e999' is beyond the range of a 64-bit float
+frame --set 999=5|2|--set 999=5: unknown variable 999
+frame --png ''|2|--png: must not be empty
+serve --bind ''|2|--bind: must not be empty
+run ''|2|SCENARIO: must not be empty
+--module '' info|2|--module: must not be empty
+run $work/dir|2|cannot read scenario $work/dir: a directory, not a file
+run $work/fifo|2|cannot read scenario $work/fifo: not a regular file (a FIFO)
+run /dev/zero|2|cannot read scenario /dev/zero: not a regular file (a device)
+run $work/nul.scn|2|$work/nul.scn:2: control byte \\x00 at column
+run $work/esc.scn|2|$work/esc.scn:2: control byte \\x1b at column
+run $work/png_fails.scn|2|$work/png_fails.scn:2: cannot write $work/missing/x.png: No such file or directory
+run $work/unknown_var.scn|2|$work/unknown_var.scn:1: unknown variable 999
+run $work/crlf.scn|0|
+--module $work/cut1000.so info|2|cannot load module $work/cut1000.so: a segment lies past the end of the file
+--module $work/cut200000.so frame|2|cannot load module $work/cut200000.so: a segment lies past the end of the file
+--module $work/cut368000.so serve --port 1|2|cannot load module $work/cut368000.so: a segment lies past the end of the file
+--module $work/cut200000.so bitmaps $work/out|2|cannot load module $work/cut200000.so: a segment lies past the end of the file
+--module $work/empty.so info|2|cannot load module $work/empty.so: not an ELF shared library
+--module $work/dir info|2|cannot open module $work/dir: a directory, not a file
+--module $work/fifo info|2|cannot open module $work/fifo: not a regular file (a FIFO)
+--module /dev/null info|2|cannot open module /dev/null: not a regular file (a device)
+bitmaps $module|2|cannot create $module: Not a directory
+ROWS
+)
+while IFS='|' read -r args status says; do
+  err=$(eval "timeout 20 $bench $args" 2>&1 >/dev/null)
+  got=$?
+  first=${err#morvaltine-bench: }
+  if [ "$got" -eq "$status" ] && [ "${first:0:${#says}}" = "$says" ] && ! grep -q $'\e' <<<"$err"; then
+    pass "$args → $status"
+  else
+    fail "$args → $status \"$says\"" "status $got: $(cat -v <<<"$err")"
+  fi
+done <<<"$rows"
+
+[ ! -e "$work/a" ] || fail "a NUL in a png line wrote $work/a"
+
+# bitmaps DIR replaces what stands at its names, never writes through a symlink.
+mkdir "$work/bm"
+: >"$work/victim"
+ln -s "$work/victim" "$work/bm/0x1100.bmp"
+ln -s "$work/victim" "$work/bm/sheet.png"
+if $bench bitmaps "$work/bm" >/dev/null 2>"$work/bm.err" && [ ! -s "$work/victim" ] &&
+  [ -f "$work/bm/0x1100.bmp" ] && [ ! -L "$work/bm/0x1100.bmp" ] && [ ! -L "$work/bm/sheet.png" ] &&
+  [ -z "$(find "$work/bm" -name '*.new*')" ]; then
+  pass "bitmaps replaces symlinks in DIR instead of writing through them"
+else
+  fail "bitmaps replaces symlinks in DIR instead of writing through them" "$(cat "$work/bm.err"; ls -l "$work/bm" "$work/victim")"
+fi
+
+# The Windows bench: an absolute Unix path is a file name, not a /option.
+if [ -x "$(command -v wine)" ] && [ -f "$wbench" ]; then
+  printf 'frame 2\nexpect text 2 "118.25"\n' >"$work/w.scn"
+  out=$(timeout 120 wine "$wbench" run "$work/w.scn" 2>&1)
+  got=$?
+  [ "$got" -eq 0 ] && pass "wine: run /absolute/path.scn runs the scenario" ||
+    fail "wine: run /absolute/path.scn runs the scenario" "status $got: $out"
+  out=$(timeout 120 wine "$wbench" info /json 2>&1 >/dev/null)
+  got=$?
+  [ "$got" -eq 2 ] && pass "wine: /json is not --json" || fail "wine: /json is not --json" "status $got: $out"
+else
+  fail "wine and $wbench are needed for the Windows rows"
+fi
+finish

@@ -1,0 +1,158 @@
+/*
+** Requests as a hostile client writes them, byte for byte, against a real server
+** on a free loopback port: each row a request and the status it must get.
+*/
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "bench/serve/serve.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/* Sends `request` (in pieces, so a refusal may come before the end), returns what came back. */
+std::string round_trip(int port, const std::string& request, size_t piece = 64 << 10) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return "";
+  }
+  for (size_t at = 0; at < request.size(); at += piece) {
+    pollfd answered{fd, POLLIN, 0};
+    if (poll(&answered, 1, 0) > 0) break; /* refused early: the rest is not wanted */
+    if (send(fd, request.data() + at, std::min(piece, request.size() - at), MSG_NOSIGNAL) <= 0) break;
+  }
+  std::string got;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) {
+      /* an answer with a body of known length is complete once that much is in */
+      auto end = got.find("\r\n\r\n");
+      auto length = got.find("Content-Length: ");
+      if (end != std::string::npos && length != std::string::npos &&
+          got.size() >= end + 4 + std::stoul(got.substr(length + 16)))
+        break;
+      if (end != std::string::npos && got.find("text/event-stream") != std::string::npos &&
+          got.find("\n\n", end + 4) != std::string::npos)
+        break;
+      continue;
+    }
+    char buffer[65536];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return got;
+}
+
+int status_of(const std::string& response) {
+  if (response.rfind("HTTP/1.", 0) != 0 || response.size() < 12) return 0;
+  return std::atoi(response.c_str() + 9);
+}
+
+class ServeHygiene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<bench::serve::PreviewServer>(
+        bench::ServeOptions{MORVALTINE_BIN_DIR "/Morvaltine.so", "127.0.0.1", 0});
+    port_ = server_->bind_to_any_port();
+    ASSERT_GT(port_, 0);
+    listener_ = std::thread([this] { server_->listen_after_bind(); });
+  }
+  void TearDown() override {
+    server_->stop();
+    if (listener_.joinable()) listener_.join();
+  }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
+  std::string origin() const { return "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"; }
+
+  std::unique_ptr<bench::serve::PreviewServer> server_;
+  int port_ = 0;
+  std::thread listener_;
+};
+
+std::string chunked(size_t total) {
+  std::string body;
+  for (size_t left = total; left > 0;) {
+    size_t n = std::min<size_t>(left, 1024);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", n);
+    body += size + std::string(n, 'a') + "\r\n";
+    left -= n;
+  }
+  return body + "0\r\n\r\n";
+}
+
+TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
+  std::string many_headers, big_header = "X-Big: " + std::string(17 * 1024, 'b') + "\r\n";
+  for (int i = 0; i < 65; ++i) many_headers += "X-" + std::to_string(i) + ": y\r\n";
+  std::string million;
+  for (int i = 0; i < 100000; ++i) million += "X-" + std::to_string(i) + ": y\r\n";
+  const std::string press = R"({"x": 25, "y": 22})";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"plain GET", "GET / HTTP/1.1\r\n" + host() + "\r\n", 200},
+      {"own Origin on a GET", "GET /state.json HTTP/1.1\r\n" + host() + origin() + "\r\n", 200},
+      {"chunked body of 8 KB",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Transfer-Encoding: chunked\r\n\r\n" + chunked(8192), 413},
+      /* answered with the head, before any of the 64 MB is sent */
+      {"chunked body of 64 MB, head only",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Transfer-Encoding: chunked\r\n\r\n" + "4000000\r\n", 413},
+      {"declared body of 1 GB",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Content-Length: 1000000000\r\n\r\n", 413},
+      {"small chunked body",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Transfer-Encoding: chunked\r\n\r\n" + "12\r\n" + press +
+           "\r\n0\r\n\r\n",
+       413},
+      {"65 headers", "GET / HTTP/1.1\r\n" + host() + many_headers + "\r\n", 431},
+      {"17 KiB of header", "GET / HTTP/1.1\r\n" + host() + big_header + "\r\n", 431},
+      {"100,000 headers", "GET / HTTP/1.1\r\n" + host() + million + "\r\n", 431},
+      {"two different Content-Length",
+       "POST /api/release HTTP/1.1\r\n" + host() + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} ", 400},
+      {"two Host, the second foreign", "GET / HTTP/1.1\r\n" + host() + "Host: evil.example\r\n\r\n", 400},
+      {"no Host", "GET / HTTP/1.1\r\n\r\n", 400},
+      {"empty Origin on a GET", "GET /state.json HTTP/1.1\r\n" + host() + "Origin:\r\n\r\n", 403},
+      {"empty Origin on a POST",
+       "POST /api/release HTTP/1.1\r\n" + host() + "Origin:\r\nContent-Length: 2\r\n\r\n{}", 403},
+      {"foreign Origin on /events",
+       "GET /events HTTP/1.1\r\n" + host() + "Origin: http://evil.example\r\n\r\n", 403},
+      {"foreign Origin on /", "GET / HTTP/1.1\r\n" + host() + "Origin: http://evil.example\r\n\r\n", 403},
+      {"foreign Origin on /frame.png", "GET /frame.png HTTP/1.1\r\n" + host() + "Origin: null\r\n\r\n", 403},
+      {"GET on a POST route", "GET /api/press HTTP/1.1\r\n" + host() + "\r\n", 405},
+      {"unknown method", "DELETE / HTTP/1.1\r\n" + host() + "\r\n", 405},
+      {"unknown route", "GET /etc/passwd HTTP/1.1\r\n" + host() + "\r\n", 404},
+  };
+  for (const Case& c : cases) {
+    std::string got = round_trip(port_, c.request);
+    EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 200);
+  }
+}
+
+TEST_F(ServeHygiene, an_http_1_0_event_stream_is_not_chunked) {
+  std::string got = round_trip(port_, "GET /events HTTP/1.0\r\n" + host() + "\r\n");
+  ASSERT_EQ(status_of(got), 200) << got.substr(0, 200);
+  auto body = got.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(got.substr(0, body).find("chunked"), std::string::npos) << got.substr(0, body);
+  EXPECT_EQ(got.substr(body + 4, 4), "id: ") << got.substr(body + 4, 40);
+}
+
+}  // namespace
