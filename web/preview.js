@@ -540,21 +540,21 @@ function note(kind, text) {
 
 const listener = {
   state(state) {
-    const first = preview.state === null;
     /* a log or frame count that went back is a new session (a restarted server) */
-    if (!first && (state.frame < preview.shownFrame ||
-                   (state.log.length && state.log[state.log.length - 1].seq < preview.lastSeq))) listener.restarted();
-    if (preview.state === null) { buildAreas(state.areas); buildVars(state.variables); }
+    if (preview.state !== null && (state.frame < preview.shownFrame ||
+                                   (state.log.length && state.log[state.log.length - 1].seq < preview.lastSeq)))
+      listener.restarted();
+    /* a new session's log is read, not played */
+    const first = preview.state === null;
+    if (first) { buildAreas(state.areas); buildVars(state.variables); }
     $("overlay").checked = state.overlay;
     showVars(state.variables);
     showReadouts(state.texts);
-    const wasHeld = preview.state && preview.state.held;
     preview.state = state;
     showLog(state.log, !first);
     preview.ready = true;
     if (!preview.paused) say(state.held ? "live, held" : "live");
     else say("paused");
-    if (wasHeld !== state.held) $("frame-number").dataset.held = state.held;
   },
   picture(p) {
     if (p.data) {
