@@ -1,13 +1,14 @@
-// The live preview in a real browser: the native bench's `serve` on a free port,
-// the system Chromium driven by playwright-core, the panel read back from the
-// canvas. Screenshots of each step go to output/.
+// The preview in a real browser, in both back ends: the native bench's `serve` on
+// a free port, and the static page from file:// with the session in the page; the
+// system Chromium driven by playwright-core, the panel read back from the canvas.
+// Screenshots of each step go to output/.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import {
-  at as atPixel, clickAt as clickPixel, count, freePort, launch, output, settled, startBench, stopBench, text,
-  value, waitFor,
+  at as atPixel, clickAt as clickPixel, count, freePort, launch, output, settled, startBench, staticUrl, stopBench,
+  text, value, waitFor,
 } from "./support.mjs";
 
 /* The drawn pixels of a text window, read from the canvas. */
@@ -21,22 +22,25 @@ async function region(page, name) {
 
 const logText = (page) => page.locator("#log").innerText();
 
-describe("the live preview", () => {
+for (const served of [true, false]) describe(served ? "the live preview" : "the static page's preview", () => {
   let server, browser, page, origin;
+  const tag = served ? "serve" : "static";
 
   const at = (x, y) => atPixel(page, x, y);
   const clickAt = (x, y, button = "left") => clickPixel(page, x, y, button);
-  const shot = (name) => page.screenshot({ path: path.join(output, name), fullPage: true });
+  const shot = (name) => page.screenshot({ path: path.join(output, tag + "-" + name), fullPage: true });
 
   before(async () => {
     fs.mkdirSync(output, { recursive: true });
-    const port = await freePort();
-    server = await startBench(port);
-    origin = `http://127.0.0.1:${port}`;
+    if (served) {
+      const port = await freePort();
+      server = await startBench(port);
+      origin = `http://127.0.0.1:${port}`;
+    }
     browser = await launch();
     page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     page.on("pageerror", (e) => console.error("page error:", e));
-    await page.goto(origin + "/");
+    await page.goto(served ? origin + "/" : staticUrl);
     await waitFor(page, (s) => s.frame >= 1, "the first frame");
     await settled(page);
     await shot("01-open.png");
@@ -91,11 +95,13 @@ describe("the live preview", () => {
     await settled(page);
     assert.notEqual(await region(page, "com1_active_text"), active, "the cover over the readout");
     assert.equal(await page.evaluate(() => window.morvaltine.soundsPlayed), sounds + 1);
-    const wav = await page.evaluate(async () => {
-      const r = await fetch("/sound/click2.wav");
-      return { type: r.headers.get("content-type"), head: new TextDecoder().decode((await r.arrayBuffer()).slice(0, 4)) };
-    });
-    assert.deepEqual(wav, { type: "audio/wav", head: "RIFF" });
+    if (served) {
+      const wav = await page.evaluate(async () => {
+        const r = await fetch("/sound/click2.wav");
+        return { type: r.headers.get("content-type"), head: new TextDecoder().decode((await r.arrayBuffer()).slice(0, 4)) };
+      });
+      assert.deepEqual(wav, { type: "audio/wav", head: "RIFF" });
+    }
     await shot("04-power-off.png");
     await clickAt(358, 339);
     await waitFor(page, (s) => s.log.filter((e) => e.kind === "sound").length === 2, "the second click");
@@ -175,7 +181,7 @@ describe("the live preview", () => {
     await page.selectOption("#zoom", "1");
   });
 
-  it("takes posts from its own page and refuses another origin", async () => {
+  it("takes posts from its own page and refuses another origin", { skip: !served && "no server" }, async () => {
     const status = await page.evaluate(async () => {
       const r = await fetch("/api/press", { method: "POST", body: '{"x":1,"y":1}', headers: { Origin: "http://evil" } });
       return r.status;
