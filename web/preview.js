@@ -28,6 +28,8 @@ window.morvaltine = preview;
 
 /* ---- the server's back end ---- */
 
+const SESSION_FEATURES = ["reset", "pause", "step", "saveScenario", "loadScenario"];
+
 function serveBackend() {
   let listener, events, lost = false, features = new Set(), shownAsked = 0, fetches = 0;
   /* One request at a time, in order: a release sent beside its press could overtake
@@ -38,10 +40,13 @@ function serveBackend() {
     queue = sent;
     return sent;
   }
+  /* a JSON body, or text as it is (a scenario) */
   async function send(path, body) {
+    const text = typeof body === "string";
     try {
-      const res = await fetch(path, { method: "POST", headers: { "Content-Type": "application/json" },
-                                      body: JSON.stringify(body) });
+      const res = await fetch(path, { method: "POST",
+                                      headers: { "Content-Type": text ? "text/plain" : "application/json" },
+                                      body: text ? body : JSON.stringify(body) });
       if (!res.ok) return (await res.text()) || ("refused (" + res.status + ")");
       return null;
     } catch (e) {
@@ -61,7 +66,8 @@ function serveBackend() {
     features.has(name) ? null : Promise.resolve("the bench's server has no endpoint for this yet");
   return {
     kind: "serve",
-    /* features the server announces in its state ("features": [...]); Save PNG is the page's own */
+    /* what the server can do: a server that reports "paused" in its state has the
+       session routes, else it lists them as "features"; Save PNG is the page's own */
     has: (f) => f === "savePng" || features.has(f),
     why: () => "The bench's server has no endpoint for this yet",
     start(l) {
@@ -73,7 +79,7 @@ function serveBackend() {
       events.onmessage = (ev) => {
         const state = JSON.parse(ev.data);
         if (lost) { lost = false; listener.connected(true); }
-        features = new Set(state.features || []);
+        features = new Set(typeof state.paused === "boolean" ? SESSION_FEATURES : state.features || []);
         listener.state(state);
         if (state.frame !== preview.shownFrame && state.frame !== shownAsked) fetchPicture(state.frame);
       };
@@ -93,13 +99,18 @@ function serveBackend() {
     async saveScenario() {
       const missing = needsServer("saveScenario")();
       if (missing) return { error: await missing };
-      const res = await fetch("/api/scenario");
-      return res.ok ? { text: await res.text() } : { error: await res.text() };
+      try {
+        const res = await fetch("/api/journal", { cache: "no-store" });
+        return res.ok ? { text: await res.text() } : { error: await res.text() };
+      } catch (e) {
+        return { error: "the bench does not answer" };
+      }
     },
-    async loadScenario(text, name) {
+    /* the server names a scenario it is sent "scenario" in its messages */
+    async loadScenario(text) {
       const missing = needsServer("loadScenario")();
       if (missing) return { error: await missing };
-      const reason = await post("/api/scenario", { name, text });
+      const reason = await post("/api/scenario", text);
       return reason ? { error: reason } : { started: true };
     },
   };
@@ -540,8 +551,9 @@ function note(kind, text) {
 
 const listener = {
   state(state) {
-    /* a log or frame count that went back is a new session (a restarted server) */
-    if (preview.state !== null && (state.frame < preview.shownFrame ||
+    /* a new session id, or a log or frame count that went back, is a new session
+       (a restarted server, a reset) */
+    if (preview.state !== null && (state.session !== preview.state.session || state.frame < preview.shownFrame ||
                                    (state.log.length && state.log[state.log.length - 1].seq < preview.lastSeq)))
       listener.restarted();
     /* a new session's log is read, not played */
@@ -553,6 +565,12 @@ const listener = {
     preview.state = state;
     showLog(state.log, !first);
     preview.ready = true;
+    /* a server that pauses says so; the page follows it */
+    if (typeof state.paused === "boolean" && state.paused !== preview.paused) {
+      preview.paused = state.paused;
+      $("pause").setAttribute("aria-pressed", String(state.paused));
+    }
+    updateButtons();
     if (!preview.paused) say(state.held ? "live, held" : "live");
     else say("paused");
   },
