@@ -70,7 +70,7 @@ add_custom_command(
 # The module, as in the other builds: no exceptions, no RTTI, no static constructors.
 add_library(morvaltine_web_module OBJECT ${MORVALTINE_MODULE_SOURCES} host/platform_web.cpp ${bitmap_table})
 target_include_directories(morvaltine_web_module PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(morvaltine_web_module PRIVATE ${MORVALTINE_WEB_WARNINGS} ${MORVALTINE_MODULE_FLAGS}
+target_compile_options(morvaltine_web_module PRIVATE ${MORVALTINE_WEB_WARNINGS}
                        -fno-exceptions -fno-rtti -fno-threadsafe-statics -O3)
 
 # The bench's portable core and the renderer. Exceptions are WebAssembly's own.
