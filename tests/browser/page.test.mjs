@@ -268,13 +268,22 @@ describe("the served page", () => {
     assert.equal(icon, 200);
   });
 
-  it("says which buttons wait for the bench's server", async () => {
+  it("offers the buttons the bench's server can do and says which wait for it", async () => {
     assert.ok(await page.getByRole("button", { name: "Save PNG", exact: true }).isEnabled());
-    for (const name of ["Save scenario", "Load scenario", "Reset", "Pause", "Step"]) {
+    /* a server with the session routes reports "paused" in its state */
+    const routes = await page.evaluate(() => typeof window.morvaltine.state.paused === "boolean");
+    for (const name of ["Save scenario", "Load scenario", "Reset", "Pause"]) {
       const b = page.getByRole("button", { name, exact: true });
-      assert.ok(await b.isDisabled(), name);
-      assert.match(await b.getAttribute("title"), /server has no endpoint/);
+      if (routes) {
+        assert.ok(await b.isEnabled(), name);
+      } else {
+        assert.ok(await b.isDisabled(), name);
+        assert.match(await b.getAttribute("title"), /server has no endpoint/);
+      }
     }
+    const step = page.getByRole("button", { name: "Step", exact: true });
+    assert.ok(await step.isDisabled(), "Step waits for Pause, or for the server");
+    assert.match(await step.getAttribute("title"), routes ? /Pause first/ : /server has no endpoint/);
   });
 
   it("covers the panel while the bench is away and follows it when it restarts", async () => {
