@@ -9,7 +9,9 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   bench/core/radio_model.cpp
   bench/core/session.cpp
   bench/core/live_session.cpp
+  bench/core/journal.cpp
   bench/core/scenario.cpp
+  bench/core/scenario_runner.cpp
   bench/cli/commands.cpp
 )
 if(MORVALTINE_WIN32)

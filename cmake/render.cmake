@@ -8,6 +8,7 @@ if(NOT MORVALTINE_WIN32)
     bench/render/renderer.cpp
     bench/render/text.cpp
     bench/render/png.cpp
+    bench/render/golden.cpp
   )
   target_include_directories(morvaltine_render PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_render PRIVATE ${MORVALTINE_WARNINGS})

@@ -12,7 +12,9 @@
 
 #include "bench/core/error.h"
 #include "bench/core/frame_json.h"
+#include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
+#include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
 #include "bench/load/files.h"
@@ -20,12 +22,6 @@
 namespace bench {
 
 namespace {
-
-std::string format_number(double v) {
-  std::ostringstream s;
-  s << v;
-  return s.str();
-}
 
 nlohmann::ordered_json click_json(const ClickResult& c) {
   return {{"x", c.x},       {"y", c.y},       {"button", c.button == MouseButton::left ? "left" : "right"},
@@ -88,31 +84,6 @@ ClickOption parse_click_option(const std::string& text) {
   return c;
 }
 
-std::string describe_frame(const Frame& frame) {
-  std::ostringstream s;
-  s << "gauge " << frame.gauge << "\n";
-  for (const FrameElement& e : frame.elements) {
-    s << std::setw(3) << e.index << "  " << std::left << std::setw(7) << kind_name(e.kind) << std::setw(19)
-      << element_name(frame.gauge, e.index) << std::right << "(" << e.x << ", " << e.y << ")";
-    switch (e.kind) {
-      case ElementKind::static_image: s << "  bitmap " << hex(e.bitmap); break;
-      case ElementKind::string: s << "  \"" << e.text << "\""; break;
-      case ElementKind::icon: s << "  image " << e.image << " (bitmap " << hex(e.bitmap) << ")"; break;
-      case ElementKind::slider:
-        s << "  value " << format_number(e.value_x) << ", offset " << format_number(e.offset_x);
-        break;
-    }
-    if (e.hidden) s << "  hidden";
-    s << "\n";
-  }
-  s << "key events:";
-  for (const KeyEvent& k : frame.key_events) s << " " << hex(k.id);
-  s << "\nsounds:";
-  for (const std::string& f : frame.sounds) s << " " << f;
-  s << "\n";
-  return s.str();
-}
-
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
   Session session(options.module);
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
@@ -139,101 +110,32 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
   return 0;
 }
 
-int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
+int run_command(const RunOptions& options, const PngWriter& png, const GoldenChecker& golden,
                 std::ostream& out, std::ostream& err) {
   std::vector<ScenarioCommand> commands =
-      parse_scenario(read_input_file(scenario, kMaxScenarioBytes, "scenario"), scenario);
-  const std::string where = printable(scenario);
+      parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
+  const std::string where = printable(options.scenario);
 
-  Session session(module);
-  Host& host = session.host();
-  bool have_frame = false;
-  auto failed = [&](const ScenarioCommand& c, const std::string& expected, const std::string& actual) {
-    err << where << ":" << c.line << ": expectation failed\n  expected: " << expected
-        << "\n  actual:   " << actual << "\n";
-    return 1;
-  };
-  auto element = [&](const ScenarioCommand& c) -> const FrameElement* {
-    if (!have_frame) return nullptr;
-    const auto& elements = host.frame().elements;
-    if (c.index < 1 || c.index > static_cast<int>(elements.size())) return nullptr;
-    return &elements[static_cast<size_t>(c.index) - 1];
-  };
-  auto no_element = [&](const ScenarioCommand& c) {
-    return failed(c, "element " + std::to_string(c.index),
-                  have_frame ? "the frame has " + std::to_string(host.frame().elements.size()) + " elements"
-                             : "no frame has been run yet");
-  };
-  size_t logged = 0;
-  for (const ScenarioCommand& c : commands) {
-    switch (c.op) {
-      case ScenarioCommand::Op::set: session.variables().set(c.id, c.value); break;
-      case ScenarioCommand::Op::frame:
-        for (int i = 0; i < c.count; ++i) host.run_frame();
-        have_frame = true;
-        break;
-      case ScenarioCommand::Op::notify: host.notify(c.id); break;
-      case ScenarioCommand::Op::click: {
-        ClickResult r = host.click(c.x, c.y, c.button, c.count);
-        err << "click (" << c.x << ", " << c.y << ")" << (c.button == MouseButton::right ? " right" : "")
-            << ": " << (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") << ", "
-            << r.calls << " call(s)\n";
-        break;
-      }
-      case ScenarioCommand::Op::expect_text: {
-        const FrameElement* e = element(c);
-        if (!e) return no_element(c);
-        if (e->kind != ElementKind::string) return failed(c, "a string element", kind_name(e->kind));
-        if (e->text != c.text) return failed(c, "\"" + c.text + "\"", "\"" + e->text + "\"");
-        break;
-      }
-      case ScenarioCommand::Op::expect_image: {
-        const FrameElement* e = element(c);
-        if (!e) return no_element(c);
-        if (e->kind != ElementKind::icon) return failed(c, "an icon element", kind_name(e->kind));
-        if (e->image != c.image)
-          return failed(c, "image " + std::to_string(c.image), "image " + std::to_string(e->image));
-        break;
-      }
-      case ScenarioCommand::Op::expect_hidden: {
-        const FrameElement* e = element(c);
-        if (!e) return no_element(c);
-        if (e->hidden != c.hidden)
-          return failed(c, c.hidden ? "hidden" : "shown", e->hidden ? "hidden" : "shown");
-        break;
-      }
-      case ScenarioCommand::Op::expect_keys: {
-        std::string expected, actual;
-        for (uint32_t k : c.keys) expected += (expected.empty() ? "" : " ") + hex(k);
-        for (const KeyEvent& k : host.frame().key_events) actual += (actual.empty() ? "" : " ") + hex(k.id);
-        if (expected != actual) return failed(c, "keys [" + expected + "]", "keys [" + actual + "]");
-        break;
-      }
-      case ScenarioCommand::Op::expect_sound: {
-        const auto& sounds = host.frame().sounds;
-        if (std::find(sounds.begin(), sounds.end(), c.text) == sounds.end()) {
-          std::string actual;
-          for (const std::string& f : sounds) actual += (actual.empty() ? "\"" : ", \"") + f + "\"";
-          return failed(c, "sound \"" + c.text + "\"", actual.empty() ? "no sound" : actual);
-        }
-        break;
-      }
-      case ScenarioCommand::Op::png:
-        if (!have_frame) throw BenchError(where + ":" + std::to_string(c.line) + ": png before any frame");
-        try {
-          write_png(png, session, c.text);
-        } catch (const BenchError& e) {
-          throw BenchError(where + ":" + std::to_string(c.line) + ": " + e.what(), e.exit_status());
-        }
-        break;
-      case ScenarioCommand::Op::dump:
-        if (json)
-          out << dump(to_json(host.frame())) << "\n";
-        else
-          out << describe_frame(host.frame());
-        break;
+  Session session(options.module);
+  LiveSession live(session, LiveSession::Start::bare);
+  ScenarioEffects effects;
+  if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
+  if (golden)
+    effects.expect_png = [&](LiveSession& l, const std::string& path) {
+      return golden(l.session(), path, options.update);
+    };
+  effects.json = options.json;
+  ScenarioRunner runner(live, std::move(commands), where, std::move(effects));
+  while (!runner.done()) {
+    StepResult r = runner.step();
+    out << r.output;
+    for (const std::string& note : r.notes) err << note << "\n";
+    if (r.status == StepResult::Status::error) throw BenchError(r.message, r.exit_status);
+    if (r.status == StepResult::Status::failed) {
+      err << where << ":" << r.line << ": expectation failed\n  expected: " << r.expected
+          << "\n  actual:   " << r.actual << "\n";
+      return 1;
     }
-    for (; logged < session.log.size(); ++logged) err << session.log[logged] << "\n";
   }
   return 0;
 }

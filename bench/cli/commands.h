@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/core/frame.h"
+#include "bench/core/golden.h"
 #include "bench/core/mouse.h"
 
 namespace bench {
@@ -44,7 +45,18 @@ int frame_command(const FrameOptions& options, const PngWriter& png, std::ostrea
 
 /* A scenario is a hand-written text; anything larger is a mistake. */
 constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
-int run_command(const std::string& module, const std::string& scenario, bool json, const PngWriter& png,
+
+/* Compares the session's current frame with a golden PNG, or with `update` rewrites
+   it; empty where the bench cannot render. */
+using GoldenChecker = std::function<GoldenResult(Session&, const std::string& path, bool update)>;
+
+struct RunOptions {
+  std::string module;
+  std::string scenario;
+  bool json = false;
+  bool update = false; /* expect png rewrites its golden */
+};
+int run_command(const RunOptions& options, const PngWriter& png, const GoldenChecker& golden,
                 std::ostream& out, std::ostream& err);
 
 int info_command(const std::string& module, bool json, std::ostream& out);
@@ -52,8 +64,5 @@ int info_command(const std::string& module, bool json, std::ostream& out);
 /* Writes DIR/0xNNNN.bmp for every bitmap (a file header, then the resource bytes),
    and where the bench can draw, DIR/sheet.png with all of them. */
 int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out);
-
-/* A readable table of a frame. */
-std::string describe_frame(const Frame& frame);
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
+#include "bench/render/golden.h"
 #include "bench/render/pictures.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
@@ -28,6 +29,16 @@ bench::PngWriter png_writer() {
 #if defined(MORVALTINE_HAVE_PICTURES)
   return
       [](bench::Session& session, const std::string& path) { bench::write_frame_png(session, path, false); };
+#else
+  return {};
+#endif
+}
+
+bench::GoldenChecker golden_checker() {
+#if defined(MORVALTINE_HAVE_PICTURES)
+  return [](bench::Session& session, const std::string& path, bool update) {
+    return bench::check_golden(path, bench::render_frame(session, false), update);
+  };
 #else
   return {};
 #endif
@@ -66,11 +77,11 @@ int main(int argc, char** argv) {
   frame_cmd->add_flag("--json", frame.json, "print JSON");
   frame_cmd->add_option("--png", frame.png, "write the frame as PNG")->check(non_empty);
 
-  std::string scenario;
-  bool run_json = false;
+  bench::RunOptions run;
   auto* run_cmd = app.add_subcommand("run", "run a scenario file");
-  run_cmd->add_option("SCENARIO", scenario, "the scenario file")->required()->check(non_empty);
-  run_cmd->add_flag("--json", run_json, "print each dump as one line of JSON");
+  run_cmd->add_option("SCENARIO", run.scenario, "the scenario file")->required()->check(non_empty);
+  run_cmd->add_flag("--json", run.json, "print each dump as one line of JSON");
+  run_cmd->add_flag("--update", run.update, "expect png rewrites its golden picture instead of comparing");
 
   bool info_json = false;
   auto* info_cmd = app.add_subcommand("info", "what a panel builder needs to know of the module");
@@ -113,8 +124,10 @@ int main(int argc, char** argv) {
       for (const auto& c : clicks) frame.clicks.push_back(bench::parse_click_option(c));
       return bench::frame_command(frame, png_writer(), std::cout);
     }
-    if (run_cmd->parsed())
-      return bench::run_command(module, scenario, run_json, png_writer(), std::cout, std::cerr);
+    if (run_cmd->parsed()) {
+      run.module = module;
+      return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
+    }
     if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout);
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
 #if defined(MORVALTINE_HAVE_PICTURES)

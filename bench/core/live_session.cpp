@@ -48,13 +48,25 @@ bool HoldRepeat::tick() {
   return true;
 }
 
-LiveSession::LiveSession(Session& session) : session_(session), areas_(session.host().mouse_areas()) {
-  try {
-    session_.host().run_frame();
-  } catch (const std::exception& e) {
-    note("error", e.what());
+LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_bytes)
+    : session_(session), areas_(session.host().mouse_areas()), journal_(journal_limit_bytes) {
+  if (start == Start::first_frame) {
+    try {
+      frames(1);
+    } catch (const std::exception& e) {
+      note("error", e.what());
+    }
   }
   collect("");
+}
+
+/* Once, in the log, when the journal stops recording. */
+void LiveSession::journaled() {
+  if (!journal_.full() || journal_full_noted_) return;
+  journal_full_noted_ = true;
+  note("error",
+       "the session journal is full (" + std::to_string(journal_.limit_bytes()) +
+           " bytes): nothing from here on is recorded, so a saved scenario stops short of the session");
 }
 
 void LiveSession::note(std::string kind, std::string text, const char* sound) {
@@ -110,28 +122,70 @@ void LiveSession::call(const Press& p, bool first) {
 
 void LiveSession::apply(const PanelEvent& event) {
   if (auto* p = std::get_if<Press>(&event)) {
+    journal_.press(p->x, p->y, p->button);
+    journaled();
     call(*p, true);
   } else if (std::holds_alternative<Release>(event)) {
+    journal_.release();
+    journaled();
     hold_.release();
   } else if (auto* v = std::get_if<SetVariable>(&event)) {
-    session_.variables().set(v->id, v->value);
     const VariableInfo* info = find_variable(v->id);
+    std::string name = std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ")";
+    if (!exact_value_text(v->id, v->value)) {
+      /* the host delivers it as 32 bits, and the journal could not write it back */
+      note("error", name + ": " + dump(number(v->value)) +
+                        " is not a raw frequency value (a whole number from 0 to 0xFFFFFFFF); not applied");
+      return;
+    }
+    journal_.set(v->id, v->value);
+    journaled();
+    session_.variables().set(v->id, v->value);
     std::string shown = info && info->type == VarType::bcd32
                             ? bcd_to_mhz_text(static_cast<uint32_t>(v->value))
                             : dump(number(v->value));
-    note("variable",
-         std::string(info ? info->name : "variable") + " (" + std::to_string(v->id) + ") = " + shown);
+    note("variable", name + " = " + shown);
   } else if (auto* o = std::get_if<SetOverlay>(&event)) {
-    overlay_ = o->on;
+    overlay_ = o->on; /* drawn by the caller over the frame; not part of it */
   }
+}
+
+void LiveSession::frames(int count) {
+  for (int i = 0; i < count; ++i) {
+    journal_.frames(1);
+    journaled();
+    ++frames_run_;
+    session_.host().run_frame();
+    collect("");
+    /* the repeat comes between this frame and the next, where the page's events come */
+    if (hold_.tick()) call(held_, false);
+  }
+}
+
+ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
+  journal_.click(x, y, button, repeats);
+  journaled();
+  hold_.release();
+  ClickResult r = session_.host().click(x, y, button, repeats);
+  note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
+                    std::to_string(x) + "," + std::to_string(y) + ": " +
+                    (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") + ", " +
+                    std::to_string(r.calls) + " call(s)");
+  collect(r.name);
+  return r;
+}
+
+void LiveSession::notify(uint32_t notification) {
+  journal_.notify(notification);
+  journaled();
+  session_.host().notify(notification);
+  collect("");
 }
 
 void LiveSession::tick(std::span<const PanelEvent> events) {
   try {
-    if (hold_.tick()) call(held_, false);
     for (const PanelEvent& e : events) apply(e);
-    session_.host().run_frame();
-    collect("");
+    frames(1);
   } catch (const std::exception& e) {
     note("error", e.what());
   }
@@ -145,6 +199,11 @@ std::string LiveSession::state_json(uint64_t picture) const {
   j["repeat"] = {{"fps", kFramesPerSecond},
                  {"delay_frames", kRepeatDelayFrames},
                  {"period_frames", kRepeatPeriodFrames}};
+  j["journal"] = {{"bytes", journal_.bytes()},
+                  {"limit_bytes", journal_.limit_bytes()},
+                  {"full", journal_.full()},
+                  {"lost_frames", journal_.lost_frames()},
+                  {"lost_changes", journal_.lost_changes()}};
   auto& vars = j["variables"] = nlohmann::ordered_json::array();
   for (const VariableInfo& v : variable_catalogue()) {
     double value = session_.variables().get(v.id);

@@ -2,9 +2,10 @@
 ** A live session: the gauge run frame by frame at the host's rate, as the preview
 ** runs it, whoever drives it (the server's panel thread, or the page itself in the
 ** WebAssembly build). It applies presses, releases and variable changes between
-** frames, repeats a held knob area on the host's schedule, and keeps a log of what
-** the module asked for and what the radio model made of it. No effects: rendering,
-** sockets and clocks belong to the caller.
+** frames, repeats a held knob area on the host's schedule, keeps a log of what the
+** module asked for and what the radio model made of it, and a journal of everything
+** applied, which `run` replays to the same frame. No effects: rendering, sockets and
+** clocks belong to the caller.
 */
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/journal.h"
 #include "bench/core/mouse.h"
 #include "bench/core/session.h"
 
@@ -47,7 +49,8 @@ struct SetOverlay {
 };
 using PanelEvent = std::variant<Press, Release, SetVariable, SetOverlay>;
 
-/* A held press, frame by frame: whether the area is to be called again this frame. */
+/* A held press, frame by frame: after each frame, whether the area is to be called
+   again before the next one. */
 class HoldRepeat {
  public:
   void press(bool repeating); /* after the press's own call */
@@ -73,22 +76,36 @@ class LiveSession {
     const char* sound; /* sound_url of a sound entry, or null */
   };
 
-  /* Runs the first update, which comes before the first draw switches the display on. */
-  explicit LiveSession(Session& session);
+  enum class Start {
+    first_frame, /* the preview: one update before the first draw switches the display on */
+    bare,        /* a scenario run: the module loaded, no frame yet */
+  };
+  explicit LiveSession(Session& session, Start start = Start::first_frame,
+                       size_t journal_limit_bytes = kJournalLimitBytes);
 
-  /* One frame: a due repeat of the held area, then the events in order, then the
-     module's update and draw. A BenchError from the module's side is logged. */
+  /* The page's frame: the events in order, then one frame. A BenchError from the
+     module's side is logged, not thrown. */
   void tick(std::span<const PanelEvent> events);
+
+  /* The steps of a scenario; each is journaled and throws what the module's side throws. */
+  void apply(const PanelEvent& event);
+  /* `count` frames, each the module's update and draw, then the held area's due repeat. */
+  void frames(int count);
+  /* A press and its release, held for `repeats` repeat periods; ends a held press first. */
+  ClickResult click(int x, int y, MouseButton button, int repeats);
+  void notify(uint32_t notification);
 
   Session& session() { return session_; }
   const Frame& frame() const { return session_.host().frame(); }
+  uint64_t frames_run() const { return frames_run_; }
   const std::vector<MouseArea>& areas() const { return areas_; }
   bool overlay() const { return overlay_; }
   bool held() const { return hold_.held(); }
   const std::deque<LogEntry>& log() const { return log_; }
+  const Journal& journal() const { return journal_; }
 
   /* The page's view: `picture` (the caller's frame number), overlay, hold, variables,
-     texts, areas and the log. */
+     texts, areas, the journal's size and the log. */
   std::string state_json(uint64_t picture) const;
 
   /* A line in the log, for what the caller found (a picture it could not make). */
@@ -97,7 +114,7 @@ class LiveSession {
  private:
   void collect(const std::string& control);
   void call(const Press& p, bool first);
-  void apply(const PanelEvent& event);
+  void journaled();
 
   Session& session_;
   std::vector<MouseArea> areas_;
@@ -106,7 +123,10 @@ class LiveSession {
   Press held_{};
   std::deque<LogEntry> log_;
   uint64_t next_seq_ = 1;
+  uint64_t frames_run_ = 0;
   size_t keys_seen_ = 0, sounds_seen_ = 0, model_seen_ = 0;
+  Journal journal_;
+  bool journal_full_noted_ = false;
 };
 
 }  // namespace bench

@@ -13,7 +13,7 @@ namespace bench {
 
 namespace {
 
-constexpr int kMaxCount = 100000; /* frames or repeats in one command */
+constexpr int kMaxCount = kScenarioMaxCount;
 
 bool parse_int(const std::string& word, int lo, int hi, int& out) {
   int v = 0;
@@ -142,8 +142,20 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
           fail("unexpected '" + w[i] + "' in click; expected right or hold COUNT");
         }
       }
+    } else if (verb == "press") {
+      if (n < 3) fail("press takes a position: press X Y [right]");
+      c.op = ScenarioCommand::Op::press;
+      if (!parse_int(w[1], -100000, 100000, c.x) || !parse_int(w[2], -100000, 100000, c.y))
+        fail("press position must be two whole numbers");
+      for (size_t i = 3; i < n; ++i) {
+        if (i != 3 || w[i] != "right") fail("unexpected '" + w[i] + "' in press; expected right");
+        c.button = MouseButton::right;
+      }
+    } else if (verb == "release") {
+      if (n != 1) fail("release takes nothing");
+      c.op = ScenarioCommand::Op::release;
     } else if (verb == "expect") {
-      if (n < 2) fail("expect what? text, image, hidden, keys or sound");
+      if (n < 2) fail("expect what? text, image, hidden, keys, sound or png");
       const std::string& what = w[1];
       auto index = [&]() {
         if (n < 3 || !parse_int(w[2], 1, 1024, c.index))
@@ -176,8 +188,12 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
         if (n != 3) fail("expect sound \"FILE\"");
         c.op = ScenarioCommand::Op::expect_sound;
         c.text = w[2];
+      } else if (what == "png") {
+        if (n != 3) fail("expect png takes a file name: expect png FILE");
+        c.op = ScenarioCommand::Op::expect_png;
+        c.text = w[2];
       } else {
-        fail("unknown expectation '" + what + "'; expected text, image, hidden, keys or sound");
+        fail("unknown expectation '" + what + "'; expected text, image, hidden, keys, sound or png");
       }
     } else if (verb == "png") {
       if (n != 2) fail("png takes a file name: png FILE");

@@ -9,12 +9,16 @@
 
 namespace bench {
 
-void write_frame_png(Session& session, const std::string& path, bool overlay) {
+Rgba8Image render_frame(Session& session, bool overlay) {
   Renderer renderer(session.module().bitmaps());
   RenderOptions options;
   options.overlay = overlay;
   if (overlay) options.boxes = overlay_boxes(session.host().frame(), session.host().mouse_areas());
-  write_png(path, renderer.render(session.host().frame(), options));
+  return renderer.render(session.host().frame(), options);
+}
+
+void write_frame_png(Session& session, const std::string& path, bool overlay) {
+  write_png(path, render_frame(session, overlay));
 }
 
 }  // namespace bench

@@ -6,10 +6,14 @@
 
 #include <string>
 
+#include "bench/render/image.h"
+
 namespace bench {
 
 class Session;
 
+/* The session's current frame as the panel draws it. */
+Rgba8Image render_frame(Session& session, bool overlay);
 void write_frame_png(Session& session, const std::string& path, bool overlay);
 
 }  // namespace bench

@@ -44,6 +44,19 @@ TEST(scenario, commands_parse_with_their_arguments_and_line_numbers) {
   EXPECT_EQ(c[7].op, Op::dump);
 }
 
+TEST(scenario, a_live_hold_and_a_golden_picture_parse) {
+  auto c =
+      parse_scenario("press 20 20\nframe 9\nrelease\npress 1 2 right\nexpect png \"gold en.png\"\n", "s.scn");
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0].op, Op::press);
+  EXPECT_EQ(c[0].x, 20);
+  EXPECT_EQ(c[0].button, bench::MouseButton::left);
+  EXPECT_EQ(c[2].op, Op::release);
+  EXPECT_EQ(c[3].button, bench::MouseButton::right);
+  EXPECT_EQ(c[4].op, Op::expect_png);
+  EXPECT_EQ(c[4].text, "gold en.png");
+}
+
 TEST(scenario, malformed_lines_are_reported_with_file_and_line) {
   struct Case {
     const char* source;
@@ -66,6 +79,13 @@ TEST(scenario, malformed_lines_are_reported_with_file_and_line) {
       {"expect colour 1 2\n", "s.scn:1: unknown expectation"},
       {"expect keys 0x1 zz\n", "s.scn:1: 'zz' is not"},
       {"png\n", "s.scn:1: png takes"},
+      {"press 1\n", "s.scn:1: press takes a position"},
+      {"press 1 x\n", "s.scn:1: press position must be"},
+      {"press 1 2 hold 3\n", "s.scn:1: unexpected 'hold' in press"},
+      {"press 1 2 right right\n", "s.scn:1: unexpected 'right' in press"},
+      {"release 1\n", "s.scn:1: release takes nothing"},
+      {"expect png\n", "s.scn:1: expect png takes a file name"},
+      {"expect png a.png b.png\n", "s.scn:1: expect png takes a file name"},
       {"dump now\n", "s.scn:1: dump takes"},
       {"set 999 5\n", "s.scn:1: unknown variable 999"},
       {"set 81 1e999\n", "s.scn:1: '1e999' is beyond the range"},

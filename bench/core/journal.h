@@ -1,0 +1,61 @@
+/*
+** The session journal: what was applied to a live session, written in the scenario
+** language, so that `morvaltine-bench run` of its text replays the session to the
+** same frame. Consecutive frames merge into one `frame N`. Its size is bounded;
+** once full it records nothing more, counts what it missed and says so in its text.
+*/
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bench/core/mouse.h"
+
+namespace bench {
+
+/* 1 MiB: about 50,000 presses and changes; idle frames take one line per 100,000. */
+constexpr size_t kJournalLimitBytes = size_t(1) << 20;
+
+/* `value` as a scenario writes it for variable `id`, so that it parses back to the
+   very same double: a frequency as its raw 0x value (or -0), a float with 17 digits
+   or as nan, -nan, inf, -inf, -0.0. Nullopt for a frequency variable whose value is not a
+   whole number from 0 to 0xFFFFFFFF, which no scenario line can give. */
+std::optional<std::string> exact_value_text(uint32_t id, double value);
+
+class Journal {
+ public:
+  explicit Journal(size_t limit_bytes = kJournalLimitBytes);
+
+  void frames(uint64_t count);
+  /* Requires a value exact_value_text can write. */
+  void set(uint32_t id, double value);
+  void press(int x, int y, MouseButton button);
+  void release();
+  void click(int x, int y, MouseButton button, int hold);
+  void notify(uint32_t notification);
+  void clear();
+
+  /* The scenario: a header comment, the lines, and where the journal is full, a
+     last comment saying what it did not record. */
+  std::string text() const;
+
+  bool full() const { return full_; }
+  size_t bytes() const { return lines_.size(); } /* of the recorded lines */
+  size_t limit_bytes() const { return limit_; }
+  uint64_t lost_frames() const { return lost_frames_; }
+  uint64_t lost_changes() const { return lost_changes_; }
+
+ private:
+  void flush_frames();
+  void line(const std::string& text);
+
+  size_t limit_;
+  std::string lines_;
+  uint64_t pending_frames_ = 0; /* not yet written, so that they merge */
+  bool full_ = false;
+  uint64_t lost_frames_ = 0, lost_changes_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,145 @@
+/*
+** The session journal on its own: values written so that they parse back to the
+** same bits, frames merged, and a full journal that says so.
+*/
+#include "bench/core/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "bench/core/error.h"
+#include "bench/core/scenario.h"
+
+using bench::Journal;
+using Op = bench::ScenarioCommand::Op;
+
+namespace {
+
+constexpr uint32_t kCom1Standby = 617, kHeading = 81, kGroundSpeed = 832;
+
+/* The lines after the header comment. */
+std::string body(const Journal& j) {
+  std::string text = j.text(), out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("#", 0) != 0) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(journal, every_value_parses_back_to_the_same_bits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    uint32_t id;
+    double value;
+  } cases[] = {
+      {kCom1Standby, 0x2150},
+      {kCom1Standby, 0},
+      {kCom1Standby, 121},          /* raw, not megahertz */
+      {kCom1Standby, 4294967295.0}, /* the widest 32 bits */
+      {kCom1Standby, -0.0},
+      {kHeading, 275},
+      {kHeading, 0.1},
+      {kHeading, 1.0 / 3.0},
+      {kHeading, -123456.789e-300},
+      {kHeading, 4.9406564584124654e-324}, /* the smallest subnormal */
+      {kHeading, std::numeric_limits<double>::max()},
+      {kHeading, 9007199254740993.0}, /* beyond an exact integer: a decimal */
+      {kHeading, 1e17},
+      {kHeading, -0.0},
+      {kHeading, 0.0},
+      {kHeading, nan},
+      {kHeading, -nan},
+      {kHeading, inf},
+      {kHeading, -inf},
+      {kGroundSpeed, 2.5}, /* scenarios take catalogue variables only */
+  };
+  for (const Case& c : cases) {
+    Journal j;
+    j.set(c.id, c.value);
+    auto commands = bench::parse_scenario(j.text(), "j.scn");
+    ASSERT_EQ(commands.size(), 1u) << j.text();
+    EXPECT_EQ(commands[0].op, Op::set);
+    EXPECT_EQ(commands[0].id, c.id);
+    EXPECT_EQ(std::bit_cast<uint64_t>(commands[0].value), std::bit_cast<uint64_t>(c.value))
+        << "id " << c.id << ": " << body(j);
+  }
+}
+
+TEST(journal, a_frequency_no_line_can_give_is_refused) {
+  for (double v : {-1.0, 121.5, 4294967296.0, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(bench::exact_value_text(kCom1Standby, v)) << v;
+    Journal j;
+    EXPECT_THROW(j.set(kCom1Standby, v), bench::BenchError) << v;
+  }
+}
+
+TEST(journal, steps_are_written_in_order_with_consecutive_frames_merged) {
+  Journal j;
+  j.frames(1);
+  j.frames(3);
+  j.press(20, 20, bench::MouseButton::left);
+  j.frames(9);
+  j.release();
+  j.press(-5, 300, bench::MouseButton::right);
+  j.click(28, 95, bench::MouseButton::right, 1);
+  j.click(55, 20, bench::MouseButton::left, 3);
+  j.notify(10);
+  j.frames(2);
+  EXPECT_EQ(body(j),
+            "frame 4\npress 20 20\nframe 9\nrelease\npress -5 300 right\nclick 28 95 right\n"
+            "click 55 20 hold 3\nnotify 10\nframe 2\n");
+  EXPECT_FALSE(j.full());
+  EXPECT_NO_THROW(bench::parse_scenario(j.text(), "j.scn"));
+}
+
+TEST(journal, long_runs_of_frames_split_at_what_one_command_takes) {
+  Journal j;
+  j.frames(250001);
+  auto commands = bench::parse_scenario(j.text(), "j.scn");
+  uint64_t total = 0;
+  for (const auto& c : commands) {
+    ASSERT_EQ(c.op, Op::frame);
+    total += static_cast<uint64_t>(c.count);
+  }
+  EXPECT_EQ(total, 250001u);
+  EXPECT_EQ(commands.size(), 3u);
+}
+
+TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
+  Journal j(64);
+  j.frames(5);
+  for (int i = 0; i < 20; ++i) j.press(100, 200, bench::MouseButton::left);
+  j.frames(7);
+  j.release();
+  EXPECT_TRUE(j.full());
+  EXPECT_LE(j.bytes(), 64u);
+  EXPECT_EQ(j.lost_frames(), 7u);
+  EXPECT_GT(j.lost_changes(), 0u);
+  std::string text = j.text();
+  EXPECT_NE(text.find("# JOURNAL FULL at 64 bytes: 7 frames and " + std::to_string(j.lost_changes()) +
+                      " other steps after this line were not recorded"),
+            std::string::npos)
+      << text;
+  /* what it kept is still a scenario, starting with the frames */
+  auto commands = bench::parse_scenario(text, "j.scn");
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands[0].op, Op::frame);
+  EXPECT_EQ(commands[0].count, 5);
+  EXPECT_EQ(commands.back().op, Op::press);
+
+  j.clear();
+  EXPECT_FALSE(j.full());
+  EXPECT_EQ(body(j), "");
+  EXPECT_EQ(j.limit_bytes(), 64u);
+}
