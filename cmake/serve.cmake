@@ -6,7 +6,7 @@ if(NOT MORVALTINE_WIN32)
   pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
   find_package(Threads REQUIRED)
 
-  add_library(morvaltine_serve STATIC bench/serve/serve.cpp)
+  add_library(morvaltine_serve STATIC bench/serve/serve.cpp bench/serve/page_state.cpp)
   target_include_directories(morvaltine_serve PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_serve PRIVATE ${MORVALTINE_WARNINGS})
   target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::MHD

@@ -17,6 +17,7 @@
 
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
+#include "bench/core/scenario.h"
 
 namespace bench {
 
@@ -37,6 +38,10 @@ using bench::kHoldLimitFrames;
 using bench::kRepeatDelayFrames;
 using bench::kRepeatPeriodFrames;
 constexpr size_t kMaxBodyBytes = 4096;
+/* a scenario is text: 64 KiB is some 3,000 lines */
+constexpr size_t kMaxScenarioBodyBytes = 64 * 1024;
+/* the file name a scenario sent to the server has in its messages ("scenario:3: ...") */
+constexpr const char* kScenarioName = "scenario";
 constexpr int kMaxPostsPerSecond = 200;
 constexpr int kMaxEventStreams = 8;
 
@@ -83,6 +88,13 @@ class RateLimit {
   double tokens_;
   std::optional<Clock::time_point> last_;
 };
+
+/* The body limit of a route: kMaxScenarioBodyBytes for /api/scenario, else kMaxBodyBytes. */
+size_t body_limit(std::string_view url);
+/* Why the server does not run a parsed scenario (none, or a command that names a
+   file), or nullopt. */
+std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
+                                            const std::string& file);
 
 /* The bench's own click: a short mono 16-bit WAV, the same bytes every time. */
 std::vector<uint8_t> click_wav();
