@@ -19,12 +19,11 @@ using json = nlohmann::ordered_json;
 /* nan is not equal to itself, and -0.0 is to 0.0; a page is shown both */
 bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+/* What the renderer draws from: a callback's result that moves nothing is no new picture. */
 bool same_element(const FrameElement& a, const FrameElement& b) {
   return a.index == b.index && a.kind == b.kind && a.x == b.x && a.y == b.y && a.hidden == b.hidden &&
          a.bitmap == b.bitmap && a.text == b.text && a.colour == b.colour && a.weight == b.weight &&
-         a.font == b.font && a.box_w == b.box_w && a.box_h == b.box_h && same_bits(a.value, b.value) &&
-         a.image == b.image && a.base_bitmap == b.base_bitmap && same_bits(a.value_x, b.value_x) &&
-         same_bits(a.value_y, b.value_y) && same_bits(a.offset_x, b.offset_x) &&
+         a.font == b.font && a.box_w == b.box_w && a.box_h == b.box_h && same_bits(a.offset_x, b.offset_x) &&
          same_bits(a.offset_y, b.offset_y);
 }
 

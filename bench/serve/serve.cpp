@@ -1062,6 +1062,8 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     ready.set_exception(std::current_exception());
     return;
   }
+  /* the first frame of a session only switches the display on; a page starts with the second */
+  advance();
   publish(true);
   ready.set_value();
 
