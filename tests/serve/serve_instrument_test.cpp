@@ -172,7 +172,7 @@ TEST_F(ServeInstrument, reset_loads_the_module_again_with_defaults_an_empty_jour
   posted("/api/press", R"({"x": 358, "y": 339})"); /* the power switch: the module's own state */
   posted("/api/release");
   wait_for([](const json& s) { return text_of(s, 617) == "130.00" && log_has(s, "sound"); });
-  EXPECT_NE(get("/frame.png"), fresh_png);
+  EXPECT_TRUE(get("/frame.png") != fresh_png) << "the power switch changed nothing";
   ASSERT_NE(get("/api/journal").find("set 617"), std::string::npos);
 
   posted("/api/reset");
@@ -189,7 +189,7 @@ TEST_F(ServeInstrument, reset_loads_the_module_again_with_defaults_an_empty_jour
   json paused = wait_for([&](const json& s) { return s["session"] != after["session"]; });
   posted("/api/step");
   wait_for([&](const json& s) { return s["session"] == paused["session"] && s["frames"] == 2; });
-  EXPECT_EQ(get("/frame.png"), fresh_png);
+  EXPECT_TRUE(get("/frame.png") == fresh_png) << "the second frame after a reset is not a fresh one";
 }
 
 TEST_F(ServeInstrument, step_runs_exactly_one_frame_of_a_paused_panel_and_resume_runs_on) {
