@@ -560,6 +560,7 @@ const std::set<std::string, std::less<>> kPostRoutes = {"/api/press",   "/api/re
 struct PreviewServer::Impl::Stream {
   Impl* server;
   MHD_Connection* connection;
+  bool changes;                                /* events after the first carry only what changed */
   std::shared_ptr<const PageState> sent_state; /* the state the page has, null before the first */
   std::string pending;
   size_t sent = 0;
@@ -787,7 +788,7 @@ ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
     }
     if (now && now != s.sent_state) {
       /* a stream's first event, and the first of a new session, carry everything */
-      bool full = !s.sent_state || s.sent_state->session != now->session;
+      bool full = !s.changes || !s.sent_state || s.sent_state->session != now->session;
       s.pending = "id: " + now->session + "-" + std::to_string(now->picture) +
                   "\ndata: " + (full ? full_json(*now) : delta_json(*s.sent_state, *now)) + "\n\n";
       s.sent_state = std::move(now);
@@ -819,7 +820,10 @@ MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection) {
     --streams;
     return send_text(connection, 503, "too many event streams");
   }
-  auto* s = new Stream{this, connection};
+  /* ?changes=1: the protocol a page follows; the plain stream, every event the whole
+     state, stays for the page that reads it so, until that page takes the other */
+  const char* changes = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "changes");
+  auto* s = new Stream{this, connection, changes != nullptr && std::string_view(changes) == "1"};
   MHD_Response* r = MHD_create_response_from_callback(
       MHD_SIZE_UNKNOWN, 4096,
       [](void* cls, uint64_t, char* buffer, size_t max) -> ssize_t {
