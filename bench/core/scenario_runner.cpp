@@ -159,7 +159,11 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
     case ScenarioCommand::Op::png:
       if (!have_frame) throw BenchError(where() + "png before any frame");
       if (!effects_.write_png) throw BenchError("this bench cannot write PNG files; use the native bench");
-      effects_.write_png(live_, c.text);
+      try {
+        effects_.write_png(live_, c.text);
+      } catch (const BenchError& e) {
+        throw BenchError(where() + e.what(), e.exit_status()); /* a file that cannot be written, by line */
+      }
       break;
     case ScenarioCommand::Op::dump:
       r.output = effects_.json ? dump(to_json(frame)) + "\n" : describe_frame(frame);

@@ -321,6 +321,18 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 40);
     EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.path << ": " << r->body;
   }
+  /* without a length the body could not be cut at the limit: refused with the head */
+  auto chunked = client_->Post(
+      "/api/scenario",
+      [](size_t, httplib::DataSink& sink) {
+        sink.write("frame\n", 6);
+        sink.done();
+        return true;
+      },
+      "text/plain");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+  EXPECT_NE(chunked->body.find("Content-Length of at most 65536 bytes"), std::string::npos) << chunked->body;
   auto foreign = client_->Post("/api/reset", {{"Origin", "http://evil.example"}}, "{}", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
