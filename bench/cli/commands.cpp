@@ -126,7 +126,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
       return golden(l.session(), path, options.update);
     };
   effects.json = options.json;
-  ScenarioRunner runner(live, std::move(commands), options.scenario, std::move(effects));
+  ScenarioRunner runner(live, std::move(commands), where, std::move(effects));
   while (!runner.done()) {
     StepResult r = runner.step();
     out << r.output;

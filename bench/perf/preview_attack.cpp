@@ -7,6 +7,7 @@
 #include "bench/perf/preview_attack.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -70,23 +74,23 @@ double peak_rss_mb(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-double preview_rss_under_attack_mb(const std::string& bench_path) {
+/* `bench serve --port 0` as a child; its port from the line it prints, or 0. */
+int spawn_serve(const std::string& bench_path, pid_t& pid) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  pid = -1;
+  if (pipe(out) != 0) return 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const char* argv[] = {bench_path.c_str(), "serve", "--port", "0", nullptr};
-  pid_t pid = -1;
   int spawned = posix_spawn(&pid, bench_path.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
+    pid = -1;
     close(out[0]);
-    return -1;
+    return 0;
   }
   std::string line;
   while (line.find('\n') == std::string::npos) {
@@ -99,7 +103,76 @@ double preview_rss_under_attack_mb(const std::string& bench_path) {
   }
   close(out[0]);
   auto colon = line.rfind(':');
-  const int port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+  return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+}
+
+void stop_serve(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+/* CPU time of every thread of a process in nanoseconds (the scheduler's own
+   account), or from utime and stime in clock ticks where that is missing; -1 when
+   the process is gone. */
+double cpu_seconds(pid_t pid) {
+  const std::string base = "/proc/" + std::to_string(pid);
+  double ns = 0;
+  bool any = false;
+  if (DIR* d = opendir((base + "/task").c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(base + "/task/" + e->d_name + "/schedstat");
+      double run = 0;
+      if (in >> run) {
+        ns += run;
+        any = true;
+      }
+    }
+    closedir(d);
+  }
+  if (any) return ns / 1e9;
+  std::ifstream stat(base + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) utime = std::atof(field.c_str());
+    if (i == 15) {
+      stime = std::atof(field.c_str());
+      break;
+    }
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+double preview_idle_percent(const std::string& bench_path, std::chrono::seconds interval) {
+  pid_t pid = -1;
+  const int port = spawn_serve(bench_path, pid);
+  double result = -1;
+  if (port > 0) {
+    /* past the load and the first frames */
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double before = cpu_seconds(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(interval);
+    const double after = cpu_seconds(pid);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    if (before >= 0 && after >= before) result = 100.0 * (after - before) / wall;
+  }
+  stop_serve(pid);
+  return result;
+}
+
+double preview_rss_under_attack_mb(const std::string& bench_path) {
+  pid_t pid = -1;
+  const int port = spawn_serve(bench_path, pid);
+  if (pid <= 0) return -1;
   double result = -1;
   if (port > 0) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
@@ -138,8 +211,7 @@ double preview_rss_under_attack_mb(const std::string& bench_path) {
     for (int h : held)
       if (h >= 0) close(h);
   }
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  stop_serve(pid);
   return result;
 }
 

@@ -23,16 +23,20 @@
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <thread>
 
 #include "bench/core/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
+#include "bench/core/scenario.h"
+#include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
+#include "bench/serve/page_state.h"
 #include "bench/serve/web_files.h"
 
 namespace bench::serve {
@@ -301,10 +305,53 @@ struct Connection {
 struct Request {
   bool answered = false; /* a refusal queued before the body was read */
   bool too_large = false;
+  bool asked = false;                 /* waiting, suspended, for the panel thread */
+  std::optional<std::string> journal; /* its answer; none when the server stopped first */
+  size_t limit = kMaxBodyBytes;
   std::string body;
 };
 
+enum class Control { reset, pause, resume, step };
+struct LoadScenario {
+  std::vector<ScenarioCommand> commands;
+};
+/* What the HTTP side asks of the panel thread, in the order asked. */
+using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;
+
+/* A new session's name: random, so that a page tells a restarted server from the old one. */
+std::string new_session_id() {
+  std::random_device random;
+  uint64_t n = (uint64_t(random()) << 32) ^ random();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n));
+  return text;
+}
+
+const char* scenario_status(StepResult::Status s) {
+  switch (s) {
+    case StepResult::Status::ok: return "ok";
+    case StepResult::Status::failed: return "failed";
+    default: return "error";
+  }
+}
+
 }  // namespace
+
+size_t body_limit(std::string_view url) {
+  return url == "/api/scenario" ? kMaxScenarioBodyBytes : kMaxBodyBytes;
+}
+
+std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
+                                            const std::string& file) {
+  if (commands.empty()) return file + ": no commands";
+  for (const ScenarioCommand& c : commands)
+    if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
+      return file + ":" + std::to_string(c.line) + ": " +
+             (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
+             " names a file, and the preview writes or reads no file a request names; run this scenario "
+             "with morvaltine-bench run";
+  return std::nullopt;
+}
 
 struct PreviewServer::Impl {
   struct Stream;
@@ -315,18 +362,29 @@ struct PreviewServer::Impl {
 
   std::mutex queue_mutex;
   std::condition_variable queue_cv;
-  std::vector<PanelEvent> queue;
-  bool stopping = false; /* guarded by queue_mutex and publish_mutex both */
+  std::vector<PanelCommand> queue;
+  bool paused_queued = false; /* as the queue leaves it, for refusing a step at once */
+  bool ask_pending = false;   /* a request waits in asks */
+  bool stopping = false;      /* guarded by queue_mutex and publish_mutex both */
 
   std::mutex publish_mutex;
   uint64_t version = 0;
+  std::shared_ptr<const PageState> page;
+  std::shared_ptr<Renderer> renderer;
+
+  /* the picture of the latest page state, made when first asked for; HTTP thread only */
+  std::shared_ptr<const PageState> pictured;
   std::string png;
-  std::string state;
 
   /* event streams waiting for a frame, each suspended in the library */
   std::mutex waiting_mutex;
   std::vector<MHD_Connection*> waiting;
   bool streams_closing = false; /* guarded by waiting_mutex */
+
+  /* requests waiting, suspended, for the panel thread's answer (the journal) */
+  std::mutex asks_mutex;
+  std::vector<std::pair<MHD_Connection*, Request*>> asks;
+  bool asks_closing = false; /* guarded by asks_mutex */
 
   std::mutex connections_mutex;
   std::set<Connection*> connections;
@@ -374,11 +432,18 @@ struct PreviewServer::Impl {
     stop_cv.notify_all();
   }
 
-  bool queue_event(PanelEvent event) {
+  /* The reason of a refusal, or empty when queued. */
+  std::string queue_command(PanelCommand command) {
     std::lock_guard lock(queue_mutex);
-    if (stopping || queue.size() >= 1024) return false;
-    queue.push_back(std::move(event));
-    return true;
+    if (stopping || queue.size() >= 1024) return "the panel is busy or stopping";
+    if (auto* c = std::get_if<Control>(&command)) {
+      if (*c == Control::step && !paused_queued)
+        return "not paused: step runs one frame of a paused panel; pause first";
+      if (*c == Control::pause) paused_queued = true;
+      if (*c == Control::resume) paused_queued = false;
+    }
+    queue.push_back(std::move(command));
+    return "";
   }
 
   /* Wakes every waiting event stream; with `closing`, none waits again. */
@@ -391,6 +456,21 @@ struct PreviewServer::Impl {
     }
     /* each was suspended, so each is still alive and is resumed exactly once */
     for (MHD_Connection* c : woken) MHD_resume_connection(c);
+  }
+
+  /* Answers the waiting asks (the journal's text from `live`, none when closing) and
+     resumes them; under the lock, so that an ask is resumed once and after its suspend. */
+  void answer_asks(LiveSession* live, bool closing) {
+    std::lock_guard lock(asks_mutex);
+    if (closing) asks_closing = true;
+    if (asks.empty()) return;
+    std::string text;
+    if (live != nullptr && !closing) text = live->journal().text();
+    for (auto& [connection, request] : asks) {
+      if (live != nullptr && !closing) request->journal = text;
+      MHD_resume_connection(connection);
+    }
+    asks.clear();
   }
 
   /* Shuts the sockets of connections past their deadline; the library then closes them. */
@@ -409,12 +489,18 @@ struct PreviewServer::Impl {
     static_cast<Connection*>(info->socket_context)->deadline = deadline;
   }
 
+  std::shared_ptr<const PageState> latest() {
+    std::lock_guard lock(publish_mutex);
+    return page;
+  }
+
   void panel_main(std::promise<void>& ready);
   MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
                     size_t* upload_size, void** request_slot);
-  MHD_Result refuse_head(MHD_Connection* connection, const std::string& method);
-  MHD_Result route_get(MHD_Connection* connection, const std::string& url);
+  MHD_Result refuse_head(MHD_Connection* connection, const std::string& method, const std::string& url);
+  MHD_Result route_get(MHD_Connection* connection, const std::string& url, Request& request);
   MHD_Result route_post(MHD_Connection* connection, const std::string& url, const std::string& body);
+  MHD_Result send_frame(MHD_Connection* connection);
   MHD_Result stream(MHD_Connection* connection);
   ssize_t read_stream(Stream& s, char* buffer, size_t max);
   bool start(std::string& why);
@@ -427,25 +513,6 @@ bool is_web_file(std::string_view url) {
     if (url == file.route) return true;
   return false;
 }
-
-/* The picture of a live session, and whether it changed since the last one. */
-struct Pictures {
-  explicit Pictures(Renderer& r) : renderer(r) {}
-  Renderer& renderer;
-  Rgba8Image image, last_image;
-  uint64_t number = 0;
-
-  bool render(const LiveSession& live) {
-    RenderOptions options;
-    options.overlay = live.overlay();
-    if (live.overlay()) options.boxes = overlay_boxes(live.frame(), live.areas());
-    renderer.render(live.frame(), image, options);
-    bool changed = number == 0 || image.rgba != last_image.rgba;
-    if (changed) ++number;
-    std::swap(image, last_image);
-    return changed;
-  }
-};
 
 MHD_Result send(MHD_Connection* connection, int status, std::string_view body, const char* type,
                 std::initializer_list<std::pair<const char*, const char*>> headers = {}) {
@@ -460,7 +527,7 @@ MHD_Result send(MHD_Connection* connection, int status, std::string_view body, c
 }
 
 MHD_Result send_text(MHD_Connection* connection, int status, std::string_view reason) {
-  return send(connection, status, reason, "text/plain", {{"Cache-Control", "no-store"}});
+  return send(connection, status, reason, "text/plain; charset=utf-8", {{"Cache-Control", "no-store"}});
 }
 
 /* The head as the checks need it: counted, with every Host, Origin and Content-Length. */
@@ -484,18 +551,30 @@ MHD_Result collect_header(void* cls, MHD_ValueKind, const char* key, size_t key_
   return MHD_YES;
 }
 
+std::string too_large(size_t limit) {
+  return "request body too large (at most " + std::to_string(limit) + " bytes)";
+}
+
+const std::set<std::string, std::less<>> kGetRoutes = {
+    "/", "/frame.png", "/state.json", "/events", "/sound/click2.wav", "/api/journal", "/favicon.ico"};
+const std::set<std::string, std::less<>> kPostRoutes = {"/api/press",   "/api/release", "/api/variable",
+                                                        "/api/overlay", "/api/reset",   "/api/pause",
+                                                        "/api/resume",  "/api/step",    "/api/scenario"};
+
 }  // namespace
 
 struct PreviewServer::Impl::Stream {
   Impl* server;
   MHD_Connection* connection;
-  uint64_t seen = 0;
+  bool changes;                                /* events after the first carry only what changed */
+  std::shared_ptr<const PageState> sent_state; /* the state the page has, null before the first */
   std::string pending;
   size_t sent = 0;
   Clock::time_point last_write = Clock::now();
 };
 
-MHD_Result PreviewServer::Impl::refuse_head(MHD_Connection* connection, const std::string& method) {
+MHD_Result PreviewServer::Impl::refuse_head(MHD_Connection* connection, const std::string& method,
+                                            const std::string& url) {
   Head h;
   MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect_header, &h);
   if (h.count > kMaxHeaders || h.bytes > kMaxHeaderBytes)
@@ -513,19 +592,21 @@ MHD_Result PreviewServer::Impl::refuse_head(MHD_Connection* connection, const st
     for (const std::string& v : h.content_length)
       if (v != h.content_length[0]) return send_text(connection, 400, "conflicting Content-Length headers");
   }
+  const size_t limit = body_limit(url);
   if (!h.content_length.empty()) {
     const std::string& v = h.content_length[0];
     uint64_t n = 0;
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec == std::errc::result_out_of_range ||
-        (ec == std::errc() && end == v.data() + v.size() && n > kMaxBodyBytes))
-      return send_text(connection, 413, "request body too large (at most 4096 bytes)");
+        (ec == std::errc() && end == v.data() + v.size() && n > limit))
+      return send_text(connection, 413, too_large(limit));
   }
   /* The library takes an answer only before a body or after its end, so a chunked
      body could not be stopped at the limit: it is refused with the head, unread. */
   if (h.chunked)
     return send_text(connection, 413,
-                     "request body too large: a body comes with a Content-Length of at most 4096 bytes");
+                     "request body too large: a body comes with a Content-Length of at most " +
+                         std::to_string(limit) + " bytes");
   if (method == "POST") {
     std::lock_guard lock(rate_mutex);
     if (!rate.allow(RateLimit::Clock::now())) return send_text(connection, 429, "too many requests");
@@ -542,24 +623,23 @@ MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* u
     set_deadline(connection, Clock::now() + kRequestDeadline);
     request = new Request;
     *request_slot = request;
+    request->limit = body_limit(url);
     if (method != "GET" && method != "HEAD" && method != "POST") {
       request->answered = true;
       return send_text(connection, 405, "method not allowed");
     }
-    if (refuse_head(connection, method) == MHD_YES) {
+    if (refuse_head(connection, method, url) == MHD_YES) {
       request->answered = true;
       return MHD_YES;
     }
-    if (method != "POST") {
-      request->answered = true;
-      return route_get(connection, url);
-    }
+    if (method != "POST") return route_get(connection, url, *request);
     return MHD_YES;
   }
+  if (request->asked) return route_get(connection, url, *request); /* resumed with its answer */
   if (*upload_size != 0) {
     /* A declared length past the limit and every chunked body were refused with the
        head; a client that sends more than it declared is still cut at the limit. */
-    if (!request->too_large && request->body.size() + *upload_size <= kMaxBodyBytes)
+    if (!request->too_large && request->body.size() + *upload_size <= request->limit)
       request->body.append(upload, *upload_size);
     else
       request->too_large = true;
@@ -570,12 +650,47 @@ MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* u
   request->answered = true;
   if (request->too_large) {
     std::string().swap(request->body);
-    return send_text(connection, 413, "request body too large (at most 4096 bytes)");
+    return send_text(connection, 413, too_large(request->limit));
   }
   return route_post(connection, url, request->body);
 }
 
-MHD_Result PreviewServer::Impl::route_get(MHD_Connection* connection, const std::string& url) {
+MHD_Result PreviewServer::Impl::send_frame(MHD_Connection* connection) {
+  std::shared_ptr<const PageState> now;
+  std::shared_ptr<Renderer> r;
+  {
+    std::lock_guard lock(publish_mutex);
+    now = page;
+    r = renderer;
+  }
+  if (!now || !r || now->elements.empty())
+    return send_text(connection, 503, now && !now->error.empty() ? now->error : "no frame yet");
+  /* one picture per display list: the page's next fetch of the same frame is a copy */
+  if (!pictured || pictured->session != now->session || pictured->picture != now->picture) {
+    try {
+      Frame frame;
+      frame.gauge = now->gauge;
+      frame.elements = now->elements;
+      RenderOptions o;
+      o.overlay = now->overlay;
+      if (now->overlay && now->areas) o.boxes = overlay_boxes(frame, *now->areas);
+      Rgba8Image image = r->render(frame, o);
+      auto bytes = encode_png(image);
+      png.assign(bytes.begin(), bytes.end());
+      pictured = now;
+    } catch (const std::exception& e) {
+      return send_text(connection, 500, std::string("the frame cannot be drawn: ") + e.what());
+    }
+  }
+  return send(connection, 200, png, "image/png",
+              {{"Cache-Control", "no-store"},
+               {"X-Morvaltine-Session", now->session.c_str()},
+               {"X-Morvaltine-Frame", std::to_string(now->picture).c_str()}});
+}
+
+MHD_Result PreviewServer::Impl::route_get(MHD_Connection* connection, const std::string& url,
+                                          Request& request) {
+  request.answered = true;
   /* the page and its script, style sheet and icon, from web/ as built in; browsers
      ask for /favicon.ico on their own */
   for (const WebFile& file : web_files()) {
@@ -594,60 +709,108 @@ MHD_Result PreviewServer::Impl::route_get(MHD_Connection* connection, const std:
     MHD_destroy_response(r);
     return result;
   }
-  if (url == "/frame.png" || url == "/state.json") {
-    std::string bytes;
-    {
-      std::lock_guard lock(publish_mutex);
-      bytes = url == "/frame.png" ? png : state;
+  if (url == "/frame.png") return send_frame(connection);
+  if (url == "/state.json") {
+    auto now = latest();
+    if (!now) return send_text(connection, 503, "no state yet");
+    return send(connection, 200, full_json(*now), "application/json", {{"Cache-Control", "no-store"}});
+  }
+  if (url == "/api/journal") {
+    if (!request.asked) {
+      std::lock_guard lock(asks_mutex);
+      if (asks_closing) return send_text(connection, 503, "the server is stopping");
+      request.asked = true;
+      request.answered = false;
+      /* suspended under the lock, so the panel thread resumes it only after this */
+      MHD_suspend_connection(connection);
+      asks.emplace_back(connection, &request);
+      {
+        std::lock_guard queued(queue_mutex);
+        ask_pending = true;
+      }
+      queue_cv.notify_all();
+      return MHD_YES;
     }
-    return send(connection, 200, bytes, url == "/frame.png" ? "image/png" : "application/json",
-                {{"Cache-Control", "no-store"}});
+    std::optional<std::string> text;
+    {
+      std::lock_guard lock(asks_mutex);
+      text.swap(request.journal);
+    }
+    if (!text) return send_text(connection, 503, "no session: the module is not loaded");
+    return send(connection, 200, *text, "text/plain; charset=utf-8",
+                {{"Cache-Control", "no-store"},
+                 {"Content-Disposition", "attachment; filename=\"morvaltine-session.scn\""}});
   }
   if (url == "/sound/click2.wav") return send(connection, 200, wav, "audio/wav");
   if (url == "/events") return stream(connection);
-  if (url == "/api/press" || url == "/api/variable" || url == "/api/overlay" || url == "/api/release")
-    return send_text(connection, 405, "method not allowed: POST");
+  if (kPostRoutes.count(url)) return send_text(connection, 405, "method not allowed: POST");
   return send_text(connection, 404, "not found");
 }
 
 MHD_Result PreviewServer::Impl::route_post(MHD_Connection* connection, const std::string& url,
                                            const std::string& body) {
-  Parsed parsed;
-  if (url == "/api/press")
-    parsed = parse_press(body);
-  else if (url == "/api/variable")
-    parsed = parse_variable(body);
-  else if (url == "/api/overlay")
-    parsed = parse_overlay(body);
-  else if (url == "/api/release")
-    parsed = Parsed{Release{}, 200, ""};
-  else if (url == "/frame.png" || url == "/state.json" || url == "/events" || url == "/sound/click2.wav" ||
-           url == "/favicon.ico" || is_web_file(url))
+  std::optional<PanelCommand> command;
+  if (url == "/api/press" || url == "/api/variable" || url == "/api/overlay" || url == "/api/release") {
+    Parsed parsed = url == "/api/press"      ? parse_press(body)
+                    : url == "/api/variable" ? parse_variable(body)
+                    : url == "/api/overlay"  ? parse_overlay(body)
+                                             : Parsed{Release{}, 200, ""};
+    if (!parsed.event) return send_text(connection, parsed.status, parsed.reason);
+    command = std::move(*parsed.event);
+  } else if (url == "/api/reset") {
+    command = Control::reset;
+  } else if (url == "/api/pause") {
+    command = Control::pause;
+  } else if (url == "/api/resume") {
+    command = Control::resume;
+  } else if (url == "/api/step") {
+    command = Control::step;
+  } else if (url == "/api/scenario") {
+    std::vector<ScenarioCommand> commands;
+    try {
+      commands = parse_scenario(body, kScenarioName);
+    } catch (const BenchError& e) {
+      return send_text(connection, 400, e.what());
+    }
+    if (auto why = scenario_refusal(commands, kScenarioName)) return send_text(connection, 400, *why);
+    command = LoadScenario{std::move(commands)};
+  } else if (kGetRoutes.count(url) || is_web_file(url)) {
     return send_text(connection, 405, "method not allowed: GET");
-  else
+  } else {
     return send_text(connection, 404, "not found");
-  if (!parsed.event) return send_text(connection, parsed.status, parsed.reason);
-  if (!queue_event(std::move(*parsed.event)))
-    return send_text(connection, 503, "the panel is busy or stopping");
-  return send_text(connection, 202, "queued");
+  }
+  std::string refused = queue_command(std::move(*command));
+  if (refused.empty()) return send_text(connection, 202, "queued");
+  return send_text(connection, refused.rfind("not paused", 0) == 0 ? 409 : 503, refused);
 }
 
 ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
-  if (s.sent == s.pending.size()) {
+  while (s.sent == s.pending.size()) {
     s.pending.clear();
     s.sent = 0;
-    std::unique_lock lock(publish_mutex);
-    if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
-    if (version != s.seen) {
-      s.seen = version;
-      s.pending = "id: " + std::to_string(version) + "\ndata: " + state + "\n\n";
+    std::shared_ptr<const PageState> now;
+    {
+      std::lock_guard lock(publish_mutex);
+      if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
+      now = page;
+    }
+    if (now && now != s.sent_state) {
+      /* a stream's first event, and the first of a new session, carry everything */
+      bool full = !s.changes || !s.sent_state || s.sent_state->session != now->session;
+      s.pending = "id: " + now->session + "-" + std::to_string(now->picture) +
+                  "\ndata: " + (full ? full_json(*now) : delta_json(*s.sent_state, *now)) + "\n\n";
+      s.sent_state = std::move(now);
     } else if (Clock::now() - s.last_write >= kStreamKeepAlive) {
       s.pending = ": still here\n\n";
     } else {
-      lock.unlock();
-      /* nothing new: wait, suspended, for the next frame or the keep-alive sweep */
+      /* nothing new: wait, suspended, for the next frame or the keep-alive sweep; a
+         state published since the look above has not woken the waiting yet */
       std::lock_guard wait(waiting_mutex);
       if (streams_closing) return MHD_CONTENT_READER_END_OF_STREAM;
+      {
+        std::lock_guard lock(publish_mutex);
+        if (page != s.sent_state) continue;
+      }
       MHD_suspend_connection(s.connection);
       waiting.push_back(s.connection);
       return 0;
@@ -665,7 +828,10 @@ MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection) {
     --streams;
     return send_text(connection, 503, "too many event streams");
   }
-  auto* s = new Stream{this, connection};
+  /* ?changes=1: the protocol a page follows; the plain stream, every event the whole
+     state, stays for the page that reads it so, until that page takes the other */
+  const char* changes = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "changes");
+  auto* s = new Stream{this, connection, changes != nullptr && std::string_view(changes) == "1"};
   MHD_Response* r = MHD_create_response_from_callback(
       MHD_SIZE_UNKNOWN, 4096,
       [](void* cls, uint64_t, char* buffer, size_t max) -> ssize_t {
@@ -744,63 +910,213 @@ bool PreviewServer::Impl::start(std::string& why) {
 
 void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   std::unique_ptr<Session> session;
-  std::unique_ptr<Renderer> renderer;
-  try {
+  std::unique_ptr<LiveSession> live;
+  std::unique_ptr<ScenarioRunner> runner;
+  std::string session_id, load_error;
+  std::shared_ptr<const std::vector<MouseArea>> areas;
+  std::shared_ptr<const std::deque<LiveSession::LogEntry>> log;
+  ScenarioView scenario;
+  std::shared_ptr<const ScenarioView> scenario_shown;
+  uint64_t next_scenario = 1, next_result = 1;
+  bool paused = false;
+  /* picture numbers count up across sessions, so a page that knows no session ids
+     still takes the first picture of a new one */
+  uint64_t picture = 0;
+  std::vector<FrameElement> drawn;
+  bool drawn_overlay = false;
+  std::string drawn_session;
+
+  auto load = [&] {
     session = std::make_unique<Session>(options.module);
-    renderer = std::make_unique<Renderer>(session->module().bitmaps());
+    live = std::make_unique<LiveSession>(*session);
+    session_id = new_session_id();
+    areas = std::make_shared<const std::vector<MouseArea>>(live->areas());
+    log.reset();
+    load_error.clear();
+  };
+  auto stop_scenario = [&](const char* state) {
+    if (!runner) return;
+    runner.reset();
+    scenario.state = state;
+    scenario.next_line = 0;
+    scenario_shown = std::make_shared<const ScenarioView>(scenario);
+  };
+  auto reset = [&] {
+    stop_scenario("stopped");
+    /* the old gauge is killed and unloaded before the file is opened again, so the
+       module's own state starts from its load as well */
+    live.reset();
+    session.reset();
+    try {
+      load();
+      auto r = std::make_shared<Renderer>(session->module().bitmaps());
+      std::lock_guard lock(publish_mutex);
+      renderer = std::move(r);
+    } catch (const std::exception& e) {
+      live.reset();
+      session.reset();
+      session_id = new_session_id();
+      areas.reset();
+      log.reset();
+      load_error = std::string("the module could not be loaded again: ") + e.what() + "; reset to try again";
+    }
+  };
+  /* One scenario step: the commands up to and including the next that runs frames. */
+  auto scenario_step = [&] {
+    for (int n = 0; n < 1000 && runner && !runner->done(); ++n) {
+      const ScenarioCommand& c = runner->commands()[runner->position()];
+      const bool takes_time = c.op == ScenarioCommand::Op::frame || c.op == ScenarioCommand::Op::click;
+      StepResult r = runner->step();
+      ++scenario.run;
+      ScenarioResult result{next_result++, r.line,   scenario_status(r.status),
+                            r.expected,    r.actual, r.message};
+      scenario.results.push_back(std::move(result));
+      while (scenario.results.size() > kScenarioResultsKept) scenario.results.pop_front();
+      const std::string where = std::string(kScenarioName) + ":" + std::to_string(r.line) + ": ";
+      if (!r.output.empty()) live->note("dump", r.output);
+      if (r.status == StepResult::Status::failed) {
+        ++scenario.failed;
+        live->note("scenario", where + "expectation failed: expected " + r.expected + ", actual " + r.actual);
+      } else if (r.status == StepResult::Status::error) {
+        live->note("error", r.message);
+        stop_scenario("stopped");
+        return;
+      }
+      if (runner->done()) {
+        live->note("scenario", std::string(kScenarioName) + ": done, " + std::to_string(scenario.commands) +
+                                   " commands, " + std::to_string(scenario.failed) +
+                                   " expectation(s) failed");
+        stop_scenario("done");
+        return;
+      }
+      scenario.next_line = runner->commands()[runner->position()].line;
+      scenario_shown = std::make_shared<const ScenarioView>(scenario);
+      if (takes_time) return;
+    }
+  };
+  auto advance = [&] {
+    if (!live) return;
+    if (runner) {
+      scenario_step();
+      return;
+    }
+    try {
+      live->frames(1);
+    } catch (const std::exception& e) {
+      live->note("error", e.what());
+    }
+  };
+  auto run_command = [&](PanelCommand& command, int& steps) {
+    if (auto* e = std::get_if<PanelEvent>(&command)) {
+      if (!live) return;
+      try {
+        live->apply(*e);
+      } catch (const std::exception& x) {
+        live->note("error", x.what());
+      }
+    } else if (auto* c = std::get_if<Control>(&command)) {
+      switch (*c) {
+        case Control::reset: reset(); break;
+        case Control::pause: paused = true; break;
+        case Control::resume: paused = false; break;
+        case Control::step: ++steps; break;
+      }
+    } else if (auto* s = std::get_if<LoadScenario>(&command)) {
+      if (!live) return;
+      stop_scenario("stopped");
+      scenario = ScenarioView{};
+      scenario.id = next_scenario++;
+      scenario.state = "running";
+      scenario.commands = s->commands.size();
+      scenario.next_line = s->commands.front().line;
+      live->note("scenario", std::string(kScenarioName) + ": " + std::to_string(scenario.commands) +
+                                 " commands loaded, run one frame at a time");
+      runner =
+          std::make_unique<ScenarioRunner>(*live, std::move(s->commands), kScenarioName, ScenarioEffects{});
+      scenario_shown = std::make_shared<const ScenarioView>(scenario);
+    }
+  };
+  auto publish = [&](bool first) {
+    auto now = std::make_shared<PageState>(live ? observe(*live) : PageState{});
+    now->session = session_id;
+    now->paused = paused;
+    now->error = load_error;
+    now->areas = areas;
+    if (live) {
+      const auto& l = live->log();
+      uint64_t last = l.empty() ? 0 : l.back().seq;
+      if (!log || (log->empty() ? 0 : log->back().seq) != last)
+        log = std::make_shared<const std::deque<LiveSession::LogEntry>>(l);
+    }
+    now->log = log;
+    now->scenario = scenario_shown;
+    if (picture == 0 || drawn_session != session_id || drawn_overlay != now->overlay ||
+        !same_picture(drawn, now->elements)) {
+      ++picture;
+      drawn = now->elements;
+      drawn_overlay = now->overlay;
+      drawn_session = session_id;
+    }
+    now->picture = picture;
+    {
+      std::lock_guard lock(publish_mutex);
+      if (!first && page && !page_changed(*page, *now)) return;
+      page = std::move(now);
+      ++version;
+    }
+    wake_streams();
+  };
+
+  try {
+    load();
+    renderer = std::make_shared<Renderer>(session->module().bitmaps());
   } catch (...) {
     ready.set_exception(std::current_exception());
     return;
   }
-  {
-    LiveSession live(*session);
-    Pictures pictures(*renderer);
-    using Clock = std::chrono::steady_clock;
-    const auto period =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
-    auto next = Clock::now();
-    bool first = true;
-    std::string last_state;
-    for (;;) {
-      std::vector<PanelEvent> events;
-      {
-        std::unique_lock lock(queue_mutex);
-        if (!first) queue_cv.wait_until(lock, next, [&] { return stopping; });
-        if (stopping) break;
-        events.swap(queue);
+  /* the first frame of a session only switches the display on; a page starts with the second */
+  advance();
+  publish(true);
+  ready.set_value();
+
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+  auto next = Clock::now() + period;
+  for (;;) {
+    std::vector<PanelCommand> commands;
+    {
+      std::unique_lock lock(queue_mutex);
+      queue_cv.wait_until(lock, next, [&] { return stopping || ask_pending; });
+      if (stopping) break;
+      if (ask_pending && Clock::now() < next) {
+        /* a request waits for the journal: answer it between frames, not with an early one */
+        ask_pending = false;
+        lock.unlock();
+        answer_asks(live.get(), false);
+        continue;
       }
-      live.tick(events);
-      try {
-        bool changed = pictures.render(live);
-        std::string now_state = live.state_json(pictures.number);
-        if (changed || now_state != last_state) {
-          std::string encoded;
-          if (changed) {
-            auto bytes = encode_png(pictures.last_image);
-            encoded.assign(bytes.begin(), bytes.end());
-          }
-          {
-            std::lock_guard lock(publish_mutex);
-            if (changed) png.swap(encoded);
-            state = now_state;
-            ++version;
-          }
-          wake_streams();
-          last_state.swap(now_state);
-        }
-      } catch (const std::exception& e) {
-        live.note("error", e.what());
-      }
-      if (first) {
-        first = false;
-        ready.set_value();
-      }
-      next += period;
-      auto now = Clock::now();
-      if (now > next + std::chrono::seconds(1)) next = now;
+      commands.swap(queue);
     }
+    int steps = 0;
+    for (PanelCommand& c : commands) run_command(c, steps);
+    if (!paused)
+      advance();
+    else
+      for (; steps > 0; --steps) advance();
+    publish(false);
+    {
+      std::lock_guard lock(queue_mutex);
+      ask_pending = false;
+    }
+    answer_asks(live.get(), false);
+    next += period;
+    auto now = Clock::now();
+    if (now > next + std::chrono::seconds(1)) next = now;
   }
+  answer_asks(nullptr, true);
   /* the gauge is killed on the thread that ran it */
+  runner.reset();
+  live.reset();
   session.reset();
 }
 
@@ -812,6 +1128,7 @@ PreviewServer::~PreviewServer() {
   impl_->request_stop();
   if (impl_->daemon != nullptr) {
     impl_->wake_streams(true);
+    impl_->answer_asks(nullptr, true);
     MHD_stop_daemon(impl_->daemon);
   }
   if (impl_->panel.joinable()) impl_->panel.join();
@@ -876,6 +1193,7 @@ bool PreviewServer::listen_after_bind() {
   }
   lock.unlock();
   s.wake_streams(true);
+  s.answer_asks(nullptr, true);
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
   return true;

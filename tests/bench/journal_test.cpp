@@ -18,7 +18,7 @@ using Op = bench::ScenarioCommand::Op;
 
 namespace {
 
-constexpr uint32_t kCom1Standby = 617, kHeading = 81;
+constexpr uint32_t kCom1Standby = 617, kHeading = 81, kGroundSpeed = 832;
 
 /* The lines after the header comment. */
 std::string body(const Journal& j) {
@@ -61,6 +61,7 @@ TEST(journal, every_value_parses_back_to_the_same_bits) {
       {kHeading, -nan},
       {kHeading, inf},
       {kHeading, -inf},
+      {kGroundSpeed, 2.5}, /* scenarios take catalogue variables only */
   };
   for (const Case& c : cases) {
     Journal j;
