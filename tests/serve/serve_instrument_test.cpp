@@ -6,6 +6,9 @@
 */
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +27,37 @@
 
 namespace {
 
+/* A server that refuses a body with its head closes the connection while the
+   client may still be sending it: an error for the client to read, not a signal
+   for every test in the binary to die of. */
+const bool kSigpipeIgnored = [] {
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kModule = MORVALTINE_BIN_DIR "/Morvaltine.so";
+
+/* Sends a request head and reads the answer until the server closes or 10 s pass. */
+std::string head_only_answer(int port, const std::string& head) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string got;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return got;
+}
 
 /* A server on a port of its own (or the one given), with its listening thread. */
 struct Server {
@@ -321,18 +351,13 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path << " " << c.body.substr(0, 40);
     EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.path << ": " << r->body;
   }
-  /* without a length the body could not be cut at the limit: refused with the head */
-  auto chunked = client_->Post(
-      "/api/scenario",
-      [](size_t, httplib::DataSink& sink) {
-        sink.write("frame\n", 6);
-        sink.done();
-        return true;
-      },
-      "text/plain");
-  ASSERT_TRUE(chunked);
-  EXPECT_EQ(chunked->status, 413);
-  EXPECT_NE(chunked->body.find("Content-Length of at most 65536 bytes"), std::string::npos) << chunked->body;
+  /* without a length the body could not be cut at the limit: refused with the head,
+     which is all this client sends (a body sent after it would meet a closed socket) */
+  std::string chunked = head_only_answer(
+      server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
+                         "\r\nTransfer-Encoding: chunked\r\n\r\n");
+  EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked;
+  EXPECT_NE(chunked.find("Content-Length of at most 65536 bytes"), std::string::npos) << chunked;
   auto foreign = client_->Post("/api/reset", {{"Origin", "http://evil.example"}}, "{}", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
