@@ -28,10 +28,34 @@ window.morvaltine = preview;
 
 /* ---- the server's back end ---- */
 
+/* An event of the server's changes stream folded into the last whole state: it names
+   only the variables, texts, log entries and scenario results that are new. A whole
+   state (the first event, and the first of a new session) stands as it is. */
+function fold(whole, ev) {
+  if (ev.full || !whole || ev.session !== whole.session) return ev;
+  const next = Object.assign({}, whole);
+  for (const k of ["frame", "frames", "paused", "held", "overlay", "journal", "error"]) if (k in ev) next[k] = ev[k];
+  const merge = (list, changes, key) => {
+    if (!changes || !changes.length) return list;
+    const by = new Map(changes.map((c) => [c[key], c]));
+    return list.map((item) => (by.has(item[key]) ? Object.assign({}, item, by.get(item[key])) : item));
+  };
+  next.variables = merge(whole.variables, ev.variables, "id");
+  next.texts = merge(whole.texts, ev.texts, "name");
+  if (ev.log && ev.log.length) next.log = whole.log.concat(ev.log).slice(-200);
+  if (ev.scenario) {
+    const before = whole.scenario || {};
+    const kept = before.id === ev.scenario.id ? before.results || [] : [];
+    next.scenario = Object.assign({}, before, ev.scenario,
+                                  { results: kept.concat(ev.scenario.results || []).slice(-200) });
+  }
+  return next;
+}
+
 const SESSION_FEATURES = ["reset", "pause", "step", "saveScenario", "loadScenario"];
 
 function serveBackend() {
-  let listener, events, lost = false, features = new Set(), shownAsked = 0, fetches = 0;
+  let listener, events, lost = false, features = new Set(), shownAsked = 0, fetches = 0, whole = null;
   /* One request at a time, in order: a release sent beside its press could overtake
      it on another connection and leave the button held. */
   let queue = Promise.resolve();
@@ -77,7 +101,8 @@ function serveBackend() {
         if (lost) listener.restarted(); /* a server that came back is a new session */
       };
       events.onmessage = (ev) => {
-        const state = JSON.parse(ev.data);
+        const state = fold(whole, JSON.parse(ev.data));
+        whole = state;
         if (lost) { lost = false; listener.connected(true); }
         features = new Set(typeof state.paused === "boolean" ? SESSION_FEATURES : state.features || []);
         listener.state(state);
@@ -86,6 +111,7 @@ function serveBackend() {
       events.onerror = () => {
         if (!lost) { lost = true; listener.connected(false, "Disconnected from the bench: waiting for it to come back"); }
         shownAsked = 0;
+        whole = null; /* the next stream starts with a whole state */
       };
     },
     press: (x, y, button) => post("/api/press", { x, y, button }),

@@ -828,10 +828,9 @@ MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection) {
     --streams;
     return send_text(connection, 503, "too many event streams");
   }
-  /* ?changes=1: the protocol a page follows; the plain stream, every event the whole
-     state, stays for the page that reads it so, until that page takes the other */
-  const char* changes = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "changes");
-  auto* s = new Stream{this, connection, changes != nullptr && std::string_view(changes) == "1"};
+  /* ?whole=1: every event the whole state, for a script that wants no folding */
+  const char* whole = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "whole");
+  auto* s = new Stream{this, connection, !(whole != nullptr && std::string_view(whole) == "1")};
   MHD_Response* r = MHD_create_response_from_callback(
       MHD_SIZE_UNKNOWN, 4096,
       [](void* cls, uint64_t, char* buffer, size_t max) -> ssize_t {

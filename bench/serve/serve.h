@@ -15,11 +15,10 @@
 **   GET  /state.json       the whole state, as the first event of a stream
 **   GET  /frame.png        the picture of the latest state; X-Morvaltine-Session
 **                          and X-Morvaltine-Frame name it
-**   GET  /events?changes=1 server-sent events, `id: SESSION-FRAME`; the first event,
+**   GET  /events         server-sent events, `id: SESSION-FRAME`; the first event,
 **                          and the first of a new session, the whole state; each
-**                          later one only what changed
-**   GET  /events           the same events, each one the whole state (the page
-**                          served today reads these)
+**                          later one only what changed (?whole=1: every event the
+**                          whole state)
 **   GET  /api/journal      the journal, text/plain, Content-Disposition attachment
 **                          filename "morvaltine-session.scn"
 **   GET  /sound/click2.wav the click
@@ -53,7 +52,7 @@
 ** results [{seq, line, status: ok|failed|error, expected?, actual?, message?}]}
 ** (the last 200 results), error? (the module could not be loaded again).
 **
-** A changes event: session, frame, frames, paused, held, overlay, variables [{id,
+** A changes event (of /events): session, frame, frames, paused, held, overlay, variables [{id,
 ** value, text?, raw?}] (those changed) and log (entries newer than the last event's)
 ** always, the two arrays possibly empty; texts [{name, text, hidden}] (those
 ** changed), journal, scenario (results newer than the last event's) and error only

@@ -81,7 +81,7 @@ class EventReader {
     client_.set_read_timeout(10, 0);
     thread_ = std::thread([this] {
       std::string buffer;
-      client_.Get("/events?changes=1", [&](const char* data, size_t n) {
+      client_.Get("/events", [&](const char* data, size_t n) {
         buffer.append(data, n);
         for (size_t end; (end = buffer.find("\n\n")) != std::string::npos;) {
           std::string event = buffer.substr(0, end);
