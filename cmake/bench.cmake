@@ -1,17 +1,8 @@
 # The gauge bench: the substitute host.
 set(MORVALTINE_BENCH_CORE_SOURCES
-  bench/core/frame.cpp
-  bench/core/variables.cpp
+  ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
   bench/load/files.cpp
-  bench/core/host.cpp
-  bench/core/mouse.cpp
-  bench/core/radio_model.cpp
-  bench/core/session.cpp
-  bench/core/live_session.cpp
-  bench/core/journal.cpp
-  bench/core/scenario.cpp
-  bench/core/scenario_runner.cpp
   bench/cli/commands.cpp
 )
 if(MORVALTINE_WIN32)

@@ -80,16 +80,7 @@ if(NOT EXISTS ${MORVALTINE_SYSINC}/nlohmann)
   file(CREATE_LINK /usr/include/nlohmann ${MORVALTINE_SYSINC}/nlohmann SYMBOLIC)
 endif()
 add_executable(morvaltine_web_core
-  bench/core/frame.cpp
-  bench/core/variables.cpp
-  bench/core/host.cpp
-  bench/core/mouse.cpp
-  bench/core/radio_model.cpp
-  bench/core/session.cpp
-  bench/core/live_session.cpp
-  bench/core/journal.cpp
-  bench/core/scenario.cpp
-  bench/core/scenario_runner.cpp
+  ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/render/renderer.cpp
   bench/render/text.cpp
   bench/render/glyph_table.cpp

@@ -4,26 +4,14 @@
 */
 #include "bench/core/live_session.h"
 
-#include <cctype>
 #include <exception>
 #include <nlohmann/json.hpp>
 
 #include "bench/core/frame_json.h"
+#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 
 namespace bench {
-
-namespace {
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-}  // namespace
 
 const char* sound_url(std::string_view file) {
   if (equal_nocase(file, "sound\\click2.wav") || equal_nocase(file, "sound/click2.wav"))
@@ -191,6 +179,21 @@ void LiveSession::tick(std::span<const PanelEvent> events) {
   }
 }
 
+nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas) {
+  auto out = nlohmann::ordered_json::array();
+  for (const MouseArea& a : areas)
+    out.push_back({{"number", a.number},
+                   {"name", a.name},
+                   {"x", a.box.x},
+                   {"y", a.box.y},
+                   {"w", a.box.w},
+                   {"h", a.box.h},
+                   {"cursor", a.cursor},
+                   {"flags", a.flags},
+                   {"repeats", repeats(a, MouseButton::left)}});
+  return out;
+}
+
 std::string LiveSession::state_json(uint64_t picture) const {
   nlohmann::ordered_json j;
   j["frame"] = picture;
@@ -228,17 +231,7 @@ std::string LiveSession::state_json(uint64_t picture) const {
                        {"h", e.box_h},
                        {"text", e.text},
                        {"hidden", e.hidden}});
-  auto& as = j["areas"] = nlohmann::ordered_json::array();
-  for (const MouseArea& a : areas_)
-    as.push_back({{"number", a.number},
-                  {"name", a.name},
-                  {"x", a.box.x},
-                  {"y", a.box.y},
-                  {"w", a.box.w},
-                  {"h", a.box.h},
-                  {"cursor", a.cursor},
-                  {"flags", a.flags},
-                  {"repeats", repeats(a, MouseButton::left)}});
+  j["areas"] = areas_json(areas_);
   auto& l = j["log"] = nlohmann::ordered_json::array();
   for (const LogEntry& e : log_) {
     nlohmann::ordered_json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <variant>
@@ -67,6 +68,9 @@ class HoldRepeat {
 /* Where the page finds a sound the bench ships, by the name the module asks for
    (as "its simulator folder"), or null. */
 const char* sound_url(std::string_view file);
+
+/* The mouse areas as the page reads them: number, name, box, cursor, flags, repeats. */
+nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas);
 
 class LiveSession {
  public:

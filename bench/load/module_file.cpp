@@ -92,8 +92,6 @@ std::string elf_problem(const std::string& path) {
 }
 #endif
 
-constexpr size_t kMaxGauges = 64;
-
 }  // namespace
 
 ModuleFile ModuleFile::open(const std::string& path) {
@@ -131,21 +129,6 @@ ModuleFile::ModuleFile(ModuleFile&& other) noexcept
 
 ModuleFile::~ModuleFile() {
   if (handle_ != nullptr) close_library(handle_);
-}
-
-std::vector<GAUGEHDR*> ModuleFile::gauges() const {
-  std::vector<GAUGEHDR*> out;
-  /* the table is declared with room for one gauge and its end; a module with more
-     carries them in the same array, so walk it as the host does, up to the null */
-  GAUGEHDR** table = linkage_->gauge_table;
-  for (size_t i = 0; i < kMaxGauges && table[i] != nullptr; ++i) out.push_back(table[i]);
-  return out;
-}
-
-GAUGEHDR* ModuleFile::gauge(std::string_view name) const {
-  for (GAUGEHDR* g : gauges())
-    if (g->gauge_name != nullptr && name == g->gauge_name) return g;
-  throw BenchError(path_ + " offers no gauge \"" + std::string(name) + "\"");
 }
 
 std::map<uint32_t, std::vector<uint8_t>> ModuleFile::bitmaps() const {

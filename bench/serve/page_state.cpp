@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/core/frame_json.h"
+#include "bench/core/live_session.h"
 #include "bench/core/variables.h"
 
 namespace bench::serve {
@@ -151,18 +152,7 @@ std::string full_json(const PageState& s) {
   auto& texts = j["texts"] = json::array();
   for (const FrameElement& e : s.elements)
     if (e.kind == ElementKind::string) texts.push_back(text_json(s.gauge, e, true));
-  auto& as = j["areas"] = json::array();
-  if (s.areas)
-    for (const MouseArea& a : *s.areas)
-      as.push_back({{"number", a.number},
-                    {"name", a.name},
-                    {"x", a.box.x},
-                    {"y", a.box.y},
-                    {"w", a.box.w},
-                    {"h", a.box.h},
-                    {"cursor", a.cursor},
-                    {"flags", a.flags},
-                    {"repeats", repeats(a, MouseButton::left)}});
+  j["areas"] = s.areas ? areas_json(*s.areas) : json::array();
   j["log"] = log_json(s, 0);
   j["scenario"] = scenario_json(s, 0);
   if (!s.error.empty()) j["error"] = s.error;

@@ -33,6 +33,7 @@
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
+#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
@@ -108,14 +109,6 @@ bool is_ip_literal(std::string_view h) {
       return false;
   }
   return dots == 3;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 /* The bound address as it stands in a Host header: IPv6 in brackets. */

@@ -39,10 +39,6 @@ bool unpack_bitmaps(const PackedBitmap* rows) {
 
 namespace bench {
 
-namespace {
-constexpr size_t kMaxGauges = 64;
-}
-
 ModuleFile ModuleFile::open(const std::string& path) {
   ModuleFile m;
   m.path_ = path;
@@ -64,19 +60,6 @@ ModuleFile::ModuleFile(ModuleFile&& other) noexcept
       import_table_(other.import_table_) {}
 
 ModuleFile::~ModuleFile() = default;
-
-std::vector<GAUGEHDR*> ModuleFile::gauges() const {
-  std::vector<GAUGEHDR*> out;
-  GAUGEHDR** table = linkage_->gauge_table;
-  for (size_t i = 0; i < kMaxGauges && table[i] != nullptr; ++i) out.push_back(table[i]);
-  return out;
-}
-
-GAUGEHDR* ModuleFile::gauge(std::string_view name) const {
-  for (GAUGEHDR* g : gauges())
-    if (g->gauge_name != nullptr && name == g->gauge_name) return g;
-  throw BenchError(path_ + " offers no gauge \"" + std::string(name) + "\"");
-}
 
 std::map<uint32_t, std::vector<uint8_t>> ModuleFile::bitmaps() const {
   std::map<uint32_t, std::vector<uint8_t>> out;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bench/serve/serve.h"
+#include "tests/serve/live_server.h"
 
 namespace {
 
@@ -17,17 +18,11 @@ using json = nlohmann::json;
 class ServeHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<bench::serve::PreviewServer>(
-        bench::ServeOptions{MORVALTINE_BIN_DIR "/Morvaltine.so", "127.0.0.1", 0});
-    port_ = server_->bind_to_any_port();
+    server_ = std::make_unique<serve_test::LiveServer>();
+    port_ = server_->port;
     ASSERT_GT(port_, 0);
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_read_timeout(5, 0);
-  }
-  void TearDown() override {
-    server_->stop();
-    if (listener_.joinable()) listener_.join();
   }
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -67,9 +62,8 @@ class ServeHttp : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<bench::serve::PreviewServer> server_;
+  std::unique_ptr<serve_test::LiveServer> server_;
   int port_ = 0;
-  std::thread listener_;
   std::unique_ptr<httplib::Client> client_;
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bench/serve/serve.h"
+#include "tests/serve/live_server.h"
 
 namespace {
 
@@ -21,15 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 /* Sends `request` (in pieces, so a refusal may come before the end), returns what came back. */
 std::string round_trip(int port, const std::string& request, size_t piece = 64 << 10) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return "";
-  }
+  int fd = serve_test::connect_loopback(port);
+  if (fd < 0) return "";
   for (size_t at = 0; at < request.size(); at += piece) {
     pollfd answered{fd, POLLIN, 0};
     if (poll(&answered, 1, 0) > 0) break; /* refused early: the rest is not wanted */
@@ -68,22 +62,15 @@ int status_of(const std::string& response) {
 class ServeHygiene : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<bench::serve::PreviewServer>(
-        bench::ServeOptions{MORVALTINE_BIN_DIR "/Morvaltine.so", "127.0.0.1", 0});
-    port_ = server_->bind_to_any_port();
+    server_ = std::make_unique<serve_test::LiveServer>();
+    port_ = server_->port;
     ASSERT_GT(port_, 0);
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
-  }
-  void TearDown() override {
-    server_->stop();
-    if (listener_.joinable()) listener_.join();
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
   std::string origin() const { return "Origin: http://127.0.0.1:" + std::to_string(port_) + "\r\n"; }
 
-  std::unique_ptr<bench::serve::PreviewServer> server_;
+  std::unique_ptr<serve_test::LiveServer> server_;
   int port_ = 0;
-  std::thread listener_;
 };
 
 std::string chunked(size_t total) {

@@ -24,6 +24,7 @@
 #include "bench/render/png.h"
 #include "bench/serve/page_state.h"
 #include "bench/serve/serve.h"
+#include "tests/serve/live_server.h"
 
 namespace {
 
@@ -38,41 +39,22 @@ const bool kSigpipeIgnored = [] {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr const char* kModule = MORVALTINE_BIN_DIR "/Morvaltine.so";
+using serve_test::kModule;
+using Server = serve_test::LiveServer;
 
 /* Sends a request head and reads the answer until the server closes or 10 s pass. */
 std::string head_only_answer(int port, const std::string& head) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fd = serve_test::connect_loopback(port);
   std::string got;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+  if (fd >= 0 && send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
     timeval wait{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char buffer[4096];
     for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   return got;
 }
-
-/* A server on a port of its own (or the one given), with its listening thread. */
-struct Server {
-  explicit Server(int wanted = 0) : server(bench::ServeOptions{kModule, "127.0.0.1", wanted}) {
-    port = wanted == 0 ? server.bind_to_any_port() : (server.bind(wanted) ? wanted : -1);
-    if (port > 0) listener = std::thread([this] { server.listen_after_bind(); });
-  }
-  ~Server() {
-    server.stop();
-    if (listener.joinable()) listener.join();
-  }
-  bench::serve::PreviewServer server;
-  int port = -1;
-  std::thread listener;
-};
 
 /* Events read on a thread of their own, each event's data parsed. */
 class EventReader {

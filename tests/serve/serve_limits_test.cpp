@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/serve/live_server.h"
+
 extern char** environ;
 
 namespace {
@@ -31,17 +33,7 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 
 struct Socket {
   int fd = -1;
-  explicit Socket(int port) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
+  explicit Socket(int port) { fd = serve_test::connect_loopback(port); }
   Socket(Socket&& o) noexcept : fd(o.fd) { o.fd = -1; }
   Socket(const Socket&) = delete;
   ~Socket() {
