@@ -22,13 +22,6 @@ if(NOT found EQUAL 0)
 endif()
 separate_arguments(host_font_flags UNIX_COMMAND "${host_font_flags}")
 
-set(MORVALTINE_ART_SOURCES
-  ${CMAKE_SOURCE_DIR}/resources/canvas.cpp
-  ${CMAKE_SOURCE_DIR}/resources/pixel_font.cpp
-  ${CMAKE_SOURCE_DIR}/resources/bitmap_set.cpp
-  ${CMAKE_SOURCE_DIR}/resources/faceplate.cpp
-  ${CMAKE_SOURCE_DIR}/resources/bitmap_files.cpp
-)
 set(host_dir ${CMAKE_BINARY_DIR}/host)
 set(bitmap_table ${CMAKE_BINARY_DIR}/generated/bitmaps/packed_bitmaps.cpp)
 set(glyph_table ${CMAKE_BINARY_DIR}/generated/glyphs/glyph_table.cpp)

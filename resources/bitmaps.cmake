@@ -1,13 +1,6 @@
 # The bitmap set: drawn by code at build time. morvaltine_art is the drawing library
 # (tests, bench); MORVALTINE_BITMAP_SOURCES is what the module compiles: the generated
 # table natively, the generated resource script on Windows.
-set(MORVALTINE_ART_SOURCES
-  ${CMAKE_SOURCE_DIR}/resources/canvas.cpp
-  ${CMAKE_SOURCE_DIR}/resources/pixel_font.cpp
-  ${CMAKE_SOURCE_DIR}/resources/bitmap_set.cpp
-  ${CMAKE_SOURCE_DIR}/resources/faceplate.cpp
-  ${CMAKE_SOURCE_DIR}/resources/bitmap_files.cpp
-)
 # No fused multiply-add and no x87: the same pixels whatever compiler draws them.
 set(MORVALTINE_ART_FLAGS -ffp-contract=off)
 if(MORVALTINE_WIN32)

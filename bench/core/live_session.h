@@ -69,8 +69,16 @@ class HoldRepeat {
    (as "its simulator folder"), or null. */
 const char* sound_url(std::string_view file);
 
-/* The mouse areas as the page reads them: number, name, box, cursor, flags, repeats. */
+/* The parts of the page's state, as the page reads them wherever the session runs. */
+/* the mouse areas: number, name, box, cursor, flags, repeats */
 nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas);
+/* a variable: id, with `full` its name, type, unit and group, then value, and for a
+   frequency its text and raw digits */
+nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full);
+/* a string element: name, with `full` its box, then text and hidden */
+nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full);
+/* the hold-repeat schedule */
+nlohmann::ordered_json repeat_json();
 
 class LiveSession {
  public:
@@ -132,5 +140,8 @@ class LiveSession {
   Journal journal_;
   bool journal_full_noted_ = false;
 };
+
+/* a log entry: seq, kind, text, and a sound's URL */
+nlohmann::ordered_json log_entry_json(const LiveSession::LogEntry& e);
 
 }  // namespace bench

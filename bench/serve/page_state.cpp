@@ -35,37 +35,14 @@ uint64_t last_result(const PageState& s) {
 }
 
 json variable_json(const VariableValue& v, bool full) {
-  const VariableInfo* info = find_variable(v.id);
-  json e = {{"id", v.id}};
-  if (full && info != nullptr)
-    e.update(json{{"name", info->name},
-                  {"type", info->type == VarType::bcd32 ? "bcd32" : "float64"},
-                  {"unit", info->unit},
-                  {"group", info->group}});
-  e["value"] = number(v.value);
-  if (info != nullptr && info->type == VarType::bcd32) {
-    e["text"] = bcd_to_mhz_text(v.raw);
-    e["raw"] = hex(v.raw);
-  }
-  return e;
-}
-
-json text_json(const std::string& gauge, const FrameElement& e, bool full) {
-  json t = {{"name", element_name(gauge, e.index)}};
-  if (full) t.update(json{{"x", e.x}, {"y", e.y}, {"w", e.box_w}, {"h", e.box_h}});
-  t["text"] = e.text;
-  t["hidden"] = e.hidden;
-  return t;
+  return bench::variable_json(v.id, v.value, v.raw, full);
 }
 
 json log_json(const PageState& s, uint64_t after) {
   json l = json::array();
   if (!s.log) return l;
   for (const LiveSession::LogEntry& e : *s.log) {
-    if (e.seq <= after) continue;
-    json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
-    if (e.sound) x["sound"] = e.sound;
-    l.push_back(x);
+    if (e.seq > after) l.push_back(log_entry_json(e));
   }
   return l;
 }
@@ -143,9 +120,7 @@ bool page_changed(const PageState& before, const PageState& now) {
 std::string full_json(const PageState& s) {
   json j = head_json(s);
   j["full"] = true;
-  j["repeat"] = {{"fps", kFramesPerSecond},
-                 {"delay_frames", kRepeatDelayFrames},
-                 {"period_frames", kRepeatPeriodFrames}};
+  j["repeat"] = repeat_json();
   j["journal"] = journal_json(s.journal);
   auto& vars = j["variables"] = json::array();
   for (const VariableValue& v : s.variables) vars.push_back(variable_json(v, true));

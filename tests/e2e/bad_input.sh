@@ -9,11 +9,7 @@ bench=build/native/bin/morvaltine-bench
 module=build/native/bin/Morvaltine.so
 wbench=build/win32/bin/morvaltine-bench.exe
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && echo "$2" | sed 's/^/     /'; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+source tests/e2e/lib/tally.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

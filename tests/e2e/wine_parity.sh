@@ -11,11 +11,7 @@ native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
 export WINEDEBUG=-all
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1"; [ $# -gt 1 ] && echo "$2" | sed 's/^/     /'; }
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit; }
+source tests/e2e/lib/tally.sh
 
 for f in "$native_bin/morvaltine-bench" "$native_bin/Morvaltine.so" "$win32_bin/morvaltine-bench.exe" \
          "$win32_bin/Morvaltine.gau"; do

@@ -31,36 +31,13 @@ class ServeHttp : public ::testing::Test {
     return client_->Post(path.c_str(), headers, body, "application/json");
   }
 
-  json state() {
-    auto r = client_->Get("/state.json");
-    EXPECT_TRUE(r && r->status == 200);
-    return r ? json::parse(r->body) : json();
-  }
-
-  /* The panel thread publishes at 18 frames a second; waits for a state that shows what is asked. */
+  json state() { return serve_test::state_of(*client_); }
   template <class Pred>
   json wait_for(Pred pred) {
-    json s;
-    for (int i = 0; i < 250; ++i) {
-      s = state();
-      if (pred(s)) return s;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "state never showed it: " << s.dump();
-    return s;
+    return serve_test::wait_for_state(*client_, pred, 250);
   }
-
-  static std::string variable_text(const json& s, uint32_t id) {
-    for (const auto& v : s["variables"])
-      if (v["id"] == id) return v.contains("text") ? v["text"].get<std::string>() : v["value"].dump();
-    return "";
-  }
-
-  static bool log_has(const json& s, const std::string& part) {
-    for (const auto& e : s["log"])
-      if (e["text"].get<std::string>().find(part) != std::string::npos) return true;
-    return false;
-  }
+  static std::string variable_text(const json& s, uint32_t id) { return serve_test::variable_text(s, id); }
+  static bool log_has(const json& s, const std::string& part) { return serve_test::log_has(s, part); }
 
   std::unique_ptr<serve_test::LiveServer> server_;
   int port_ = 0;

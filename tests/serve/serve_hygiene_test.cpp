@@ -5,11 +5,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -18,41 +16,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-/* Sends `request` (in pieces, so a refusal may come before the end), returns what came back. */
-std::string round_trip(int port, const std::string& request, size_t piece = 64 << 10) {
-  int fd = serve_test::connect_loopback(port);
-  if (fd < 0) return "";
-  for (size_t at = 0; at < request.size(); at += piece) {
-    pollfd answered{fd, POLLIN, 0};
-    if (poll(&answered, 1, 0) > 0) break; /* refused early: the rest is not wanted */
-    if (send(fd, request.data() + at, std::min(piece, request.size() - at), MSG_NOSIGNAL) <= 0) break;
-  }
-  std::string got;
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) {
-      /* an answer with a body of known length is complete once that much is in */
-      auto end = got.find("\r\n\r\n");
-      auto length = got.find("Content-Length: ");
-      if (end != std::string::npos && length != std::string::npos &&
-          got.size() >= end + 4 + std::stoul(got.substr(length + 16)))
-        break;
-      if (end != std::string::npos && got.find("text/event-stream") != std::string::npos &&
-          got.find("\n\n", end + 4) != std::string::npos)
-        break;
-      continue;
-    }
-    char buffer[65536];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return got;
-}
+using serve_test::round_trip;
 
 int status_of(const std::string& response) {
   if (response.rfind("HTTP/1.", 0) != 0 || response.size() < 12) return 0;

@@ -42,20 +42,6 @@ using namespace std::chrono_literals;
 using serve_test::kModule;
 using Server = serve_test::LiveServer;
 
-/* Sends a request head and reads the answer until the server closes or 10 s pass. */
-std::string head_only_answer(int port, const std::string& head) {
-  int fd = serve_test::connect_loopback(port);
-  std::string got;
-  if (fd >= 0 && send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
-    timeval wait{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) got.append(buffer, static_cast<size_t>(n));
-  }
-  if (fd >= 0) close(fd);
-  return got;
-}
-
 /* Events read on a thread of their own, each event's data parsed. */
 class EventReader {
  public:
@@ -135,37 +121,18 @@ class ServeInstrument : public ::testing::Test {
     ASSERT_TRUE(r) << path;
     ASSERT_EQ(r->status, 202) << path << ": " << r->body;
   }
-  json state() {
-    auto r = client_->Get("/state.json");
-    EXPECT_TRUE(r && r->status == 200);
-    return r ? json::parse(r->body) : json();
-  }
+  json state() { return serve_test::state_of(*client_); }
   template <class Pred>
   json wait_for(Pred pred) {
-    json s;
-    for (int i = 0; i < 500; ++i) {
-      s = state();
-      if (pred(s)) return s;
-      std::this_thread::sleep_for(20ms);
-    }
-    ADD_FAILURE() << "state never showed it: " << s.dump().substr(0, 2000);
-    return s;
+    return serve_test::wait_for_state(*client_, pred, 500);
   }
   std::string get(const char* path) {
     auto r = client_->Get(path);
     EXPECT_TRUE(r && r->status == 200) << path;
     return r ? r->body : "";
   }
-  static std::string text_of(const json& s, uint32_t id) {
-    for (const auto& v : s["variables"])
-      if (v["id"] == id) return v.contains("text") ? v["text"].get<std::string>() : v["value"].dump();
-    return "";
-  }
-  static bool log_has(const json& s, const std::string& part) {
-    for (const auto& e : s["log"])
-      if (e["text"].get<std::string>().find(part) != std::string::npos) return true;
-    return false;
-  }
+  static std::string text_of(const json& s, uint32_t id) { return serve_test::variable_text(s, id); }
+  static bool log_has(const json& s, const std::string& part) { return serve_test::log_has(s, part); }
   void pause() {
     posted("/api/pause");
     wait_for([](const json& s) { return s["paused"] == true; });
@@ -335,7 +302,7 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
   }
   /* without a length the body could not be cut at the limit: refused with the head,
      which is all this client sends (a body sent after it would meet a closed socket) */
-  std::string chunked = head_only_answer(
+  std::string chunked = serve_test::round_trip(
       server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
                          "\r\nTransfer-Encoding: chunked\r\n\r\n");
   EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked;
