@@ -2,8 +2,12 @@
 set(MORVALTINE_BENCH_CORE_SOURCES
   ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
+  bench/load/image_check.cpp
   bench/cli/commands.cpp
 )
+if(NOT MORVALTINE_WIN32)
+  list(APPEND MORVALTINE_BENCH_CORE_SOURCES bench/load/elf_check.cpp)
+endif()
 if(MORVALTINE_WIN32)
   # Header-only Debian libraries, seen through their own folders only.
   set(MORVALTINE_SYSINC ${CMAKE_BINARY_DIR}/sysinc)
