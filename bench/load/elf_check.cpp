@@ -150,7 +150,7 @@ class ElfCheck {
   uint64_t strtab_ = 0, strsz_ = 0, symtab_ = 0, nsyms_ = 0;
   std::map<uint64_t, Rel> relocated_;
   std::vector<ElfW(Shdr)> sections_;
-      /* the allocated ones, where the file keeps them */ /* target address → its relocation */
+  /* the allocated ones, where the file keeps them */ /* target address → its relocation */
 };
 
 std::string ElfCheck::run() {
