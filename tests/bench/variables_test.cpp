@@ -25,6 +25,8 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
       {81, "1e3", 1000},
       {23, "0x1825", 0x1825},
       {23, "118.25", 0x1825},
+      {23, "100.00", 0x0000},
+      {23, "199.99", 0x9999},
       {617, "121.5", 0x2150},
       {873, "108.20", 0x0820},
       {23, "6181", 6181},
@@ -40,6 +42,14 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
     ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
     EXPECT_EQ(*v, c.expected) << c.text;
   }
+}
+
+TEST(variable_id, every_32_bit_identifier_is_taken_and_nothing_beyond) {
+  EXPECT_EQ(bench::parse_id("0xFFFFFFFF"), 4294967295u);
+  EXPECT_EQ(bench::parse_id("4294967295"), 4294967295u);
+  EXPECT_EQ(bench::parse_id("0"), 0u);
+  EXPECT_FALSE(bench::parse_id("0x100000000"));
+  EXPECT_FALSE(bench::parse_id("-1"));
 }
 
 TEST(variable_value, nan_and_negative_zero_keep_what_they_are) {
