@@ -3,6 +3,7 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
   bench/load/image_check.cpp
+  bench/load/pe_check.cpp
   bench/cli/commands.cpp
 )
 if(NOT MORVALTINE_WIN32)

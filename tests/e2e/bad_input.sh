@@ -5,6 +5,7 @@
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 export WINEDEBUG=-all
+export WINEDLLOVERRIDES=winedbg.exe=d # no crash debugger: a fault ends the process
 bench=build/native/bin/morvaltine-bench
 module=build/native/bin/Morvaltine.so
 wbench=build/win32/bin/morvaltine-bench.exe

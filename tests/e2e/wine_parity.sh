@@ -10,6 +10,7 @@ root=$PWD
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
 export WINEDEBUG=-all
+export WINEDLLOVERRIDES=winedbg.exe=d # no crash debugger: a fault ends the process
 
 source tests/e2e/lib/tally.sh
 
