@@ -46,7 +46,8 @@ if(MORVALTINE_WIN32)
   target_include_directories(morvaltine_module PRIVATE ${CMAKE_SOURCE_DIR})
 else()
   # The same code as an object library for the tests, and as a shared module for the bench.
-  add_library(morvaltine_module_code OBJECT ${MORVALTINE_MODULE_SOURCES} host/platform_native.cpp)
+  add_library(morvaltine_module_code OBJECT ${MORVALTINE_MODULE_SOURCES} host/platform_native.cpp
+              host/platform_format.cpp)
   target_include_directories(morvaltine_module_code PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_module_code PRIVATE ${MORVALTINE_WARNINGS} ${MORVALTINE_MODULE_FLAGS})
   set_target_properties(morvaltine_module_code PROPERTIES POSITION_INDEPENDENT_CODE ON

@@ -61,7 +61,8 @@ add_custom_command(
   VERBATIM)
 
 # The module, as in the other builds: no exceptions, no RTTI, no static constructors.
-add_library(morvaltine_web_module OBJECT ${MORVALTINE_MODULE_SOURCES} host/platform_web.cpp ${bitmap_table})
+add_library(morvaltine_web_module OBJECT ${MORVALTINE_MODULE_SOURCES} host/platform_web.cpp
+            host/platform_format.cpp ${bitmap_table})
 target_include_directories(morvaltine_web_module PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(morvaltine_web_module PRIVATE ${MORVALTINE_WEB_WARNINGS}
                        -fno-exceptions -fno-rtti -fno-threadsafe-statics -O3)
