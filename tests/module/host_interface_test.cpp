@@ -11,6 +11,7 @@
 
 #include "host/gauge_interface.h"
 #include "host/platform.h"
+#include "host/x87.h"
 
 namespace {
 
@@ -158,3 +159,15 @@ TEST(host_interface, record_fields_in_the_host_order) {
 }
 
 }  // namespace
+
+/* The word the module's platform calls run under: 53 bits (bits 8-9: 10), to
+   nearest (bits 10-11: 00), every other bit of the host's word kept. */
+TEST(host_interface, the_module_forces_53_bits_to_nearest_and_keeps_the_rest) {
+  struct Case {
+    uint16_t host;
+    uint16_t forced;
+  };
+  for (Case c : {Case{0x037F, 0x027F}, Case{0x007F, 0x027F}, Case{0x0F7F, 0x027F}, Case{0x067F, 0x027F},
+                 Case{0x1C72, 0x1272}, Case{0x0000, 0x0200}})
+    EXPECT_EQ(x87_double_word(c.host), c.forced) << std::hex << c.host;
+}
