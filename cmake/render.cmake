@@ -40,7 +40,7 @@ endif()
 # morvaltine_bench_core may be declared after this file; links resolve at generation.
 if(NOT MORVALTINE_WIN32)
   find_package(benchmark REQUIRED)
-  add_executable(morvaltine_perf bench/perf/perf_main.cpp bench/perf/allocation_counter.cpp
+  add_executable(morvaltine_perf bench/perf/perf_main.cpp bench/base/allocation_counter.cpp
                                bench/perf/preview_attack.cpp)
   set_target_properties(morvaltine_perf PROPERTIES OUTPUT_NAME morvaltine-perf)
   target_compile_options(morvaltine_perf PRIVATE ${MORVALTINE_WARNINGS})

@@ -49,7 +49,7 @@ add_custom_command(
   COMMAND ${MORVALTINE_HOST_CXX} -std=c++20 -O2 -I${CMAKE_SOURCE_DIR} ${glyph_sources} ${host_font_flags}
           -o ${host_dir}/make_glyphs
   DEPENDS ${glyph_sources} ${CMAKE_SOURCE_DIR}/bench/render/freetype_faces.h
-          ${CMAKE_SOURCE_DIR}/bench/render/glyph_table.h ${CMAKE_SOURCE_DIR}/bench/core/error.h
+          ${CMAKE_SOURCE_DIR}/bench/render/glyph_table.h ${CMAKE_SOURCE_DIR}/bench/base/error.h
   COMMENT "Building make_glyphs with the host compiler"
   VERBATIM)
 add_custom_command(

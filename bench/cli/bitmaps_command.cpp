@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
 #include "bench/load/files.h"
 #include "bench/load/module_file.h"
 #include "resources/dib.h"

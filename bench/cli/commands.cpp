@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

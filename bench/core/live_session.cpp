@@ -7,8 +7,8 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "bench/base/strings.h"
 #include "bench/core/frame_json.h"
-#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 
 namespace bench {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/render/png.h"
 
 namespace bench {

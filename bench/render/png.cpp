@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/render/png.h"
 
 using bench::Rgba8Image;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "tests/renderer/fixtures.h"
 
 using bench::ElementKind;
