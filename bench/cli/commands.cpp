@@ -141,7 +141,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+int info_command(const std::string& module, bool json, std::ostream& out, X87Mode x87) {
   Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();

@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
       ->check(non_empty);
-  int x87 = 0;
-  app.add_option("--x87", x87,
-                 "Windows bench: run the module under this x87 precision control (24, 53 or 64 bits)")
-      ->check(CLI::IsMember({24, 53, 64}));
+  std::string x87_text;
+  auto* x87_option =
+      app.add_option("--x87", x87_text,
+                     "Windows bench: run the module under this x87 precision (24, 53 or 64 bits) and "
+                     "rounding (nearest, down, up or zero; default 53,nearest)")
+          ->type_name("PRECISION[,ROUNDING]");
 
   std::vector<std::string> sets, clicks;
   bench::FrameOptions frame;
@@ -122,7 +124,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (x87 != 0 && !bench::Host::has_x87()) throw bench::BenchError(bench::Host::kNoX87);
+    bench::X87Mode x87;
+    if (x87_option->count() > 0) {
+      if (!bench::kHasX87) throw bench::BenchError(bench::kNoX87);
+      x87 = bench::parse_x87_mode(x87_text);
+    }
     if (frame_cmd->parsed()) {
       frame.module = module;
       frame.x87 = x87;

@@ -35,11 +35,11 @@ void write_slot(void** slot, void* value) {
 
 }  // namespace
 
-Session::Session(const std::string& module_path, const std::string& gauge_name, int x87)
+Session::Session(const std::string& module_path, const std::string& gauge_name, X87Mode x87)
     : module_(ModuleFile::open(module_path)) {
   GAUGEHDR* gauge = module_.gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_.import_table(), variables_);
-  host_->set_x87_precision(x87);
+  host_->set_x87_mode(x87);
   host_->on_key_event = [this](const KeyEvent& event, VariableStore& vars) {
     if (!radio_model_apply(event.id, vars))
       log.push_back("key event " + hex(event.id) + ": not a radio event, nothing changes");
