@@ -2,7 +2,6 @@
 set(MORVALTINE_BENCH_CORE_SOURCES
   ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
-  bench/load/files.cpp
   bench/cli/commands.cpp
 )
 if(MORVALTINE_WIN32)
@@ -16,9 +15,15 @@ if(MORVALTINE_WIN32)
   endforeach()
 endif()
 
+# Reading the user's files and writing every file: the bench and the renderer's PNG files.
+add_library(morvaltine_files STATIC bench/load/files.cpp)
+target_include_directories(morvaltine_files PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(morvaltine_files PRIVATE ${MORVALTINE_WARNINGS})
+
 add_library(morvaltine_bench_core STATIC ${MORVALTINE_BENCH_CORE_SOURCES})
 target_include_directories(morvaltine_bench_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(morvaltine_bench_core PRIVATE ${MORVALTINE_WARNINGS})
+target_link_libraries(morvaltine_bench_core PUBLIC morvaltine_files)
 if(MORVALTINE_WIN32)
   target_include_directories(morvaltine_bench_core SYSTEM PUBLIC ${MORVALTINE_SYSINC})
 else()

@@ -33,7 +33,8 @@ if(NOT MORVALTINE_WIN32)
   target_include_directories(morvaltine_render PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_render PRIVATE ${MORVALTINE_WARNINGS})
   set_source_files_properties(bench/render/text.cpp PROPERTIES COMPILE_DEFINITIONS MORVALTINE_HAVE_FREETYPE=1)
-  target_link_libraries(morvaltine_render PUBLIC morvaltine_freetype_faces PNG::PNG)
+  # morvaltine_files is declared with the bench (bench.cmake); links resolve at generation.
+  target_link_libraries(morvaltine_render PUBLIC morvaltine_freetype_faces PNG::PNG morvaltine_files)
 endif()
 
 # morvaltine-perf: Google Benchmark figures for a module frame, a render and a PNG.

@@ -121,13 +121,19 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   LiveSession live(session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
+  int line = 0; /* of the command being run, for what its golden picture says */
   if (golden)
     effects.expect_png = [&](LiveSession& l, const std::string& path) {
-      return golden(l.session(), path, options.update);
+      try {
+        return golden(l.session(), path, options.update);
+      } catch (const BenchError& e) {
+        throw BenchError(where + ":" + std::to_string(line) + ": " + e.what(), e.exit_status());
+      }
     };
   effects.json = options.json;
   ScenarioRunner runner(live, std::move(commands), where, std::move(effects));
   while (!runner.done()) {
+    line = runner.commands()[runner.position()].line;
     StepResult r = runner.step();
     out << r.output;
     for (const std::string& note : r.notes) err << note << "\n";

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench {
 
