@@ -85,7 +85,7 @@ target_include_directories(morvaltine_web_core PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(morvaltine_web_core SYSTEM PRIVATE ${MORVALTINE_SYSINC})
 set(web_flags -O3 -fwasm-exceptions)
 target_compile_options(morvaltine_web_core PRIVATE ${MORVALTINE_WEB_WARNINGS} ${web_flags})
-set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_tick _mv_pixels
+set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_set_paused _mv_tick _mv_pixels
     _mv_state _mv_check_scenario _mv_journal _mv_load_scenario _mv_frames_and_renders _malloc _free)
 string(REPLACE ";" "," web_exports "${web_exports}")
 # One script with the WebAssembly inside: it loads from file:// without a fetch.

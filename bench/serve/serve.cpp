@@ -30,6 +30,7 @@
 #include "bench/core/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
@@ -37,7 +38,6 @@
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
-#include "bench/serve/page_state.h"
 #include "bench/serve/web_files.h"
 
 namespace bench::serve {
