@@ -86,7 +86,7 @@ target_include_directories(morvaltine_web_core PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(morvaltine_web_core SYSTEM PRIVATE ${MORVALTINE_SYSINC})
 set(web_flags -O3 -fwasm-exceptions)
 target_compile_options(morvaltine_web_core PRIVATE ${MORVALTINE_WEB_WARNINGS} ${web_flags})
-set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_tick _mv_pixels
+set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_set_paused _mv_tick _mv_pixels
     _mv_state _mv_check_scenario _mv_journal _mv_load_scenario _mv_frames_and_renders
     _mv_panel_width _mv_panel_height _mv_frames_per_second _mv_click_wav _mv_click_wav_size _malloc _free)
 string(REPLACE ";" "," web_exports "${web_exports}")

@@ -116,6 +116,8 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   std::vector<ScenarioCommand> commands =
       parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
   const std::string where = printable(options.scenario);
+  /* a file of comments is a mistake (a wrong file, a cut copy), not a passing run */
+  if (auto why = scenario_without_commands(commands, options.scenario)) throw BenchError(*why, 2);
 
   Session session(options.module, "Morvaltine", options.x87);
   LiveSession live(session, LiveSession::Start::bare);

@@ -45,9 +45,6 @@ struct FrameOptions {
 };
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);
 
-/* A scenario is a hand-written text; anything larger is a mistake. */
-constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
-
 /* Compares the session's current frame with a golden PNG, or with `update` rewrites
    it; empty where the bench cannot render. */
 using GoldenChecker = std::function<GoldenResult(Session&, const std::string& path, bool update)>;

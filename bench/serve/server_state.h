@@ -27,7 +27,7 @@
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
 #include "bench/render/renderer.h"
-#include "bench/serve/page_state.h"
+#include "bench/core/page_state.h"
 #include "bench/serve/serve.h"
 
 namespace bench::serve {
