@@ -3,7 +3,11 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
   bench/cli/commands.cpp
+  bench/core/frame_source.cpp
 )
+if(NOT MORVALTINE_WIN32)
+  list(APPEND MORVALTINE_BENCH_CORE_SOURCES bench/load/wine_source.cpp)
+endif()
 if(MORVALTINE_WIN32)
   # Header-only Debian libraries, seen through their own folders only.
   set(MORVALTINE_SYSINC ${CMAKE_BINARY_DIR}/sysinc)
@@ -32,7 +36,7 @@ else()
   target_link_libraries(morvaltine_bench_core PUBLIC nlohmann_json::nlohmann_json CLI11::CLI11 ${CMAKE_DL_LIBS})
 endif()
 
-add_executable(morvaltine_bench bench/cli/main.cpp bench/cli/bitmaps_command.cpp)
+add_executable(morvaltine_bench bench/cli/main.cpp bench/cli/bitmaps_command.cpp bench/cli/frame_source_command.cpp)
 set_target_properties(morvaltine_bench PROPERTIES OUTPUT_NAME morvaltine-bench ENABLE_EXPORTS ON)
 target_compile_options(morvaltine_bench PRIVATE ${MORVALTINE_WARNINGS})
 target_link_libraries(morvaltine_bench PRIVATE morvaltine_bench_core)

@@ -86,23 +86,23 @@ ClickOption parse_click_option(const std::string& text) {
 }
 
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
-  Session session(options.module, "Morvaltine", options.x87);
+  std::unique_ptr<Session> opened = open_session(options.open, options.module, options.x87);
+  Session& session = *opened;
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
-  Host& host = session.host();
-  host.run_frame();
+  session.run_frame();
   std::vector<ClickResult> clicks;
-  for (const ClickOption& c : options.clicks) clicks.push_back(host.click(c.x, c.y, c.button, c.hold));
-  host.run_frame();
+  for (const ClickOption& c : options.clicks) clicks.push_back(session.click(c.x, c.y, c.button, c.hold));
+  session.run_frame();
   if (!options.png.empty()) write_png(png, session, options.png);
   if (options.json) {
-    nlohmann::ordered_json j = to_json(host.frame());
+    nlohmann::ordered_json j = to_json(session.frame());
     if (!clicks.empty()) {
       j["clicks"] = nlohmann::ordered_json::array();
       for (const ClickResult& c : clicks) j["clicks"].push_back(click_json(c));
     }
     out << dump(j) << "\n";
   } else {
-    out << describe_frame(host.frame());
+    out << describe_frame(session.frame());
     for (const ClickResult& c : clicks)
       out << "click (" << c.x << ", " << c.y << ") "
           << (c.area ? "area " + std::to_string(c.area) + " " + c.name : "no area") << ", " << c.calls
@@ -119,8 +119,8 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   /* a file of comments is a mistake (a wrong file, a cut copy), not a passing run */
   if (auto why = scenario_without_commands(commands, options.scenario)) throw BenchError(*why, 2);
 
-  Session session(options.module, "Morvaltine", options.x87);
-  LiveSession live(session, LiveSession::Start::bare);
+  std::unique_ptr<Session> session = open_session(options.open, options.module, options.x87);
+  LiveSession live(*session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
   int line = 0; /* of the command being run, for what its golden picture says */

@@ -41,6 +41,11 @@ X87Mode parse_x87_mode(std::string_view text) {
   return mode;
 }
 
+std::string x87_mode_text(X87Mode mode) {
+  static constexpr const char* kRoundings[] = {"nearest", "down", "up", "zero"}; /* ORDER X87Rounding */
+  return std::to_string(mode.precision) + "," + kRoundings[static_cast<int>(mode.rounding)];
+}
+
 uint16_t x87_word(X87Mode mode, uint16_t base) {
   uint16_t precision = mode.precision == 24   ? kX87Precision24
                        : mode.precision == 64 ? kX87Precision64

@@ -53,7 +53,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   std::string drawn_session;
 
   auto load = [&] {
-    session = std::make_unique<Session>(options.module);
+    session = open_session(options.open, options.module, X87Mode{});
     live = std::make_unique<LiveSession>(*session);
     session_id = new_session_id();
     areas = std::make_shared<const std::vector<MouseArea>>(live->areas());
@@ -75,7 +75,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     session.reset();
     try {
       load();
-      auto r = std::make_shared<Renderer>(session->module().bitmaps());
+      auto r = std::make_shared<Renderer>(session->bitmaps());
       std::lock_guard lock(publish_mutex);
       renderer = std::move(r);
     } catch (const std::exception& e) {
@@ -195,7 +195,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
 
   try {
     load();
-    renderer = std::make_shared<Renderer>(session->module().bitmaps());
+    renderer = std::make_shared<Renderer>(session->bitmaps());
   } catch (...) {
     ready.set_exception(std::current_exception());
     return;
