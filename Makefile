@@ -5,7 +5,7 @@
 #   make perf     the benchmarks (native, optimised; then the page's frame in headless Chromium)
 #   make preview  the live preview on http://127.0.0.1:8018/
 #   make web      the static page build/web/index.html (WebAssembly; opens from the file system)
-#   make dist     dist/Morvaltine-1.0.0.zip
+#   make dist     dist/Morvaltine-VERSION.zip (the version set in CMakeLists.txt)
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
