@@ -18,7 +18,7 @@
 #include "bench/serve/serve.h"
 #endif
 #if !defined(_WIN32)
-#include "bench/load/wine_source.h"
+#include "bench/cli/wine_source.h"
 #endif
 
 #if defined(_WIN32)

@@ -2,7 +2,7 @@
 ** Running the Windows bench under Wine as the native bench's frame source: the
 ** child process, its pipes, and waits that end.
 */
-#include "bench/load/wine_source.h"
+#include "bench/cli/wine_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
