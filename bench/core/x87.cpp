@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench {
 
@@ -39,6 +39,11 @@ X87Mode parse_x87_mode(std::string_view text) {
   else
     throw BenchError(std::string(kUsage) + ", not \"" + printable(text) + "\"");
   return mode;
+}
+
+std::string x87_mode_text(X87Mode mode) {
+  static constexpr const char* kRoundings[] = {"nearest", "down", "up", "zero"}; /* ORDER X87Rounding */
+  return std::to_string(mode.precision) + "," + kRoundings[static_cast<int>(mode.rounding)];
 }
 
 uint16_t x87_word(X87Mode mode, uint16_t base) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/x87.h"
@@ -26,6 +27,9 @@ struct X87Mode {
 /* "53", "24,down": precision 24, 53 or 64, rounding nearest, down, up or zero.
    Throws BenchError. */
 X87Mode parse_x87_mode(std::string_view text);
+
+/* The mode as parse_x87_mode reads it: "53,nearest". */
+std::string x87_mode_text(X87Mode mode);
 
 /* `base` (its exception masks and the rest) with the mode's precision and rounding. */
 uint16_t x87_word(X87Mode mode, uint16_t base);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 
