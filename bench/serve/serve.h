@@ -72,6 +72,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/gauge_source.h"
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
 #include "bench/core/scenario.h"
@@ -82,6 +83,7 @@ struct ServeOptions {
   std::string module;
   std::string bind = "127.0.0.1";
   int port = 8018;
+  SessionOpener open; /* how the module is opened; empty: in this process */
 };
 
 /* Serves until SIGINT or SIGTERM. 0 on a clean stop, 2 when the module cannot be
