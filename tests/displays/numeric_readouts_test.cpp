@@ -9,8 +9,8 @@
 #include <string>
 
 #include "displays/callbacks.h"
-#include "state/panel_state.h"
 #include "panel/element_tree.h"
+#include "state/panel_state.h"
 #include "tests/displays/guarded_text.h"
 #include "tests/module/fake_host.h"
 
