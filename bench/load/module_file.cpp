@@ -66,7 +66,7 @@ std::string elf_problem(const std::string& path) {
   ElfW(Ehdr) eh{};
   if (size < sizeof eh || !in.read(reinterpret_cast<char*>(&eh), sizeof eh) ||
       std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
-    return "not an ELF shared library";
+    return "not an ELF shared library, nor a Windows module (it has no MZ and PE signature)";
   const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   if (eh.e_ident[EI_CLASS] != own_class)
     return sizeof(void*) == 8 ? "a 32-bit ELF file; this bench loads 64-bit modules"
