@@ -135,8 +135,10 @@ class WineChild {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& why) {
+  /* A hung child is killed at once; one that has ended is only reaped. */
+  [[noreturn]] void fail(const std::string& why, bool hung = false) {
     failure_ = why;
+    if (hung && pid_ > 0) kill(-pid_, SIGKILL);
     stop();
     throw BenchError(failure_);
   }
@@ -166,7 +168,7 @@ class WineChild {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (error == ETIMEDOUT)
-      fail(what_ + " took no request for " + seconds(kSourceRequestTimeout) + ": stopped it");
+      fail(what_ + " took no request for " + seconds(kSourceRequestTimeout) + ": stopped it", true);
     if (error != 0) fail(what_ + " has stopped" + exit_note());
   }
 
@@ -181,11 +183,12 @@ class WineChild {
       }
       scanned_ = buffer_.size();
       if (buffer_.size() > kMaxReplyBytes)
-        fail(what_ + " sent a line longer than " + std::to_string(kMaxReplyBytes) + " bytes: stopped it");
+        fail(what_ + " sent a line longer than " + std::to_string(kMaxReplyBytes) + " bytes: stopped it",
+             true);
       pollfd p{from_child_, POLLIN, 0};
       int ready = poll(&p, 1, remaining_ms(deadline));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": stopped it");
+      if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": stopped it", true);
       char chunk[65536];
       ssize_t n = read(from_child_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
