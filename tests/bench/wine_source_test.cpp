@@ -83,6 +83,8 @@ TEST(wine_source, the_child_runs_with_wines_debugger_off_and_windows_paths) {
             (V{"/usr/bin/wine", "/w/morvaltine-bench.exe", "--module", "Z:\\m\\M.gau", "frame-source"}));
   EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", 24),
             (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "24", "frame-source"}));
+  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", 0, {"info", "--json"}),
+            (V{"wine", "b.exe", "--module", "Z:\\M.gau", "info", "--json"}));
 
   EXPECT_EQ(bench::wine_environment({"PATH=/bin", "WINEPREFIX=/p"}),
             (V{"PATH=/bin", "WINEPREFIX=/p", "WINEDEBUG=-all", "WINEDLLOVERRIDES=winedbg.exe=d"}));

@@ -63,6 +63,10 @@ grep -qF '"sound_calls":[{"file":"sound\\click2.wav","module":0,"flags":131073}]
 "${windows_bench[@]}" --x87 24 frame "${frame_args[@]}" >"$work/x87.win.json" 2>/dev/null
 same "--x87 24 reaches the Windows bench" "$work/x87.gau.json" "$work/x87.win.json"
 
+"$bench" --module "$gau" info --json >"$work/info.gau.json"
+"${windows_bench[@]}" info --json >"$work/info.win.json" 2>/dev/null
+same "info --json of the .gau is the Windows bench's report" "$work/info.gau.json" "$work/info.win.json"
+
 # Pictures: the .gau's default state is the native module's picture, byte for byte.
 "$bench" render --png "$work/native.png"
 "$bench" --module "$gau" render --png "$work/gau.png"
@@ -151,8 +155,6 @@ says "a file named .gau that is no PE file is refused as no module" $? 2 "$work/
 says "a PE file that is no gauge module: the Windows bench's reason" $? 2 "$work/exe.err" "is not a gauge module"
 "$bench" --module "$gau" --windows-bench "$work/none.exe" frame >/dev/null 2>"$work/nobench.err"
 says "no Windows bench: where it looked" $? 2 "$work/nobench.err" "no Windows bench at $work/none.exe"
-"$bench" --module "$gau" info >/dev/null 2>"$work/info.err"
-says "info of a .gau names the Windows bench" $? 2 "$work/info.err" "run the Windows bench"
 
 # A child that dies at once, and one that says hello and then falls silent: clear
 # errors within the bounded wait, the silent one stopped.
