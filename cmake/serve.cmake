@@ -19,7 +19,8 @@ if(NOT MORVALTINE_WIN32)
     COMMENT "Embedding the preview page"
     VERBATIM)
 
-  add_library(morvaltine_serve STATIC bench/serve/serve.cpp ${web_files_source})
+  add_library(morvaltine_serve STATIC bench/serve/serve.cpp bench/serve/panel_thread.cpp bench/serve/module_watch.cpp
+              ${web_files_source})
   target_include_directories(morvaltine_serve PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_serve PRIVATE ${MORVALTINE_WARNINGS})
   target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::MHD

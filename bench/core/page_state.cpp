@@ -4,7 +4,7 @@
 */
 #include "bench/core/page_state.h"
 
-#include <bit>
+#include <cstring>
 
 #include "bench/core/frame_json.h"
 #include "bench/core/variables.h"
@@ -20,7 +20,7 @@ constexpr const char* kPowerCover = "power_cover";
 constexpr int kCoverDark = 0;
 
 /* nan is not equal to itself, and -0.0 is to 0.0; a page is shown both */
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 /* What the renderer draws from: a callback's result that moves nothing is no new picture. */
 bool same_element(const FrameElement& a, const FrameElement& b) {

@@ -82,6 +82,7 @@ struct ServeOptions {
   std::string module;
   std::string bind = "127.0.0.1";
   int port = 8018;
+  bool watch = false; /* load the module again when its file changes, the session replayed onto it */
 };
 
 /* Serves until SIGINT or SIGTERM. 0 on a clean stop, 2 when the module cannot be
