@@ -3,8 +3,8 @@
 ** between 0 and 999 (all but the heading) and shown as "%03.0f".
 */
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
 #include "host/platform.h"
+#include "state/panel_state.h"
 
 static const double kKnotsPerMetrePerSecond = 1.9438;
 

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "host/x87.h"
+
 enum : uint32_t {
   kSndAsync = 0x0001,
   kSndFilename = 0x00020000,
@@ -19,24 +21,19 @@ enum : uint32_t {
    (Direct3D sets that). The module's own arithmetic and the C runtime's parsing
    and formatting run under 53 bits, rounding to nearest, with the host's
    exception masks; the host's word goes back after. A no-op off the x87 unit. */
-#if defined(__i386__) && !defined(__SSE2_MATH__)
+#if HOST_HAS_X87
 inline uint16_t platform_fpu_double_begin(void) {
-  uint16_t host_word;
-  __asm__ volatile("fnstcw %0" : "=m"(host_word));
-  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
-  __asm__ volatile("fldcw %0" : : "m"(double_word) : "memory");
+  uint16_t host_word = x87_control_word();
+  x87_set_control_word(x87_double_word(host_word));
   return host_word;
 }
-inline void platform_fpu_end(uint16_t host_word) {
-  __asm__ volatile("fldcw %0" : : "m"(host_word) : "memory");
-}
+inline void platform_fpu_end(uint16_t host_word) { x87_set_control_word(host_word); }
 
 /* a × b rounded once to a 64-bit double; in one block, so the multiply cannot
    move out from under the 53-bit word. */
 inline double platform_multiply_double(double a, double b) {
-  uint16_t host_word;
-  __asm__ volatile("fnstcw %0" : "=m"(host_word));
-  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
+  uint16_t host_word = x87_control_word();
+  uint16_t double_word = x87_double_word(host_word);
   double product;
   __asm__ volatile(
       "fldcw %[d]\n\t"

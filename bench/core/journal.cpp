@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame.h"
 #include "bench/core/scenario.h"
 #include "bench/core/variables.h"

@@ -5,8 +5,8 @@
 
 #include <exception>
 
+#include "bench/base/strings.h"
 #include "bench/core/frame_json.h"
-#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 
 namespace bench {
@@ -18,7 +18,7 @@ const char* sound_url(std::string_view file) {
 }
 
 LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_bytes)
-    : session_(session), areas_(session.host().mouse_areas()), journal_(journal_limit_bytes) {
+    : session_(session), areas_(session.mouse_areas()), journal_(journal_limit_bytes) {
   if (start == Start::first_frame) {
     try {
       frames(1);
@@ -58,7 +58,7 @@ void LiveSession::collect(const std::string& control) {
   for (; model_seen_ < session_.log.size(); ++model_seen_) note("model", session_.log[model_seen_]);
   /* all of it is in the log now; keep a window so hours of presses stay bounded */
   if (keys_seen_ > 2 * kRecordWindow || sounds_seen_ > 2 * kRecordWindow) {
-    auto [keys, sounds] = session_.host().trim_record(kRecordWindow);
+    auto [keys, sounds] = session_.trim_record(kRecordWindow);
     keys_seen_ -= keys;
     sounds_seen_ -= sounds;
   }
@@ -70,7 +70,7 @@ void LiveSession::collect(const std::string& control) {
 }
 
 void LiveSession::call(const Press& p, bool first) {
-  ClickResult r = session_.host().click(p.x, p.y, p.button, 1);
+  ClickResult r = session_.click(p.x, p.y, p.button, 1);
   if (first) {
     std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
                         std::to_string(p.x) + "," + std::to_string(p.y);
@@ -124,7 +124,7 @@ void LiveSession::frames(int count) {
     journal_.frames(1);
     journaled();
     ++frames_run_;
-    session_.host().run_frame();
+    session_.run_frame();
     collect("");
     /* the repeat comes between this frame and the next, where the page's events come */
     if (hold_.tick()) call(held_, false);
@@ -135,7 +135,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
   journal_.click(x, y, button, repeats);
   journaled();
   hold_.release();
-  ClickResult r = session_.host().click(x, y, button, repeats);
+  ClickResult r = session_.click(x, y, button, repeats);
   note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
                     std::to_string(x) + "," + std::to_string(y) + ": " +
                     (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") + ", " +
@@ -147,7 +147,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
 void LiveSession::notify(uint32_t notification) {
   journal_.notify(notification);
   journaled();
-  session_.host().notify(notification);
+  session_.notify(notification);
   collect("");
 }
 

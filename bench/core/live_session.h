@@ -75,7 +75,7 @@ class LiveSession {
   void notify(uint32_t notification);
 
   Session& session() { return session_; }
-  const Frame& frame() const { return session_.host().frame(); }
+  const Frame& frame() const { return session_.frame(); }
   uint64_t frames_run() const { return frames_run_; }
   const std::vector<MouseArea>& areas() const { return areas_; }
   bool overlay() const { return overlay_; }

@@ -8,7 +8,7 @@
 #include <exception>
 #include <random>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/variables.h"
 
 namespace bench {

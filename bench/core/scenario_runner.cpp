@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 
 namespace bench {

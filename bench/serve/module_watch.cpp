@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench::serve {
 

@@ -15,9 +15,12 @@ namespace bench::serve {
 
 void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   const std::string file = options.module;
-  /* watched, every load is from a copy, so the loader never hands back an image it holds */
-  PanelDriver::Opener open = [file, watch = options.watch] {
-    return watch ? open_copy(file) : std::make_unique<Session>(file);
+  /* watched, a module in this process is loaded from a copy every time, so the
+     loader never hands back an image it holds; one run elsewhere (a .gau under Wine)
+     is a new process each time */
+  PanelDriver::Opener open = [file, watch = options.watch, elsewhere = options.open] {
+    if (watch && !elsewhere) return open_copy(file);
+    return open_session(elsewhere, file, X87Mode{});
   };
   std::unique_ptr<PanelDriver> driver;
   std::unique_ptr<WatchDebounce> debounce;
@@ -37,7 +40,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     std::shared_ptr<Renderer> fresh;
     if (driver->generation() != generation && driver->session() != nullptr) {
       try {
-        fresh = std::make_shared<Renderer>(driver->session()->module().bitmaps());
+        fresh = std::make_shared<Renderer>(driver->session()->bitmaps());
         generation = driver->generation();
       } catch (const std::exception& e) {
         if (driver->live()) driver->live()->note("error", e.what());

@@ -27,14 +27,14 @@
 #include <set>
 #include <thread>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
 #include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
-#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"

@@ -74,6 +74,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/gauge_source.h"
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
 #include "bench/core/scenario.h"
@@ -84,6 +85,7 @@ struct ServeOptions {
   std::string module;
   std::string bind = "127.0.0.1";
   int port = 8018;
+  SessionOpener open; /* how the module is opened; empty: in this process */
   bool watch = false; /* load the module again when its file changes, the session replayed onto it */
 };
 

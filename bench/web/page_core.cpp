@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/base/error.h"
+#include "bench/core/live_session.h"
 #include "bench/core/panel_driver.h"
 #include "bench/core/scenario.h"
 #include "bench/core/variables.h"

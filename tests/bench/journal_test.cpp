@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/scenario.h"
 
 using bench::Journal;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 using bench::BenchError;
 using bench::parse_scenario;

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
+#include "state/panel_state.h"
 #include "panel/element_tree.h"
 #include "tests/module/fake_host.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
+#include "state/panel_state.h"
 #include "panel/element_tree.h"
 #include "tests/displays/guarded_text.h"
 #include "tests/module/fake_host.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace {
 
