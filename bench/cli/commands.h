@@ -42,7 +42,7 @@ struct FrameOptions {
   std::vector<ClickOption> clicks;
   bool json = false;
   std::string png;
-  X87Mode x87{}; /* x87 precision and rounding the module runs under (Host::set_x87_mode) */
+  X87Mode x87{};      /* x87 precision and rounding the module runs under (Host::set_x87_mode) */
   SessionOpener open; /* how the module is opened; empty: in this process */
 };
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);

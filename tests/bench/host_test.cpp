@@ -264,3 +264,39 @@ TEST(host_services, a_service_called_outside_a_call_from_the_host_is_reported_by
   }
   EXPECT_NO_THROW(host.run_frame());
 }
+
+TEST(x87_mode, the_option_names_a_precision_and_a_rounding) {
+  using bench::X87Rounding;
+  struct Case {
+    const char* text;
+    int precision;
+    X87Rounding rounding;
+  };
+  for (Case c : {Case{"53", 53, X87Rounding::nearest}, Case{"24", 24, X87Rounding::nearest},
+                 Case{"64", 64, X87Rounding::nearest}, Case{"53,down", 53, X87Rounding::down},
+                 Case{"24,up", 24, X87Rounding::up}, Case{"64,zero", 64, X87Rounding::zero},
+                 Case{"53,nearest", 53, X87Rounding::nearest}}) {
+    bench::X87Mode mode = bench::parse_x87_mode(c.text);
+    EXPECT_EQ(mode.precision, c.precision) << c.text;
+    EXPECT_EQ(mode.rounding, c.rounding) << c.text;
+  }
+  for (const char* bad :
+       {"", "32", "53,", ",down", "53,sideways", "53,down,up", "53 ,down", "0x35", "53,DOWN"})
+    EXPECT_THROW(bench::parse_x87_mode(bad), bench::BenchError) << '"' << bad << '"';
+  EXPECT_EQ(bench::X87Mode{}, bench::parse_x87_mode("53")) << "the default is 53 bits, to nearest";
+}
+
+/* Precision in bits 8-9, rounding in bits 10-11; the rest of the word kept. */
+TEST(x87_mode, makes_the_control_word_from_the_one_it_replaces) {
+  using bench::X87Rounding;
+  struct Case {
+    bench::X87Mode mode;
+    uint16_t base;
+    uint16_t word;
+  };
+  for (Case c :
+       {Case{{53, X87Rounding::nearest}, 0x037F, 0x027F}, Case{{24, X87Rounding::nearest}, 0x037F, 0x007F},
+        Case{{64, X87Rounding::up}, 0x027F, 0x0B7F}, Case{{53, X87Rounding::down}, 0x037F, 0x067F},
+        Case{{53, X87Rounding::zero}, 0x0F7F, 0x0E7F}, Case{{24, X87Rounding::down}, 0x1372, 0x1472}})
+    EXPECT_EQ(bench::x87_word(c.mode, c.base), c.word) << std::hex << c.base;
+}
