@@ -8,7 +8,6 @@
 
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/base/error.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
 #include "bench/load/module_file.h"

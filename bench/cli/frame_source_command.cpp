@@ -6,8 +6,8 @@
 #include <istream>
 #include <ostream>
 
-#include "bench/cli/commands.h"
 #include "bench/base/error.h"
+#include "bench/cli/commands.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 

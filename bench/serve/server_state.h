@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/render/renderer.h"
-#include "bench/core/page_state.h"
 #include "bench/serve/serve.h"
 
 namespace bench::serve {
@@ -210,6 +210,5 @@ struct PreviewServer::Impl {
   ssize_t read_stream(Stream& s, char* buffer, size_t max);
   bool start(std::string& why);
 };
-
 
 }  // namespace bench::serve
