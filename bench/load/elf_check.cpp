@@ -156,7 +156,7 @@ class ElfCheck {
 std::string ElfCheck::run() {
   Ehdr eh{};
   if (f_.size() < sizeof eh || std::memcmp(f_.data(), ELFMAG, SELFMAG) != 0)
-    return "not an ELF shared library";
+    return "not an ELF shared library, nor a Windows module (it has no MZ and PE signature)";
   eh = at<Ehdr>(0);
   const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   if (eh.e_ident[EI_CLASS] != own_class)

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>

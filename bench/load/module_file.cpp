@@ -9,7 +9,7 @@
 #include <fstream>
 #include <utility>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/files.h"
 #include "bench/load/image_check.h"
 #include "bench/load/pe_check.h"

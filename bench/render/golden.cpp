@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/files.h"
 #include "bench/render/png.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/files.h"
 
 namespace bench {

@@ -20,7 +20,7 @@
 #include <random>
 #include <thread>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 

@@ -4,13 +4,12 @@
 # bench; the Windows bench under Wine for the rows that concern it.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES=winedbg.exe=d # no crash debugger: a fault ends the process
 bench=build/native/bin/morvaltine-bench
 module=build/native/bin/Morvaltine.so
 wbench=build/win32/bin/morvaltine-bench.exe
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/wine.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -145,7 +144,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # The Windows bench: an absolute Unix path is a file name, not a /option.
-if [ -x "$(command -v wine)" ] && [ -f "$wbench" ]; then
+if [ -x "$(command -v wine)" ] && [ -f "$wbench" ] && wine_prefix_ready; then
   printf 'frame 2\nexpect text 2 "118.25"\n' >"$work/w.scn"
   out=$(timeout 120 wine "$wbench" run "$work/w.scn" 2>&1)
   got=$?

@@ -6,15 +6,13 @@
 # crash debugger.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
-export WINEDEBUG=-all
-# no crash debugger: a fault ends the process instead of waiting in winedbg
-export WINEDLLOVERRIDES="winedbg.exe=d"
 gau=build/win32/bin/Morvaltine.gau
 wbench=build/win32/bin/morvaltine-bench.exe
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/wine.sh # the project's prefix, no crash debugger
 
-command -v wine >/dev/null && [ -f "$wbench" ] && [ -f "$gau" ] || {
+command -v wine >/dev/null && [ -f "$wbench" ] && [ -f "$gau" ] && wine_prefix_ready || {
   fail "wine, $wbench and $gau are needed"
   finish
 }

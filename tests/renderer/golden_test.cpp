@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/render/png.h"
 
 using bench::Rgba8Image;
