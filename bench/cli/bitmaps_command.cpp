@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
 #include "bench/load/module_file.h"
@@ -23,7 +23,7 @@ namespace bench {
 int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out,
                     const SessionOpener& open) {
   /* a module that runs in another process sends its bitmaps from there */
-  auto bitmaps = open ? open_session(open, module, 0)->bitmaps() : ModuleFile::open(module).bitmaps();
+  auto bitmaps = open ? open_session(open, module, X87Mode{})->bitmaps() : ModuleFile::open(module).bitmaps();
   if (bitmaps.empty()) throw BenchError(module + " carries no bitmaps");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
@@ -116,18 +116,26 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   std::vector<ScenarioCommand> commands =
       parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
   const std::string where = printable(options.scenario);
+  /* a file of comments is a mistake (a wrong file, a cut copy), not a passing run */
+  if (auto why = scenario_without_commands(commands, options.scenario)) throw BenchError(*why, 2);
 
   std::unique_ptr<Session> session = open_session(options.open, options.module, options.x87);
   LiveSession live(*session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
+  int line = 0; /* of the command being run, for what its golden picture says */
   if (golden)
     effects.expect_png = [&](LiveSession& l, const std::string& path) {
-      return golden(l.session(), path, options.update);
+      try {
+        return golden(l.session(), path, options.update);
+      } catch (const BenchError& e) {
+        throw BenchError(where + ":" + std::to_string(line) + ": " + e.what(), e.exit_status());
+      }
     };
   effects.json = options.json;
   ScenarioRunner runner(live, std::move(commands), where, std::move(effects));
   while (!runner.done()) {
+    line = runner.commands()[runner.position()].line;
     StepResult r = runner.step();
     out << r.output;
     for (const std::string& note : r.notes) err << note << "\n";
@@ -141,7 +149,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+int info_command(const std::string& module, bool json, std::ostream& out, X87Mode x87) {
   Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();

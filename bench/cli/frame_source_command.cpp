@@ -6,8 +6,8 @@
 #include <istream>
 #include <ostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 
@@ -27,7 +27,7 @@ bool read_request(std::istream& in, std::string& line) {
 
 }  // namespace
 
-int frame_source_command(const std::string& module, int x87, std::istream& in, std::ostream& out) {
+int frame_source_command(const std::string& module, X87Mode x87, std::istream& in, std::ostream& out) {
   std::unique_ptr<Session> session;
   try {
     session = std::make_unique<Session>(module, "Morvaltine", x87);

@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
@@ -18,7 +18,7 @@
 #include "bench/serve/serve.h"
 #endif
 #if !defined(_WIN32)
-#include "bench/load/wine_source.h"
+#include "bench/cli/wine_source.h"
 #endif
 
 #if defined(_WIN32)
@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
       ->check(non_empty);
-  int x87 = 0;
-  app.add_option("--x87", x87,
-                 "a Windows module: run it under this x87 precision control (24, 53 or 64 bits)")
-      ->check(CLI::IsMember({24, 53, 64}));
+  std::string x87_text;
+  auto* x87_option = app.add_option("--x87", x87_text,
+                                    "Windows bench, or a Windows module given to the native bench: run the "
+                                    "module under this x87 precision (24, 53 or 64 bits) and "
+                                    "rounding (nearest, down, up or zero; default 53,nearest)")
+                         ->type_name("PRECISION[,ROUNDING]");
 #if !defined(_WIN32)
   /* a Windows module (a PE file) runs in the Windows bench under Wine */
   bench::WineSourceOptions wine{"", argc > 0 ? argv[0] : ""};
@@ -139,13 +141,17 @@ int main(int argc, char** argv) {
   }
 
   try {
+    bench::X87Mode x87;
     bench::SessionOpener opener;
     bool elsewhere = false; /* the module runs in another process */
 #if !defined(_WIN32)
     elsewhere = bench::is_pe_file(module);
     if (elsewhere) opener = bench::wine_session_opener(wine);
 #endif
-    if (x87 != 0 && !bench::Host::has_x87() && !elsewhere) throw bench::BenchError(bench::Host::kNoX87);
+    if (x87_option->count() > 0) {
+      if (!bench::kHasX87 && !elsewhere) throw bench::BenchError(bench::kNoX87);
+      x87 = bench::parse_x87_mode(x87_text);
+    }
     if (frame_source_cmd->parsed()) {
 #if defined(_WIN32)
       _setmode(_fileno(stdin), _O_BINARY);
@@ -194,7 +200,7 @@ int main(int argc, char** argv) {
 #if defined(MORVALTINE_HAVE_SERVE)
     if (serve_cmd->parsed()) {
       serve.module = module;
-      if (opener) serve.open = [&](const std::string& m, int) { return opener(m, x87); };
+      if (opener) serve.open = [&](const std::string& m, bench::X87Mode) { return opener(m, x87); };
       return bench::serve_command(serve, std::cout, std::cerr);
     }
 #endif

@@ -18,6 +18,7 @@
 
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
+#include "bench/core/x87.h"
 
 namespace bench {
 
@@ -38,11 +39,11 @@ class GaugeSource {
   virtual std::map<uint32_t, std::vector<uint8_t>> bitmaps() const = 0;
 };
 
-/* Opens a session on a module file under an x87 precision (0: the bench's own).
+/* Opens a session on a module file under an x87 mode (where the module computes on x87).
    Empty: the module in this process. */
-using SessionOpener = std::function<std::unique_ptr<Session>(const std::string& module, int x87)>;
+using SessionOpener = std::function<std::unique_ptr<Session>(const std::string& module, X87Mode x87)>;
 
 /* The session `open` gives, or one on the module in this process. */
-std::unique_ptr<Session> open_session(const SessionOpener& open, const std::string& module, int x87);
+std::unique_ptr<Session> open_session(const SessionOpener& open, const std::string& module, X87Mode x87);
 
 }  // namespace bench

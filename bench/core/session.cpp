@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/radio_model.h"
 
 #if defined(_WIN32)
@@ -36,11 +36,11 @@ void write_slot(void** slot, void* value) {
 
 }  // namespace
 
-Session::Session(const std::string& module_path, const std::string& gauge_name, int x87)
+Session::Session(const std::string& module_path, const std::string& gauge_name, X87Mode x87)
     : module_(ModuleFile::open(module_path)) {
   GAUGEHDR* gauge = module_->gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_->import_table(), variables_);
-  host_->set_x87_precision(x87);
+  host_->set_x87_mode(x87);
   host_->on_key_event = [this](const KeyEvent& event, VariableStore& vars) {
     if (!radio_model_apply(event.id, vars))
       log.push_back("key event " + hex(event.id) + ": not a radio event, nothing changes");
@@ -103,7 +103,7 @@ std::map<uint32_t, std::vector<uint8_t>> Session::bitmaps() const {
   return source_ ? source_->bitmaps() : module_->bitmaps();
 }
 
-std::unique_ptr<Session> open_session(const SessionOpener& open, const std::string& module, int x87) {
+std::unique_ptr<Session> open_session(const SessionOpener& open, const std::string& module, X87Mode x87) {
   if (open) return open(module, x87);
   return std::make_unique<Session>(module, "Morvaltine", x87);
 }

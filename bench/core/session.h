@@ -24,9 +24,10 @@ namespace bench {
 class Session {
  public:
   /* Opens the module and loads the gauge "Morvaltine" (or `gauge_name`), under the
-     x87 precision `x87` where that applies (Host::set_x87_precision). Throws
+     x87 mode `x87` where that applies (Host::set_x87_mode). Throws
      BenchError with exit status 2 when that fails. */
-  explicit Session(const std::string& module_path, const std::string& gauge_name = "Morvaltine", int x87 = 0);
+  explicit Session(const std::string& module_path, const std::string& gauge_name = "Morvaltine",
+                   X87Mode x87 = {});
   /* A gauge that runs elsewhere: `make` starts it, given this session's variable
      store and log to keep in step with it. */
   using SourceMaker =

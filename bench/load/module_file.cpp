@@ -9,7 +9,7 @@
 #include <fstream>
 #include <utility>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/files.h"
 #include "host/bitmap_table.h"
 

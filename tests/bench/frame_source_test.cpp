@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/session.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(frame_source, a_live_session_runs_the_same_over_the_protocol) {
     }
     for (int i = 0; i < 12; ++i) live.tick({}); /* the hold repeats, then lapses on release */
     frames.push_back(bench::dump(bench::to_json(live.frame())));
-    frames.push_back(live.state_json(1));
+    frames.push_back(bench::full_json(bench::observe(live)));
     return frames;
   };
   std::vector<std::string> local;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/scenario.h"
 
 using bench::Journal;
@@ -113,7 +113,7 @@ TEST(journal, long_runs_of_frames_split_at_what_one_command_takes) {
     total += static_cast<uint64_t>(c.count);
   }
   EXPECT_EQ(total, 250001u);
-  EXPECT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands.size(), 8u); /* 7 of 32,400 frames and one of 23,201 */
 }
 
 TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {

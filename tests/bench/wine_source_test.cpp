@@ -3,7 +3,7 @@
 ** signature, where the Windows bench is looked for, and the child's command line
 ** and environment.
 */
-#include "bench/load/wine_source.h"
+#include "bench/cli/wine_source.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +79,13 @@ TEST(wine_source, the_windows_bench_is_looked_for_beside_the_module_then_beside_
 TEST(wine_source, the_child_runs_with_wines_debugger_off_and_windows_paths) {
   EXPECT_EQ(bench::wine_path("/work/a b/Morvaltine.gau"), "Z:\\work\\a b\\Morvaltine.gau");
   using V = std::vector<std::string>;
-  EXPECT_EQ(bench::wine_command("/usr/bin/wine", "/w/morvaltine-bench.exe", "/m/M.gau", 0),
-            (V{"/usr/bin/wine", "/w/morvaltine-bench.exe", "--module", "Z:\\m\\M.gau", "frame-source"}));
-  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", 24),
-            (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "24", "frame-source"}));
-  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", 0, {"info", "--json"}),
-            (V{"wine", "b.exe", "--module", "Z:\\M.gau", "info", "--json"}));
+  EXPECT_EQ(bench::wine_command("/usr/bin/wine", "/w/morvaltine-bench.exe", "/m/M.gau", {}),
+            (V{"/usr/bin/wine", "/w/morvaltine-bench.exe", "--module", "Z:\\m\\M.gau", "--x87", "53,nearest",
+               "frame-source"}));
+  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", {24, bench::X87Rounding::down}),
+            (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "24,down", "frame-source"}));
+  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", {}, {"info", "--json"}),
+            (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "53,nearest", "info", "--json"}));
 
   EXPECT_EQ(bench::wine_environment({"PATH=/bin", "WINEPREFIX=/p"}),
             (V{"PATH=/bin", "WINEPREFIX=/p", "WINEDEBUG=-all", "WINEDLLOVERRIDES=winedbg.exe=d"}));

@@ -2,7 +2,7 @@
 ** Running the Windows bench under Wine as the native bench's frame source: the
 ** child process, its pipes, and waits that end.
 */
-#include "bench/load/wine_source.h"
+#include "bench/cli/wine_source.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +21,7 @@
 #include <iostream>
 #include <thread>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
@@ -330,13 +330,11 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& enviro
 }
 
 std::vector<std::string> wine_command(const std::string& wine, const std::string& windows_bench,
-                                      const std::string& module, int x87,
+                                      const std::string& module, X87Mode x87,
                                       const std::vector<std::string>& command) {
   std::vector<std::string> argv = {wine, windows_bench, "--module", wine_path(module)};
-  if (x87 != 0) {
-    argv.push_back("--x87");
-    argv.push_back(std::to_string(x87));
-  }
+  argv.push_back("--x87");
+  argv.push_back(x87_mode_text(x87));
   if (command.empty()) argv.push_back(kFrameSourceCommand);
   argv.insert(argv.end(), command.begin(), command.end());
   return argv;
@@ -350,7 +348,7 @@ struct WineLaunch {
 };
 
 /* Wine, the Windows bench, and the child's command line and environment. */
-WineLaunch find_wine(const WineSourceOptions& options, const std::string& module, int x87,
+WineLaunch find_wine(const WineSourceOptions& options, const std::string& module, X87Mode x87,
                      const std::vector<std::string>& command) {
   namespace fs = std::filesystem;
   const std::string shown = printable(module);
@@ -386,14 +384,14 @@ WineLaunch find_wine(const WineSourceOptions& options, const std::string& module
 }  // namespace
 
 std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, const std::string& module,
-                                              int x87, VariableStore& variables,
+                                              X87Mode x87, VariableStore& variables,
                                               std::vector<std::string>& log) {
   WineLaunch launch = find_wine(options, module, x87, {});
   auto child = std::make_unique<WineChild>(launch.argv, launch.env, launch.what);
   return std::make_unique<WineSource>(std::move(child), variables, log);
 }
 
-int run_windows_bench(const WineSourceOptions& options, const std::string& module, int x87,
+int run_windows_bench(const WineSourceOptions& options, const std::string& module, X87Mode x87,
                       const std::vector<std::string>& command) {
   WineLaunch launch = find_wine(options, module, x87, command);
   std::vector<char*> args, envp;
@@ -425,7 +423,7 @@ int run_windows_bench(const WineSourceOptions& options, const std::string& modul
 }
 
 SessionOpener wine_session_opener(WineSourceOptions options) {
-  return [options = std::move(options)](const std::string& module, int x87) -> std::unique_ptr<Session> {
+  return [options = std::move(options)](const std::string& module, X87Mode x87) -> std::unique_ptr<Session> {
     if (!is_pe_file(module)) return std::make_unique<Session>(module, "Morvaltine", x87);
     return std::make_unique<Session>([&](VariableStore& variables, std::vector<std::string>& log) {
       return open_wine_source(options, module, x87, variables, log);
