@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
   serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)")->check(non_empty);
   serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018; 0: any free port, printed)")
       ->check(CLI::Range(0, 65535));
+  serve_cmd->add_flag("--watch", serve.watch,
+                      "load the module again when its file changes and replay the session onto it");
 #endif
 
   try {

@@ -294,14 +294,8 @@ size_t body_limit(std::string_view url) {
 
 std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
                                             const std::string& file) {
-  if (commands.empty()) return file + ": no commands";
-  for (const ScenarioCommand& c : commands)
-    if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
-      return file + ":" + std::to_string(c.line) + ": " +
-             (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
-             " names a file, and the preview writes or reads no file a request names; run this scenario "
-             "with morvaltine-bench run";
-  return std::nullopt;
+  if (auto why = scenario_without_commands(commands, file)) return why;
+  return scenario_names_a_file(commands, file);
 }
 
 namespace {

@@ -143,3 +143,16 @@ TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
   EXPECT_EQ(body(j), "");
   EXPECT_EQ(j.limit_bytes(), 64u);
 }
+
+TEST(journal, a_full_journal_at_the_default_limit_is_still_a_scenario_run_takes) {
+  Journal j;
+  j.frames(1);
+  while (!j.full()) {
+    j.press(417, 365, bench::MouseButton::right);
+    j.frames(32399);
+  }
+  j.frames(32400 * 3 + 5);
+  std::string text = j.text();
+  EXPECT_LE(text.size(), bench::kMaxScenarioBytes);
+  EXPECT_NO_THROW(bench::parse_scenario(text, "full.scn"));
+}

@@ -82,7 +82,7 @@ TEST(wine_source, the_child_runs_with_wines_debugger_off_and_windows_paths) {
   EXPECT_EQ(bench::wine_command("/usr/bin/wine", "/w/morvaltine-bench.exe", "/m/M.gau", {}),
             (V{"/usr/bin/wine", "/w/morvaltine-bench.exe", "--module", "Z:\\m\\M.gau", "--x87", "53,nearest",
                "frame-source"}));
-  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", {24, bench::X87Rounding::down}),
+  EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", bench::X87Mode{24, bench::X87Rounding::down}),
             (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "24,down", "frame-source"}));
   EXPECT_EQ(bench::wine_command("wine", "b.exe", "/M.gau", {}, {"info", "--json"}),
             (V{"wine", "b.exe", "--module", "Z:\\M.gau", "--x87", "53,nearest", "info", "--json"}));
