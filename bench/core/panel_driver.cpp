@@ -271,7 +271,7 @@ void PanelDriver::replay_step() {
   std::string failure;
   int budget = kReplayFramesPerStep;
   try {
-    for (int n = 0; budget > 0 && n < kScenarioCommandsPerStep * 10 && !r.runner->done(); ++n) {
+    for (int n = 0; budget > 0 && n < kReplayCommandsPerStep && !r.runner->done(); ++n) {
       const uint64_t before = live_->frames_run();
       StepResult s = r.runner->step(budget);
       budget -= static_cast<int>(live_->frames_run() - before);

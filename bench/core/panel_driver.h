@@ -37,6 +37,8 @@ constexpr int kScenarioCommandsPerStep = 1000;
 /* Frames a reload's replay runs a step: a journal of hours of frames comes back
    over a few seconds of steps of some 100 ms each, not in one long stall. */
 constexpr int kReplayFramesPerStep = 8192;
+/* and at most this many of its lines, for a journal of presses and changes */
+constexpr int kReplayCommandsPerStep = 10000;
 /* Events that come while a replay runs wait for its end, up to this many (the
    server queues at most 1024 a frame); more are dropped, and the log says so. */
 constexpr size_t kReplayHeldEvents = 4096;
