@@ -176,12 +176,13 @@ int main(int argc, char** argv) {
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
     }
     if (info_cmd->parsed()) {
+#if !defined(_WIN32)
+      /* the records are read where the module is loaded: the Windows bench reports them */
       if (elsewhere)
-        throw bench::BenchError(
-            "info reads the module's records in the bench's own process; for a Windows "
-            "module run the Windows bench: wine build/win32/bin/morvaltine-bench.exe "
-            "--module " +
-            module + " info");
+        return bench::run_windows_bench(
+            wine, module, x87,
+            info_json ? std::vector<std::string>{"info", "--json"} : std::vector<std::string>{"info"});
+#endif
       return bench::info_command(module, info_json, std::cout, x87);
     }
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout, opener);

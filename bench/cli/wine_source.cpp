@@ -83,6 +83,8 @@ class WineChild {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    /* nothing else of the bench's (the preview's listening socket) stays open in Wine */
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -135,8 +137,10 @@ class WineChild {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& why) {
+  /* A hung child is killed at once; one that has ended is only reaped. */
+  [[noreturn]] void fail(const std::string& why, bool hung = false) {
     failure_ = why;
+    if (hung && pid_ > 0) kill(-pid_, SIGKILL);
     stop();
     throw BenchError(failure_);
   }
@@ -166,7 +170,7 @@ class WineChild {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (error == ETIMEDOUT)
-      fail(what_ + " took no request for " + seconds(kSourceRequestTimeout) + ": stopped it");
+      fail(what_ + " took no request for " + seconds(kSourceRequestTimeout) + ": stopped it", true);
     if (error != 0) fail(what_ + " has stopped" + exit_note());
   }
 
@@ -181,11 +185,12 @@ class WineChild {
       }
       scanned_ = buffer_.size();
       if (buffer_.size() > kMaxReplyBytes)
-        fail(what_ + " sent a line longer than " + std::to_string(kMaxReplyBytes) + " bytes: stopped it");
+        fail(what_ + " sent a line longer than " + std::to_string(kMaxReplyBytes) + " bytes: stopped it",
+             true);
       pollfd p{from_child_, POLLIN, 0};
       int ready = poll(&p, 1, remaining_ms(deadline));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": stopped it");
+      if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": stopped it", true);
       char chunk[65536];
       ssize_t n = read(from_child_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
@@ -325,17 +330,26 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& enviro
 }
 
 std::vector<std::string> wine_command(const std::string& wine, const std::string& windows_bench,
-                                      const std::string& module, X87Mode x87) {
+                                      const std::string& module, X87Mode x87,
+                                      const std::vector<std::string>& command) {
   std::vector<std::string> argv = {wine, windows_bench, "--module", wine_path(module)};
   argv.push_back("--x87");
   argv.push_back(x87_mode_text(x87));
-  argv.push_back(kFrameSourceCommand);
+  if (command.empty()) argv.push_back(kFrameSourceCommand);
+  argv.insert(argv.end(), command.begin(), command.end());
   return argv;
 }
 
-std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, const std::string& module,
-                                              X87Mode x87, VariableStore& variables,
-                                              std::vector<std::string>& log) {
+namespace {
+
+struct WineLaunch {
+  std::vector<std::string> argv, env;
+  std::string what; /* the Windows bench, for messages */
+};
+
+/* Wine, the Windows bench, and the child's command line and environment. */
+WineLaunch find_wine(const WineSourceOptions& options, const std::string& module, X87Mode x87,
+                     const std::vector<std::string>& command) {
   namespace fs = std::filesystem;
   const std::string shown = printable(module);
   std::string wine = find_on_path("wine");
@@ -363,10 +377,49 @@ std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, 
   std::string absolute_bench = fs::absolute(bench, ec).lexically_normal().string();
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-  auto child = std::make_unique<WineChild>(
-      wine_command(wine, absolute_bench, absolute_module, x87), wine_environment(env),
-      "the Windows bench (" + printable(absolute_bench) + " under Wine)");
+  return {wine_command(wine, absolute_bench, absolute_module, x87, command), wine_environment(env),
+          "the Windows bench (" + printable(absolute_bench) + " under Wine)"};
+}
+
+}  // namespace
+
+std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, const std::string& module,
+                                              X87Mode x87, VariableStore& variables,
+                                              std::vector<std::string>& log) {
+  WineLaunch launch = find_wine(options, module, x87, {});
+  auto child = std::make_unique<WineChild>(launch.argv, launch.env, launch.what);
   return std::make_unique<WineSource>(std::move(child), variables, log);
+}
+
+int run_windows_bench(const WineSourceOptions& options, const std::string& module, X87Mode x87,
+                      const std::vector<std::string>& command) {
+  WineLaunch launch = find_wine(options, module, x87, command);
+  std::vector<char*> args, envp;
+  for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : launch.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0); /* its own group, so that a hung one is killed whole */
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, args[0], nullptr, &attr, args.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) throw BenchError("cannot start " + launch.argv[0] + ": " + std::strerror(rc));
+  const auto deadline = Clock::now() + kSourceStartTimeout;
+  int status = 0;
+  pid_t r = 0;
+  while ((r = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (r == 0) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    throw BenchError(launch.what + " did not finish within " + std::to_string(kSourceStartTimeout.count()) +
+                     " s: stopped it");
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  throw BenchError(launch.what + " was killed by signal " + std::to_string(WTERMSIG(status)));
 }
 
 SessionOpener wine_session_opener(WineSourceOptions options) {

@@ -53,9 +53,10 @@ std::string wine_path(std::string_view absolute_unix_path);
 std::vector<std::string> wine_environment(const std::vector<std::string>& environment);
 
 /* The child's command line: wine, the Windows bench, --module in Wine's form, --x87
-   where asked, the hidden command. */
+   where asked, then `command` (the hidden frame source command by default). */
 std::vector<std::string> wine_command(const std::string& wine, const std::string& windows_bench,
-                                      const std::string& module, X87Mode x87);
+                                      const std::string& module, X87Mode x87,
+                                      const std::vector<std::string>& command = {});
 
 /* Starts the child on `module` and waits for its hello. Throws BenchError (exit
    status 2): no Wine (saying how to get it), no Windows bench (saying where it
@@ -63,6 +64,12 @@ std::vector<std::string> wine_command(const std::string& wine, const std::string
 std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, const std::string& module,
                                               X87Mode x87, VariableStore& variables,
                                               std::vector<std::string>& log);
+
+/* Runs one command of the Windows bench on `module` under Wine (`info --json`), its
+   output and messages the bench's own; returns its exit status. Waits at most
+   kSourceStartTimeout. Throws BenchError as open_wine_source does. */
+int run_windows_bench(const WineSourceOptions& options, const std::string& module, X87Mode x87,
+                      const std::vector<std::string>& command);
 
 /* Opens a PE file under Wine, anything else in this process. */
 SessionOpener wine_session_opener(WineSourceOptions options);

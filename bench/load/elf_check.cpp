@@ -145,15 +145,16 @@ class ElfCheck {
 
 std::string ElfCheck::run() {
   Ehdr eh{};
-  if (f_.size() < sizeof eh || std::memcmp(f_.data(), ELFMAG, SELFMAG) != 0) return "not an ELF shared library";
+  if (f_.size() < sizeof eh || std::memcmp(f_.data(), ELFMAG, SELFMAG) != 0)
+    return "not an ELF shared library, nor a Windows module (it has no MZ and PE signature)";
   eh = at<Ehdr>(0);
   const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
   if (eh.e_ident[EI_CLASS] != own_class)
     return sizeof(void*) == 8 ? "a 32-bit ELF file; this bench loads 64-bit modules"
                               : "a 64-bit ELF file; this bench loads 32-bit modules";
   if (eh.e_type != ET_DYN) return "an ELF file but not a shared library";
-  if (eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_ident[EI_VERSION] != EV_CURRENT || eh.e_version != EV_CURRENT ||
-      eh.e_machine != kMachine || eh.e_ehsize != sizeof(Ehdr))
+  if (eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_ident[EI_VERSION] != EV_CURRENT ||
+      eh.e_version != EV_CURRENT || eh.e_machine != kMachine || eh.e_ehsize != sizeof(Ehdr))
     return "its ELF header is not that of a library for this machine";
   if (std::string why = program_headers(eh); !why.empty()) return why;
   if (eh.e_shoff != 0 && !within(eh.e_shoff, uint64_t(eh.e_shnum) * eh.e_shentsize))
@@ -166,7 +167,8 @@ std::string ElfCheck::run() {
 }
 
 std::string ElfCheck::program_headers(const Ehdr& eh) {
-  const std::string cut = " past the end of the file (" + std::to_string(f_.size()) + " bytes): the file is cut short";
+  const std::string cut =
+      " past the end of the file (" + std::to_string(f_.size()) + " bytes): the file is cut short";
   if (eh.e_phentsize != sizeof(Phdr) || eh.e_phnum == 0 ||
       !within(eh.e_phoff, uint64_t(eh.e_phnum) * sizeof(Phdr)))
     return "its program headers lie" + cut;
@@ -180,7 +182,8 @@ std::string ElfCheck::program_headers(const Ehdr& eh) {
     const bool pow2 = p.p_align == 0 || (p.p_align & (p.p_align - 1)) == 0;
     if (p.p_type == PT_LOAD) {
       if (!pow2 || (p.p_align > 1 && (p.p_vaddr - p.p_offset) % p.p_align != 0) || p.p_filesz > p.p_memsz ||
-          p.p_memsz > kMaxImageBytes || (!loads_.empty() && p.p_vaddr < loads_.back().vaddr + loads_.back().memsz))
+          p.p_memsz > kMaxImageBytes ||
+          (!loads_.empty() && p.p_vaddr < loads_.back().vaddr + loads_.back().memsz))
         return "its loadable segments are out of order, overlap or disagree with their sizes";
       loads_.push_back({p.p_vaddr, p.p_memsz, p.p_offset, p.p_filesz, p.p_flags});
     } else if (p.p_type == PT_DYNAMIC) {
@@ -190,7 +193,8 @@ std::string ElfCheck::program_headers(const Ehdr& eh) {
       if (relro_) return "it has two read-only-after-relocation segments";
       relro_ = Segment{p.p_vaddr, p.p_memsz, p.p_offset, p.p_filesz, p.p_flags};
     } else if (p.p_type == PT_TLS) {
-      if (tls_ || !pow2 || p.p_filesz > p.p_memsz || p.p_memsz > kMaxImageBytes || !within(p.p_offset, p.p_filesz))
+      if (tls_ || !pow2 || p.p_filesz > p.p_memsz || p.p_memsz > kMaxImageBytes ||
+          !within(p.p_offset, p.p_filesz))
         return "its thread-local segment is malformed";
       tls_ = true;
     }
@@ -236,7 +240,8 @@ std::string ElfCheck::dynamic_section() {
     return "its dynamic section lacks its string or symbol table";
   if (has(DT_TEXTREL) || (has(DT_FLAGS) && (dyn_[DT_FLAGS] & DF_TEXTREL)))
     return "it relocates its own code (text relocations)";
-  if (has(DT_SYMENT) && dyn_[DT_SYMENT] != sizeof(Sym)) return "its symbol entries are not " + std::to_string(sizeof(Sym)) + " bytes";
+  if (has(DT_SYMENT) && dyn_[DT_SYMENT] != sizeof(Sym))
+    return "its symbol entries are not " + std::to_string(sizeof(Sym)) + " bytes";
   auto str = file_at(dyn_[DT_STRTAB], dyn_[DT_STRSZ]);
   if (!str || dyn_[DT_STRSZ] == 0 || f_[*str + dyn_[DT_STRSZ] - 1] != 0)
     return "its string table lies outside the file or is not terminated";
@@ -245,7 +250,8 @@ std::string ElfCheck::dynamic_section() {
   for (uint64_t n : needed_)
     if (!string_at(n)) return "a library it needs is named outside its string table";
   for (int64_t tag : {DT_SONAME, DT_RPATH, DT_RUNPATH, DT_AUXILIARY, DT_FILTER})
-    if (has(tag) && !string_at(dyn_[tag])) return "a name in its dynamic section lies outside its string table";
+    if (has(tag) && !string_at(dyn_[tag]))
+      return "a name in its dynamic section lies outside its string table";
   return "";
 }
 
@@ -258,7 +264,8 @@ std::string ElfCheck::hash_tables() {
     if (!h) return "its hash table lies outside the file";
     const uint32_t nbucket = at<uint32_t>(*h), nchain = at<uint32_t>(*h + 4);
     auto all = file_at(dyn_[DT_HASH], 8 + (uint64_t(nbucket) + nchain) * 4);
-    if (!all || nbucket == 0 || nchain > kMaxSymbols) return "its hash table lies outside the file or is empty";
+    if (!all || nbucket == 0 || nchain > kMaxSymbols)
+      return "its hash table lies outside the file or is empty";
     /* every chain ends, and no symbol is on two: a cycle would hang every lookup */
     std::vector<bool> seen(nchain, false);
     for (uint32_t b = 0; b < nbucket; ++b)
@@ -272,8 +279,8 @@ std::string ElfCheck::hash_tables() {
   if (gnu) {
     auto h = file_at(dyn_[DT_GNU_HASH], 16);
     if (!h) return "its GNU hash table lies outside the file";
-    const uint32_t nbuckets = at<uint32_t>(*h), symoffset = at<uint32_t>(*h + 4), bloom = at<uint32_t>(*h + 8),
-                   shift = at<uint32_t>(*h + 12);
+    const uint32_t nbuckets = at<uint32_t>(*h), symoffset = at<uint32_t>(*h + 4),
+                   bloom = at<uint32_t>(*h + 8), shift = at<uint32_t>(*h + 12);
     const uint64_t buckets = *h + 16 + uint64_t(bloom) * sizeof(Addr);
     if (nbuckets == 0 || bloom == 0 || (bloom & (bloom - 1)) != 0 || shift >= 32 || symoffset > kMaxSymbols ||
         !file_at(dyn_[DT_GNU_HASH], 16 + uint64_t(bloom) * sizeof(Addr) + uint64_t(nbuckets) * 4))
@@ -314,11 +321,14 @@ std::string ElfCheck::symbols() {
 }
 
 std::string ElfCheck::relocations() {
-  if (dyn_.count(DT_JMPREL) && (!dyn_.count(DT_PLTREL) || dyn_[DT_PLTREL] != kRelTag || !dyn_.count(DT_PLTRELSZ)))
+  if (dyn_.count(DT_JMPREL) &&
+      (!dyn_.count(DT_PLTREL) || dyn_[DT_PLTREL] != kRelTag || !dyn_.count(DT_PLTRELSZ)))
     return "its procedure linkage relocations are of the wrong form";
-  if (dyn_.count(kRelTag) && (!dyn_.count(kRelEntTag) || dyn_[kRelEntTag] != sizeof(Rel) || !dyn_.count(kRelSizeTag)))
+  if (dyn_.count(kRelTag) &&
+      (!dyn_.count(kRelEntTag) || dyn_[kRelEntTag] != sizeof(Rel) || !dyn_.count(kRelSizeTag)))
     return "its relocation entries are not " + std::to_string(sizeof(Rel)) + " bytes";
-  if (dyn_.count(DT_RELR) || dyn_.count(kRela ? DT_REL : DT_RELA)) return "it uses a relocation form this bench does not check";
+  if (dyn_.count(DT_RELR) || dyn_.count(kRela ? DT_REL : DT_RELA))
+    return "it uses a relocation form this bench does not check";
   for (auto [table, size] : {std::pair{int64_t(kRelTag), int64_t(kRelSizeTag)}, {DT_JMPREL, DT_PLTRELSZ}}) {
     if (!dyn_.count(table)) continue;
     const uint64_t bytes = dyn_[size];
@@ -401,10 +411,11 @@ std::string ElfCheck::versions() {
 
 std::string ElfCheck::init_and_fini() {
   for (int64_t tag : {DT_INIT, DT_FINI})
-    if (dyn_.count(tag) && !mapped(dyn_[tag], 1, PF_X)) return "its init or fini function lies outside its code";
+    if (dyn_.count(tag) && !mapped(dyn_[tag], 1, PF_X))
+      return "its init or fini function lies outside its code";
   if (dyn_.count(DT_PREINIT_ARRAY)) return "a library has no pre-init functions";
-  for (auto [array, size] : {std::pair{int64_t(DT_INIT_ARRAY), int64_t(DT_INIT_ARRAYSZ)},
-                             {DT_FINI_ARRAY, DT_FINI_ARRAYSZ}}) {
+  for (auto [array, size] :
+       {std::pair{int64_t(DT_INIT_ARRAY), int64_t(DT_INIT_ARRAYSZ)}, {DT_FINI_ARRAY, DT_FINI_ARRAYSZ}}) {
     if (!dyn_.count(array)) continue;
     const uint64_t bytes = dyn_.count(size) ? dyn_[size] : 0;
     if (bytes % sizeof(Addr) != 0 || !file_at(dyn_[array], bytes))
@@ -412,7 +423,8 @@ std::string ElfCheck::init_and_fini() {
     /* the loader calls every entry, each the module's base plus a relative relocation */
     for (uint64_t slot = dyn_[array]; slot < dyn_[array] + bytes; slot += sizeof(Addr)) {
       auto r = relocated_.find(slot);
-      if (r == relocated_.end() || rel_type(r->second) != kRelative) return "an init or fini entry is not relocated";
+      if (r == relocated_.end() || rel_type(r->second) != kRelative)
+        return "an init or fini entry is not relocated";
       const uint64_t target = relative_value(r->second, at<Addr>(*file_at(slot, sizeof(Addr))));
       if (!mapped(target, 1, PF_X)) return "an init or fini function lies outside its code";
     }

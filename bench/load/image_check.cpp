@@ -80,7 +80,8 @@ std::string gauge_problem(const ModuleImage& image, const GAUGEHDR* g) {
   if (!record(image, g)) return "its header lies outside the module";
   if (g->gauge_name != nullptr && !image.string(g->gauge_name, kMaxNameBytes))
     return "its name is not a string inside the module";
-  for (auto fn : {g->query_routine, g->initialize_routine, g->update_routine, g->draw_routine, g->kill_routine})
+  for (auto fn :
+       {g->query_routine, g->initialize_routine, g->update_routine, g->draw_routine, g->kill_routine})
     if (!routine(image, fn)) return "a routine of its header lies outside the module's code";
   if (!routine(image, g->install_routine) || !routine(image, g->generate_routine) ||
       !routine(image, g->gauge_callback))
@@ -88,7 +89,8 @@ std::string gauge_problem(const ModuleImage& image, const GAUGEHDR* g) {
   if (g->mouse_rect != nullptr) {
     for (size_t i = 0;; ++i) {
       const MOUSERECT* m = g->mouse_rect + i;
-      if (i == kMaxMouseRects || !record(image, m)) return "its mouse table runs out of the module or has no end";
+      if (i == kMaxMouseRects || !record(image, m))
+        return "its mouse table runs out of the module or has no end";
       if (m->rect_type == kMouseEndOfTable) break;
       if (!routine(image, m->mouse_function))
         return "mouse area " + std::to_string(i) + " calls outside the module's code";
@@ -98,7 +100,8 @@ std::string gauge_problem(const ModuleImage& image, const GAUGEHDR* g) {
   if (!record(image, g->elements_list)) return "its element list lies outside the module";
   std::set<const ELEMENT_HEADER*> seen;
   size_t index = 1;
-  for (const ELEMENT_HEADER* e = g->elements_list[0]; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
+  for (const ELEMENT_HEADER* e = g->elements_list[0]; e != nullptr;
+       e = e->next_element ? e->next_element[0] : nullptr) {
     if (index > kMaxElements || !seen.insert(e).second) return "its element chain does not end";
     if (!aligned(e) || !image.readable(e, sizeof(ELEMENT_HEADER)))
       return "element " + std::to_string(index) + " lies outside the module";
@@ -152,7 +155,8 @@ std::string gauge_records_problem(const ModuleImage& image, const GAUGESLINKAGE*
       return "its gauge table runs out of the module or has no end";
     const GAUGEHDR* g = linkage->gauge_table[i];
     if (g == nullptr) break;
-    if (std::string why = gauge_problem(image, g); !why.empty()) return "gauge " + std::to_string(i + 1) + ": " + why;
+    if (std::string why = gauge_problem(image, g); !why.empty())
+      return "gauge " + std::to_string(i + 1) + ": " + why;
   }
   return "";
 }
@@ -160,7 +164,8 @@ std::string gauge_records_problem(const ModuleImage& image, const GAUGESLINKAGE*
 std::string bitmap_table_problem(const ModuleImage& image, const MODULE_BITMAP* table) {
   if (table == nullptr) return "";
   for (size_t i = 0;; ++i) {
-    if (i == kMaxBitmaps || !record(image, table + i)) return "its bitmap table runs out of the module or has no end";
+    if (i == kMaxBitmaps || !record(image, table + i))
+      return "its bitmap table runs out of the module or has no end";
     if (table[i].id == 0) break;
     if (table[i].size > kMaxBitmapBytes || !image.readable(table[i].dib, table[i].size))
       return "bitmap " + std::to_string(table[i].id) + " lies outside the module";

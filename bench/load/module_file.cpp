@@ -101,7 +101,8 @@ ModuleFile ModuleFile::open(const std::string& path) {
 #if !defined(_WIN32)
   {
     std::string bytes = read_input_file(path, kMaxModuleBytes, "module");
-    if (std::string why = elf_problem({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}); !why.empty())
+    if (std::string why = elf_problem({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        !why.empty())
       throw BenchError("cannot load module " + printable(path) + ": " + why);
   }
 #endif
@@ -118,7 +119,8 @@ ModuleFile ModuleFile::open(const std::string& path) {
   const std::string shown = printable(path);
   if (m.linkage_ == nullptr || m.import_table_ == nullptr)
     throw BenchError(shown + " is not a gauge module: it exports no Linkage and ImportTable");
-  if (!m.image_.readable(m.linkage_, sizeof(uint32_t)) || !m.image_.readable(m.import_table_, sizeof(uint32_t)))
+  if (!m.image_.readable(m.linkage_, sizeof(uint32_t)) ||
+      !m.image_.readable(m.import_table_, sizeof(uint32_t)))
     throw BenchError(shown + " is not a gauge module: its Linkage or ImportTable lies outside it");
   if (m.linkage_->module_id != kModuleId)
     throw BenchError(shown + " is not a gauge module: its linkage record has identifier " +
