@@ -19,13 +19,17 @@ if(NOT MORVALTINE_WIN32)
     COMMENT "Embedding the preview page"
     VERBATIM)
 
-  add_library(morvaltine_serve STATIC bench/serve/serve.cpp bench/serve/panel_thread.cpp
-              bench/serve/page_state.cpp ${web_files_source})
+  add_library(
+    morvaltine_serve STATIC
+    bench/serve/serve.cpp bench/serve/panel_thread.cpp bench/serve/page_state.cpp bench/serve/request_checks.cpp
+    bench/serve/local_addresses.cpp bench/serve/connections.cpp bench/serve/routes.cpp bench/serve/responses.cpp
+    bench/serve/event_stream.cpp bench/serve/click_wav.cpp ${web_files_source})
   target_include_directories(morvaltine_serve PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_serve PRIVATE ${MORVALTINE_WARNINGS})
   target_link_libraries(morvaltine_serve PUBLIC morvaltine_bench_core morvaltine_render PkgConfig::MHD
                         Threads::Threads)
 
+  target_sources(morvaltine_bench PRIVATE bench/cli/serve_command.cpp)
   target_link_libraries(morvaltine_bench PRIVATE morvaltine_serve)
   target_compile_definitions(morvaltine_bench PRIVATE MORVALTINE_HAVE_SERVE=1)
 endif()

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
 

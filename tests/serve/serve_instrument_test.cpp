@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "bench/render/png.h"
+#include "bench/serve/limits.h"
 #include "bench/serve/page_state.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
