@@ -85,8 +85,7 @@ void PreviewServer::Impl::close_stalled_streams(Clock::time_point now) {
 
 int PreviewServer::Impl::open_streams() {
   std::lock_guard lock(streams_mutex);
-  return static_cast<int>(
-      std::count_if(streams.begin(), streams.end(), [](Stream* s) { return !s->closing; }));
+  return static_cast<int>(streams.size());
 }
 
 ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {

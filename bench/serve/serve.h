@@ -63,7 +63,7 @@ class PreviewServer {
   /* start, then run; false when it could not start */
   bool listen_after_bind();
   void stop();
-  /* the event streams open (for tests: streams closed by the server are gone) */
+  /* the event streams the library still holds, those being closed included */
   int event_streams() const;
 
   /* the server's state, shared by its files (server_state.h) */

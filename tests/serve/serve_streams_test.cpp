@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-/* A client that asks for the event stream and never reads it. */
+/* A client that asks for the event stream (and, unless a test reads it, never reads it). */
 struct DeafClient {
   int fd = -1;
   DeafClient(int port, int receive_buffer) {
@@ -64,15 +64,22 @@ TEST(serve_streams, a_page_gets_a_stream_while_eight_clients_that_never_read_hol
     ASSERT_GE(deaf.back().fd, 0);
   }
   ASSERT_TRUE(wait_until([&] { return live.server.event_streams() == bench::serve::kMaxEventStreams; }, 10s));
-  httplib::Client page("127.0.0.1", live.port);
-  page.set_read_timeout(10, 0);
+  /* the page reads its stream, and keeps it open */
+  DeafClient page(live.port, 0);
+  ASSERT_GE(page.fd, 0);
   std::string received;
-  auto r = page.Get("/events", [&](const char* data, size_t n) {
-    received.append(data, n);
-    return received.find("\n\n") == std::string::npos;
-  });
+  for (auto end = Clock::now() + 10s; received.find("data: {") == std::string::npos && Clock::now() < end;) {
+    pollfd p{page.fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = recv(page.fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
   EXPECT_NE(received.find("data: {"), std::string::npos) << received.substr(0, 200);
-  EXPECT_LE(live.server.event_streams(), bench::serve::kMaxEventStreams);
+  /* one of the eight gave its slot up, and is gone */
+  EXPECT_TRUE(wait_until([&] { return live.server.event_streams() == bench::serve::kMaxEventStreams; }, 10s))
+      << live.server.event_streams();
 }
 
 TEST(serve_streams, a_stream_whose_client_stopped_reading_is_closed) {
