@@ -41,6 +41,9 @@ size_t stream_to_reclaim(std::span<const StreamSlot> slots, Clock::time_point no
 
 namespace {
 
+/* what the library asks of a stream at a time: a delta fits, a whole state comes in a few */
+constexpr size_t kStreamBlockBytes = 4096;
+
 StreamSlot slot_of(const Stream& s) { return {s.opened, s.last_call, s.waiting}; }
 
 }  // namespace
@@ -162,7 +165,7 @@ MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection, const Request
   }
   for (MHD_Connection* c : resume) MHD_resume_connection(c);
   MHD_Response* r = MHD_create_response_from_callback(
-      MHD_SIZE_UNKNOWN, 4096,
+      MHD_SIZE_UNKNOWN, kStreamBlockBytes,
       [](void* cls, uint64_t, char* buffer, size_t max) -> ssize_t {
         auto* st = static_cast<Stream*>(cls);
         return st->server->read_stream(*st, buffer, max);

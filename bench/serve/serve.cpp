@@ -262,6 +262,8 @@ bool PreviewServer::Impl::start(std::string& why) {
     const int error = errno;
     why = "the HTTP server could not start";
     if (error != 0) why += std::string(" (") + std::strerror(error) + ")";
+    /* the library may have closed the socket it was given: never close it twice */
+    listen_fd = -1;
     return false;
   }
   listen_fd = -1; /* the daemon owns it now */
