@@ -14,8 +14,8 @@
 #include <span>
 #include <string>
 
+#include "bench/core/page_state.h"
 #include "bench/serve/connections.h"
-#include "bench/serve/page_state.h"
 #include "bench/serve/serve.h"
 
 namespace bench::serve {

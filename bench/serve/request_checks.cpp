@@ -13,8 +13,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "bench/core/error.h"
-#include "bench/core/strings.h"
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
 #include "bench/core/variables.h"
 #include "bench/render/renderer.h"
 
@@ -264,14 +264,8 @@ std::optional<Refusal> check_head(const Head& h, std::string_view url, const Bin
 
 std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
                                             const std::string& file) {
-  if (commands.empty()) return file + ": no commands";
-  for (const ScenarioCommand& c : commands)
-    if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
-      return file + ":" + std::to_string(c.line) + ": " +
-             (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
-             " names a file, and the preview writes or reads no file a request names; run this scenario "
-             "with morvaltine-bench run";
-  return std::nullopt;
+  if (auto why = scenario_without_commands(commands, file)) return why;
+  return scenario_names_a_file(commands, file);
 }
 
 std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body) {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/render/renderer.h"
 #include "bench/serve/connections.h"
-#include "bench/serve/page_state.h"
 #include "bench/serve/request_checks.h"
 #include "bench/serve/serve.h"
 
