@@ -15,7 +15,7 @@
 #include "bench/render/pictures.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
-#include "bench/serve/serve.h"
+#include "bench/cli/serve_command.h"
 #endif
 #if !defined(_WIN32)
 #include "bench/cli/wine_source.h"

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
 
@@ -173,6 +174,14 @@ TEST_F(ServeHttp, too_many_posts_in_a_second_are_refused) {
     if (r->status == 429) ++refused;
   }
   EXPECT_EQ(refused, 1);
+}
+
+TEST(serve_start, a_server_without_a_bound_address_says_so_and_does_not_run) {
+  bench::serve::PreviewServer server(bench::ServeOptions{serve_test::kModule, "127.0.0.1", 0});
+  std::string why;
+  EXPECT_FALSE(server.start(why));
+  EXPECT_EQ(why, "no address bound");
+  EXPECT_FALSE(server.listen_after_bind());
 }
 
 }  // namespace
