@@ -1,22 +1,51 @@
 # cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html -P inline_page.cmake
-# The static page: web/index.html with its style sheet, its script and its icon
-# inlined, and the page's core (the WebAssembly inside) before the script. One file
-# that runs from the file system, loading nothing.
-foreach(name index.html preview.css preview.js favicon.svg)
-  if(NOT EXISTS ${WEB}/${name})
-    message(FATAL_ERROR "inline_page: no ${WEB}/${name}")
-  endif()
-endforeach()
+# The static page: web/index.html with its style sheet, its scripts and its icon
+# inlined, and the page's core (the WebAssembly inside) before the scripts. One file
+# that runs from the file system, loading nothing. The scripts are the ones
+# index.html names, joined in its order into one element where the first stood.
 file(READ ${WEB}/index.html page)
-file(READ ${WEB}/preview.css css)
-file(READ ${WEB}/preview.js script)
-file(READ ${WEB}/favicon.svg icon)
 file(READ ${CORE} core)
 
+# (a function, not a macro: the texts must not be read again as CMake code)
+function(read_part name out)
+  if(NOT EXISTS ${WEB}/${name})
+    message(FATAL_ERROR "inline_page: web/index.html names ${name}, which web/ does not have")
+  endif()
+  file(READ ${WEB}/${name} text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+function(put what with_variable)
+  string(FIND "${page}" "${what}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "inline_page: web/index.html has no ${what}")
+  endif()
+  string(REPLACE "${what}" "${${with_variable}}" page "${page}")
+  set(page "${page}" PARENT_SCOPE)
+endfunction()
+
+read_part(preview.css css)
+read_part(favicon.svg icon)
+
 # Inside a script element only "</script" can end it early.
-string(REPLACE "</script" "<\\/script" script "${script}")
+string(REGEX MATCHALL "<script src=\"[^\"]+\"></script>\n?" tags "${page}")
+if(NOT tags)
+  message(FATAL_ERROR "inline_page: web/index.html names no script")
+endif()
+set(joined "")
+foreach(tag ${tags})
+  string(REGEX REPLACE "<script src=\"([^\"]+)\"></script>\n?" "\\1" name "${tag}")
+  read_part(${name} part)
+  string(APPEND joined "/* ---- ${name} ---- */\n${part}")
+  string(REPLACE "${tag}" "" page "${page}")
+endforeach()
+string(REPLACE "</script" "<\\/script" joined "${joined}")
 string(REPLACE "</script" "<\\/script" core "${core}")
 string(REPLACE "</style" "<\\/style" css "${css}")
+string(FIND "${page}" "</body>" body_end)
+if(body_end EQUAL -1)
+  message(FATAL_ERROR "inline_page: web/index.html has no </body>")
+endif()
+string(REPLACE "</body>" "<script>\n${core}</script>\n<script>\n${joined}</script>\n</body>" page "${page}")
 
 # The icon as a data URL: the few characters that cannot stand in it, escaped.
 string(STRIP "${icon}" icon)
@@ -26,21 +55,10 @@ foreach(pair "%;%25" "#;%23" "<;%3C" ">;%3E" "\";%22" "\n;%0A")
   string(REPLACE "${from}" "${to}" icon "${icon}")
 endforeach()
 
-# (a function, not a macro: the texts must not be read again as CMake code)
-function(put what with_variable)
-  string(FIND "${page}" "${what}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "inline_page: web/index.html has no ${what}")
-  endif()
-  string(REPLACE "${what}" "${${with_variable}}" page "${page}")
-  set(page "${page}" PARENT_SCOPE)
-endfunction()
 set(style_element "<style>\n${css}</style>")
 set(icon_href "href=\"data:image/svg+xml,${icon}\"")
-set(script_elements "<script>\n${core}</script>\n<script>\n${script}</script>")
 put("<link rel=\"stylesheet\" href=\"preview.css\">" style_element)
 put("href=\"favicon.svg\"" icon_href)
-put("<script src=\"preview.js\"></script>" script_elements)
 
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})

@@ -8,8 +8,7 @@ if(NOT MORVALTINE_WIN32)
 
   # The page's files (web/), embedded.
   set(web_files_source ${CMAKE_BINARY_DIR}/generated/web/web_files.cpp)
-  set(web_file_inputs ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/preview.js
-      ${CMAKE_SOURCE_DIR}/web/preview.css ${CMAKE_SOURCE_DIR}/web/favicon.svg)
+  file(GLOB web_file_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
   add_custom_command(
     OUTPUT ${web_files_source}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/web

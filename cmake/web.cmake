@@ -98,9 +98,8 @@ target_link_options(morvaltine_web_core PRIVATE ${web_flags}
   -sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8])
 set_target_properties(morvaltine_web_core PROPERTIES OUTPUT_NAME morvaltine-core SUFFIX ".js")
 
-# The page: web/ with the core, the style sheet, the script and the icon inlined.
-set(web_inputs ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/preview.css
-    ${CMAKE_SOURCE_DIR}/web/preview.js ${CMAKE_SOURCE_DIR}/web/favicon.svg)
+# The page: web/ with the core, the style sheet, the scripts and the icon inlined.
+file(GLOB web_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 add_custom_command(
   OUTPUT ${MORVALTINE_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_SOURCE_DIR}/web -DCORE=$<TARGET_FILE:morvaltine_web_core>

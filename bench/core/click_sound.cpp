@@ -11,7 +11,9 @@ namespace bench {
 std::vector<uint8_t> click_wav() {
   constexpr uint32_t rate = 22050;
   constexpr uint32_t samples = rate * 25 / 1000; /* 25 ms */
+  constexpr uint32_t header_bytes = 44;
   std::vector<uint8_t> out;
+  out.reserve(header_bytes + samples * 2);
   auto u16 = [&](uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
