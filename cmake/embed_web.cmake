@@ -1,4 +1,4 @@
-# cmake -DWEB=web -DOUT=web_files.cpp -P embed_web.cmake
+# cmake -DWEB=web -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
 # The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h):
 # every file of web/, at /NAME, index.html at /. A part the page adds (a script named
 # in index.html) is served without a change here.
@@ -11,6 +11,7 @@ file(GLOB names RELATIVE ${WEB} ${WEB}/*)
 list(SORT names)
 set(arrays "")
 set(rows "")
+set(read ${WEB}) # (the folder: a file added to it makes the embedding run again)
 set(n 0)
 foreach(name ${names})
   string(REGEX MATCH "[^.]+$" extension "${name}")
@@ -30,6 +31,7 @@ foreach(name ${names})
     set(route "/")
   endif()
   file(READ ${WEB}/${name} hex HEX)
+  list(APPEND read ${WEB}/${name})
   string(LENGTH "${hex}" digits)
   math(EXPR size "${digits} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
@@ -55,3 +57,7 @@ std::span<const WebFile> web_files() { return kWebFiles; }
 ")
 file(WRITE ${OUT}.tmp "${source}")
 file(RENAME ${OUT}.tmp ${OUT})
+if(DEPFILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/write_depfile.cmake)
+  morvaltine_write_depfile(${DEPFILE} ${OUT} ${read})
+endif()

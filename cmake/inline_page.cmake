@@ -1,10 +1,11 @@
-# cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html -P inline_page.cmake
+# cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html [-DDEPFILE=index.html.d] -P inline_page.cmake
 # The static page: web/index.html with its style sheet, its scripts and its icon
 # inlined, and the page's core (the WebAssembly inside) before the scripts. One file
 # that runs from the file system, loading nothing. The scripts are the ones
 # index.html names, joined in its order into one element where the first stood.
 file(READ ${WEB}/index.html page)
 file(READ ${CORE} core)
+set(read ${WEB}/index.html ${CORE})
 
 # (a function, not a macro: the texts must not be read again as CMake code)
 function(read_part name out)
@@ -13,6 +14,7 @@ function(read_part name out)
   endif()
   file(READ ${WEB}/${name} text)
   set(${out} "${text}" PARENT_SCOPE)
+  set(read ${read} ${WEB}/${name} PARENT_SCOPE)
 endfunction()
 function(put what with_variable)
   string(FIND "${page}" "${what}" at)
@@ -64,3 +66,7 @@ get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${OUT}.tmp "${page}")
 file(RENAME ${OUT}.tmp ${OUT})
+if(DEPFILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/write_depfile.cmake)
+  morvaltine_write_depfile(${DEPFILE} ${OUT} ${read})
+endif()

@@ -105,8 +105,13 @@ function wasmBackend(factory) {
       listener.connected(true);
       return null;
     },
-    pause() { paused = true; if (timer) { clearTimeout(timer); timer = 0; } return Promise.resolve(null); },
-    resume() { paused = false; run(); return Promise.resolve(null); },
+    pause() {
+      paused = true;
+      if (core) core._mv_set_paused(1);
+      if (timer) { clearTimeout(timer); timer = 0; }
+      return Promise.resolve(null);
+    },
+    resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
       if (!core) return { error: "not loaded" };
@@ -114,7 +119,8 @@ function wasmBackend(factory) {
     },
     async loadScenario(source, name) {
       if (!core) return { error: "not loaded" };
-      const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, q))));
+      const n = core.lengthBytesUTF8(source);
+      const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, n, q))));
       return why ? { error: why } : { started: true };
     },
     async clickBytes() {
@@ -123,8 +129,8 @@ function wasmBackend(factory) {
       return core.HEAPU8.slice(at, at + core._mv_click_wav_size()).buffer;
     },
     /* the scenario parser of the page's core: "" or "FILE:LINE: what is wrong" */
-    checkScenario: (source, name) =>
-      withString(source, (p) => withString(name, (q) => text(core._mv_check_scenario(p, q)))),
+    checkScenario: (source, name) => withString(source, (p) => withString(name, (q) =>
+      text(core._mv_check_scenario(p, core.lengthBytesUTF8(source), q)))),
     /* the speed figure: milliseconds for `count` module frames, each rendered */
     timeFramesAndRenders(count) {
       const t0 = performance.now();

@@ -11,9 +11,8 @@ namespace bench {
 std::vector<uint8_t> click_wav() {
   constexpr uint32_t rate = 22050;
   constexpr uint32_t samples = rate * 25 / 1000; /* 25 ms */
-  constexpr uint32_t header_bytes = 44;
   std::vector<uint8_t> out;
-  out.reserve(header_bytes + samples * 2);
+  out.reserve(44 + samples * 2);
   auto u16 = [&](uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -22,7 +21,9 @@ std::vector<uint8_t> click_wav() {
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+  };
   tag("RIFF");
   u32(36 + samples * 2);
   tag("WAVE");
