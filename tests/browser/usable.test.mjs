@@ -10,18 +10,9 @@ import {
   at, clickAt, freePort, launch, presses, settled, startBench, staticUrl, stopBench, text, waitFor,
 } from "./support.mjs";
 
-/* What the tests watch in the page: the pictures decoded and drawn, and the
-   display's state where the core's state does not carry it yet (the fixture adds
-   the value the test set, and stands aside once the state has its own). */
+/* What the tests watch in the page: the pictures decoded and drawn. */
 function fixture() {
-  const f = (window.__fixture = { display: null, bitmapsMade: 0, bitmapsClosed: 0, images: 0, imageDatas: 0, draws: 0 });
-  const parse = JSON.parse;
-  JSON.parse = function (...args) {
-    const o = parse.apply(this, args);
-    if (f.display && o && typeof o === "object" && !("display" in o) && ("texts" in o || "session" in o))
-      o.display = f.display;
-    return o;
-  };
+  const f = (window.__fixture = { bitmapsMade: 0, bitmapsClosed: 0, images: 0, imageDatas: 0, draws: 0 });
   const made = window.createImageBitmap;
   window.createImageBitmap = async (...args) => {
     const b = await made(...args);
@@ -127,18 +118,24 @@ for (const served of [true, false]) describe(served ? "the served page, used all
   });
 
   it("says in the readouts, a live region, that the display is off, and on again", async () => {
-    await page.evaluate(() => (window.__fixture.display = "off"));
     const sounds = (await state()).log.filter((e) => e.kind === "sound").length;
     await clickAt(page, 358, 339);
     await waitFor(page, (s) => s.log.filter((e) => e.kind === "sound").length === sounds + 1, "the switch");
+    await waitFor(page, (s) => s.display === "off", "the state's display off");
     await page.waitForFunction(() => /off/.test(document.getElementById("readout-display").textContent));
     assert.equal(await page.locator("#readouts").getAttribute("aria-live"), "polite");
     assert.ok(await page.locator("#readout-display").isVisible());
     assert.equal(await page.locator("#readout-com1_active_text").isVisible(), false, "no frequency while dark");
-    await page.evaluate(() => (window.__fixture.display = "on"));
     await clickAt(page, 358, 339);
     await page.waitForFunction(() => document.getElementById("readout-display").textContent === "on");
     assert.ok(await page.locator("#readout-com1_active_text").isVisible());
+    /* dark without power too; lit again with the switch once power is back */
+    await page.uncheck("#var-773");
+    await page.waitForFunction(() => /off/.test(document.getElementById("readout-display").textContent));
+    await page.check("#var-773");
+    await waitFor(page, (s) => s.variables.find((v) => v.id === 773).value === 1, "power back");
+    if ((await state()).display === "off") await clickAt(page, 358, 339);
+    await page.waitForFunction(() => document.getElementById("readout-display").textContent === "on");
   });
 
   it("shows a change made while paused as pending until Step", async () => {
