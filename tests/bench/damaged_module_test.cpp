@@ -23,6 +23,7 @@
 #include "bench/base/error.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
+#include "bench/load/pe_check.h"
 
 namespace {
 
@@ -363,4 +364,27 @@ TEST(damaged_module, randomly_damaged_copies_run_or_are_refused_and_never_crash)
   }
   /* most damage there is caught; a copy that runs had a word the loader ignores */
   EXPECT_GT(refused, kCopies / 4);
+}
+
+/* The PE check runs in the Windows bench on whatever bytes it is given: here, under
+   the sanitizers, on the real .gau cut short at every 64th length (each refused) and
+   damaged at random in its headers and directories, it must answer without reading
+   outside the file. */
+TEST(damaged_module, the_pe_check_reads_only_inside_the_file_whatever_its_bytes) {
+  std::ifstream in(MORVALTINE_BIN_DIR "/../../win32/bin/Morvaltine.gau", std::ios::binary);
+  if (!in) GTEST_SKIP() << "the Windows build is not there";
+  std::vector<uint8_t> gau{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(bench::pe_problem(gau), "");
+  for (size_t n = 0; n < gau.size(); n += 64)
+    EXPECT_NE(bench::pe_problem(std::span<const uint8_t>(gau.data(), n)), "") << "cut at " << n;
+  std::mt19937 random(20261223);
+  const size_t headers = 0x400, directories = 0x3400; /* the headers, then .edata and .idata */
+  for (int i = 0; i < 20000; ++i) {
+    size_t at = (random() % 2 ? random() % headers : 0x3000 + random() % (directories - 0x3000)) & ~size_t(3);
+    uint32_t value = random() % 3 == 0 ? random() : static_cast<uint32_t>(random() % 4096), old = 0;
+    std::memcpy(&old, gau.data() + at, 4);
+    std::memcpy(gau.data() + at, &value, 4);
+    (void)bench::pe_problem(gau);
+    std::memcpy(gau.data() + at, &old, 4);
+  }
 }
