@@ -34,7 +34,7 @@ window.morvaltine = preview;
 function fold(whole, ev) {
   if (ev.full || !whole || ev.session !== whole.session) return ev;
   const next = Object.assign({}, whole);
-  for (const k of ["frame", "frames", "paused", "held", "overlay", "journal", "error"]) if (k in ev) next[k] = ev[k];
+  for (const k of ["frame", "frames", "paused", "held", "overlay", "display", "journal", "module", "error"]) if (k in ev) next[k] = ev[k];
   const merge = (list, changes, key) => {
     if (!changes || !changes.length) return list;
     const by = new Map(changes.map((c) => [c[key], c]));
