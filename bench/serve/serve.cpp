@@ -19,7 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bench/serve/click_wav.h"
+#include "bench/core/click_sound.h"
 #include "bench/serve/event_stream.h"
 #include "bench/serve/local_addresses.h"
 #include "bench/serve/responses.h"

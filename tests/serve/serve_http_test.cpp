@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/core/click_sound.h"
 #include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
@@ -147,7 +148,8 @@ TEST_F(ServeHttp, the_power_switch_asks_for_the_click_that_the_bench_serves) {
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->status, 200);
   EXPECT_EQ(wav->get_header_value("Content-Type"), "audio/wav");
-  EXPECT_EQ(wav->body.substr(0, 4), "RIFF");
+  const std::vector<uint8_t> click = bench::click_wav(); /* the one click the page plays on both back ends */
+  EXPECT_EQ(wav->body, std::string(click.begin(), click.end()));
 }
 
 TEST_F(ServeHttp, the_event_stream_carries_the_state_with_its_frame_number) {

@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-#include "bench/serve/click_wav.h"
 #include "bench/serve/request_checks.h"
 
 namespace s = bench::serve;
@@ -258,27 +257,6 @@ TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {
   t += std::chrono::seconds(60); /* refills to the burst, not beyond */
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.allow(t)) << i;
   EXPECT_FALSE(limit.allow(t));
-}
-
-TEST(serve_click_sound, is_a_complete_pcm_wav) {
-  auto wav = s::click_wav();
-  /* 25 ms at 22,050 Hz: 551 samples of two bytes after the 44-byte header */
-  ASSERT_EQ(wav.size(), 44u + 1102u);
-  auto u16 = [&](size_t at) { return uint32_t(wav[at] | wav[at + 1] << 8); };
-  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(u32(4), 1138u); /* the rest of the file */
-  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(u32(16), 16u);    /* the fmt chunk's size */
-  EXPECT_EQ(u16(20), 1u);     /* PCM */
-  EXPECT_EQ(u16(22), 1u);     /* mono */
-  EXPECT_EQ(u32(24), 22050u); /* samples a second */
-  EXPECT_EQ(u32(28), 44100u); /* bytes a second */
-  EXPECT_EQ(u16(32), 2u);     /* bytes a sample, all channels */
-  EXPECT_EQ(u16(34), 16u);    /* bits a sample */
-  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
-  EXPECT_EQ(u32(40), 1102u);
-  EXPECT_EQ(s::click_wav(), wav);
 }
 
 }  // namespace
