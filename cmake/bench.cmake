@@ -3,6 +3,7 @@ set(MORVALTINE_BENCH_CORE_SOURCES
   ${MORVALTINE_PORTABLE_CORE_SOURCES}
   bench/load/module_file.cpp
   bench/load/files.cpp
+  bench/load/panel_files.cpp
   bench/cli/commands.cpp
 )
 if(MORVALTINE_WIN32)
@@ -18,6 +19,7 @@ endif()
 
 add_library(morvaltine_bench_core STATIC ${MORVALTINE_BENCH_CORE_SOURCES})
 target_include_directories(morvaltine_bench_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(morvaltine_bench_core SYSTEM PRIVATE ${MORVALTINE_STB_DIR})
 target_compile_options(morvaltine_bench_core PRIVATE ${MORVALTINE_WARNINGS})
 if(MORVALTINE_WIN32)
   target_include_directories(morvaltine_bench_core SYSTEM PUBLIC ${MORVALTINE_SYSINC})
@@ -27,7 +29,7 @@ else()
   target_link_libraries(morvaltine_bench_core PUBLIC nlohmann_json::nlohmann_json CLI11::CLI11 ${CMAKE_DL_LIBS})
 endif()
 
-add_executable(morvaltine_bench bench/cli/main.cpp bench/cli/bitmaps_command.cpp)
+add_executable(morvaltine_bench bench/cli/main.cpp bench/cli/bitmaps_command.cpp bench/cli/panel_command.cpp)
 set_target_properties(morvaltine_bench PROPERTIES OUTPUT_NAME morvaltine-bench ENABLE_EXPORTS ON)
 target_compile_options(morvaltine_bench PRIVATE ${MORVALTINE_WARNINGS})
 target_link_libraries(morvaltine_bench PRIVATE morvaltine_bench_core)

@@ -29,6 +29,7 @@ if(NOT MORVALTINE_WIN32)
     ${MORVALTINE_GLYPH_TABLE}
     bench/render/png.cpp
     bench/render/golden.cpp
+    bench/panelcfg/compose.cpp
   )
   target_include_directories(morvaltine_render PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(morvaltine_render PRIVATE ${MORVALTINE_WARNINGS})

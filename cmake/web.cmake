@@ -78,11 +78,12 @@ add_executable(morvaltine_web_core
   bench/render/text.cpp
   bench/render/glyph_table.cpp
   ${glyph_table}
+  bench/panelcfg/compose.cpp
   bench/web/linked_module.cpp
   bench/web/page_core.cpp
   $<TARGET_OBJECTS:morvaltine_web_module>)
 target_include_directories(morvaltine_web_core PRIVATE ${CMAKE_SOURCE_DIR})
-target_include_directories(morvaltine_web_core SYSTEM PRIVATE ${MORVALTINE_SYSINC})
+target_include_directories(morvaltine_web_core SYSTEM PRIVATE ${MORVALTINE_SYSINC} ${MORVALTINE_STB_DIR})
 set(web_flags -O3 -fwasm-exceptions)
 target_compile_options(morvaltine_web_core PRIVATE ${MORVALTINE_WEB_WARNINGS} ${web_flags})
 set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_tick _mv_pixels

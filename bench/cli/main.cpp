@@ -5,13 +5,16 @@
 #include <iostream>
 
 #include "bench/cli/commands.h"
+#include "bench/cli/panel_command.h"
 #include "bench/core/error.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
+#include "bench/panelcfg/compose.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
+#include "bench/render/png.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
 #include "bench/serve/serve.h"
@@ -38,6 +41,18 @@ bench::GoldenChecker golden_checker() {
 #if defined(MORVALTINE_HAVE_PICTURES)
   return [](bench::Session& session, const std::string& path, bool update) {
     return bench::check_golden(path, bench::render_frame(session, false), update);
+  };
+#else
+  return {};
+#endif
+}
+
+bench::PanelPainter panel_painter() {
+#if defined(MORVALTINE_HAVE_PICTURES)
+  return [](const bench::panelcfg::Window& window, const std::optional<bench::Rgba8Image>& background,
+            bench::Session& session, const std::string& path) {
+    bench::panelcfg::WindowView view(window, background ? &*background : nullptr);
+    bench::write_png(path, view.draw(bench::render_frame(session, false)));
   };
 #else
   return {};
@@ -105,6 +120,30 @@ int main(int argc, char** argv) {
   auto* bitmaps_cmd = app.add_subcommand("bitmaps", "write every bitmap of the module as DIR/0xNNNN.bmp");
   bitmaps_cmd->add_option("DIR", bitmaps_dir, "the folder to write into")->required()->check(non_empty);
 
+  bench::PanelOptions panel;
+  std::vector<std::string> panel_sets, panel_clicks;
+  auto* panel_cmd = app.add_subcommand(
+      "panel", "check a panel.cfg, draw a window with the gauge live in it, place the gauge in a window");
+  panel_cmd->add_option("PANEL_CFG", panel.cfg, "the aircraft's panel.cfg")->required()->check(non_empty);
+  panel_cmd
+      ->add_option("--gauges", panel.gauges,
+                   "the simulator's Gauges folder (default: Gauges three levels above the panel folder)")
+      ->check(non_empty);
+  panel_cmd
+      ->add_option("--window", panel.window,
+                   "N: the window to draw and click (default: the first with the gauge)")
+      ->check(non_empty);
+  panel_cmd->add_option("--set", panel_sets, "ID=VALUE: set a variable before the first frame")
+      ->type_name("ID=VALUE");
+  panel_cmd->add_option("--click", panel_clicks, "X,Y[,right][,hold=N]: a press at a point of the window")
+      ->type_name("X,Y");
+  panel_cmd->add_option("--png", panel.png, "draw the window to this PNG file")->check(non_empty);
+  panel_cmd->add_flag("--json", panel.json, "print JSON");
+  panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
+      ->type_name("N,X,Y[,W[,H]]")
+      ->check(non_empty);
+  panel_cmd->add_flag("--dry-run", panel.dry_run, "with --place: print the change as a diff, write nothing");
+
 #if defined(MORVALTINE_HAVE_SERVE)
   bench::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
@@ -134,6 +173,13 @@ int main(int argc, char** argv) {
       run.module = module;
       run.x87 = x87;
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
+    }
+    if (panel_cmd->parsed()) {
+      panel.module = module;
+      panel.x87 = x87;
+      for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
+      for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
+      return bench::panel_command(panel, panel_painter(), std::cout);
     }
     if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout, x87);
     if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
