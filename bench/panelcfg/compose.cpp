@@ -94,17 +94,29 @@ Scaler::Scaler(int src_w, int src_h, int dst_w, int dst_h)
   rows_.resize(static_cast<size_t>(dst_w) * static_cast<size_t>(src_h) * 4);
 }
 
-void Scaler::scale(const Rgba8Image& src, Rgba8Image& dst) const {
+void Scaler::scale(const Rgba8Image& src, Rgba8Image& dst) const { scale(src, dst, {0, 0, dst_w_, dst_h_}); }
+
+void Scaler::scale(const Rgba8Image& src, Rgba8Image& dst, const ClipRect& region) const {
   check_size(src, "scaling");
   if (src.width != src_w_ || src.height != src_h_)
     throw BenchError("scaling: not the size the scaler was made for");
-  dst.width = dst_w_;
-  dst.height = dst_h_;
-  dst.rgba.resize(static_cast<size_t>(dst_w_) * static_cast<size_t>(dst_h_) * 4);
-  for (int y = 0; y < src_h_; ++y) {
+  const size_t bytes = static_cast<size_t>(dst_w_) * static_cast<size_t>(dst_h_) * 4;
+  ClipRect r{std::clamp(region.x0, 0, dst_w_), std::clamp(region.y0, 0, dst_h_),
+             std::clamp(region.x1, 0, dst_w_), std::clamp(region.y1, 0, dst_h_)};
+  if (dst.width != dst_w_ || dst.height != dst_h_ || dst.rgba.size() != bytes) {
+    dst.width = dst_w_;
+    dst.height = dst_h_;
+    dst.rgba.assign(bytes, 0);
+    r = {0, 0, dst_w_, dst_h_}; /* a new picture is drawn whole */
+  }
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+  /* the source rows the region's taps reach; taps run in source order */
+  const int row0 = y_.taps[static_cast<size_t>(y_.first[r.y0])].index;
+  const int row1 = y_.taps[static_cast<size_t>(y_.first[r.y1]) - 1].index + 1;
+  for (int y = row0; y < row1; ++y) {
     const uint8_t* row = src.rgba.data() + static_cast<size_t>(y) * src_w_ * 4;
-    uint32_t* out = rows_.data() + static_cast<size_t>(y) * dst_w_ * 4;
-    for (int x = 0; x < dst_w_; ++x, out += 4) {
+    uint32_t* out = rows_.data() + (static_cast<size_t>(y) * dst_w_ + r.x0) * 4;
+    for (int x = r.x0; x < r.x1; ++x, out += 4) {
       uint32_t acc[4] = {0, 0, 0, 0};
       for (int t = x_.first[x]; t < x_.first[x + 1]; ++t) {
         const uint8_t* p = row + static_cast<size_t>(x_.taps[t].index) * 4;
@@ -124,20 +136,22 @@ void Scaler::scale(const Rgba8Image& src, Rgba8Image& dst) const {
       std::memcpy(out, acc, sizeof acc);
     }
   }
-  constexpr uint64_t kHalf = uint64_t{1} << (2 * kOneShift - 1);
-  for (int y = 0; y < dst_h_; ++y) {
-    uint8_t* out = dst.rgba.data() + static_cast<size_t>(y) * dst_w_ * 4;
-    for (int x = 0; x < dst_w_; ++x, out += 4) {
-      uint64_t acc[4] = {0, 0, 0, 0};
-      for (int t = y_.first[y]; t < y_.first[y + 1]; ++t) {
+  /* 255 << 24 plus the half still fits 32 bits */
+  constexpr uint32_t kHalf = uint32_t{1} << (2 * kOneShift - 1);
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint8_t* out = dst.rgba.data() + (static_cast<size_t>(y) * dst_w_ + r.x0) * 4;
+    const int t0 = y_.first[y], t1 = y_.first[y + 1];
+    for (int x = r.x0; x < r.x1; ++x, out += 4) {
+      uint32_t acc[4] = {kHalf, kHalf, kHalf, kHalf};
+      for (int t = t0; t < t1; ++t) {
         const uint32_t* p = rows_.data() + (static_cast<size_t>(y_.taps[t].index) * dst_w_ + x) * 4;
-        const uint64_t w = y_.taps[t].weight;
+        const uint32_t w = y_.taps[t].weight;
         for (int c = 0; c < 4; ++c) acc[c] += p[c] * w;
       }
-      const uint32_t a = static_cast<uint32_t>((acc[3] + kHalf) >> (2 * kOneShift));
+      const uint32_t a = acc[3] >> (2 * kOneShift);
       out[3] = static_cast<uint8_t>(a);
       for (int c = 0; c < 3; ++c) {
-        const uint32_t premul = static_cast<uint32_t>((acc[c] + kHalf) >> (2 * kOneShift));
+        const uint32_t premul = acc[c] >> (2 * kOneShift);
         out[c] = a == 0     ? 0
                  : a == 255 ? static_cast<uint8_t>(premul)
                             : static_cast<uint8_t>(std::min<uint32_t>(255, (premul * 255 + a / 2) / a));
@@ -168,14 +182,22 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background)
     base_.rgba.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
   }
   for (const GaugeLine& g : window.gauges) {
-    Layer layer{g, std::nullopt};
+    Layer layer{g, std::nullopt, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);
     layers_.push_back(std::move(layer));
   }
   picture_ = base_;
 }
 
-void WindowView::redraw(const Rgba8Image& gauge, const ClipRect& clip) {
+ClipRect WindowView::on_window(int64_t x, int64_t y, int64_t w, int64_t h) const {
+  return ClipRect{static_cast<int>(std::clamp<int64_t>(x, 0, width_)),
+                  static_cast<int>(std::clamp<int64_t>(y, 0, height_)),
+                  static_cast<int>(std::clamp<int64_t>(x + w, 0, width_)),
+                  static_cast<int>(std::clamp<int64_t>(y + h, 0, height_))};
+}
+
+void WindowView::redraw(const ClipRect& clip) {
+  if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
   const size_t stride = static_cast<size_t>(width_) * 4;
   for (int y = clip.y0; y < clip.y1; ++y)
     std::memcpy(picture_.rgba.data() + y * stride + static_cast<size_t>(clip.x0) * 4,
@@ -194,9 +216,9 @@ void WindowView::redraw(const Rgba8Image& gauge, const ClipRect& clip) {
     ClipRect r = clipped(g.x, g.y, g.box_w, g.box_h);
     if (layer.scaler) {
       if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
-      layer.scaler->scale(gauge, scaled_);
       for (int y = r.y0; y < r.y1; ++y) {
-        const uint8_t* s = scaled_.rgba.data() + (static_cast<size_t>(y - g.y) * g.box_w + (r.x0 - g.x)) * 4;
+        const uint8_t* s =
+            layer.scaled.rgba.data() + (static_cast<size_t>(y - g.y) * g.box_w + (r.x0 - g.x)) * 4;
         uint8_t* d = picture_.rgba.data() + y * stride + static_cast<size_t>(r.x0) * 4;
         for (int x = r.x0; x < r.x1; ++x, s += 4, d += 4) over(s, d);
       }
@@ -216,20 +238,51 @@ void WindowView::redraw(const Rgba8Image& gauge, const ClipRect& clip) {
 
 const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
   check_size(gauge, "the gauge's picture");
+  if (gauge.width != kPanelWidth || gauge.height != kPanelHeight)
+    throw BenchError("the gauge's picture is not 418 x 366");
   if (!drawn_) {
-    redraw(gauge, ClipRect{0, 0, width_, height_});
+    for (Layer& layer : layers_)
+      if (layer.scaler) layer.scaler->scale(gauge, layer.scaled);
+    redraw(ClipRect{0, 0, width_, height_});
+    last_gauge_ = gauge;
     drawn_ = true;
     return picture_;
   }
-  for (const Layer& layer : layers_) {
+  /* what changed in the gauge's picture since the last drawing */
+  const size_t row_bytes = static_cast<size_t>(kPanelWidth) * 4;
+  int y0 = kPanelHeight, y1 = 0, x0 = kPanelWidth, x1 = 0;
+  for (int y = 0; y < kPanelHeight; ++y) {
+    const uint8_t* a = gauge.rgba.data() + y * row_bytes;
+    uint8_t* b = last_gauge_.rgba.data() + y * row_bytes;
+    if (std::memcmp(a, b, row_bytes) == 0) continue;
+    y0 = std::min(y0, y);
+    y1 = y + 1;
+    int first = 0, last = kPanelWidth - 1;
+    while (std::memcmp(a + first * 4, b + first * 4, 4) == 0) ++first;
+    while (std::memcmp(a + last * 4, b + last * 4, 4) == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last + 1);
+    std::memcpy(b, a, row_bytes);
+  }
+  if (y0 >= y1) return picture_;
+  for (Layer& layer : layers_) {
     if (!layer.scaler) continue;
     const GaugeLine& g = layer.gauge;
-    ClipRect r{static_cast<int>(std::clamp<int64_t>(g.x, 0, width_)),
-               static_cast<int>(std::clamp<int64_t>(g.y, 0, height_)),
-               static_cast<int>(std::clamp<int64_t>(int64_t{g.x} + g.box_w, 0, width_)),
-               static_cast<int>(std::clamp<int64_t>(int64_t{g.y} + g.box_h, 0, height_))};
-    if (r.x0 < r.x1 && r.y0 < r.y1) redraw(gauge, r);
+    /* the box pixels whose taps reach the changed ones: one source pixel of margin
+       covers the bilinear neighbour */
+    auto lo = [](int s, int size, int box) {
+      return static_cast<int>(std::max<int64_t>(0, int64_t{s - 1} * box / size));
+    };
+    auto hi = [](int s, int size, int box) {
+      return static_cast<int>(std::min<int64_t>(box, (int64_t{s + 1} * box + size - 1) / size + 1));
+    };
+    ClipRect r{lo(x0, kPanelWidth, g.box_w), lo(y0, kPanelHeight, g.box_h), hi(x1, kPanelWidth, g.box_w),
+               hi(y1, kPanelHeight, g.box_h)};
+    layer.scaler->scale(gauge, layer.scaled, r);
+    layer.dirty = on_window(int64_t{g.x} + r.x0, int64_t{g.y} + r.y0, r.x1 - r.x0, r.y1 - r.y0);
   }
+  for (const Layer& layer : layers_)
+    if (layer.scaler) redraw(layer.dirty);
   return picture_;
 }
 

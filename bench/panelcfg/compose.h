@@ -25,6 +25,9 @@ class Scaler {
  public:
   Scaler(int src_w, int src_h, int dst_w, int dst_h);
   void scale(const Rgba8Image& src, Rgba8Image& dst) const;
+  /* Only the destination pixels in `region`; the rest of `dst` stays (it is drawn
+     whole when it is not the destination's size yet). */
+  void scale(const Rgba8Image& src, Rgba8Image& dst, const ClipRect& region) const;
 
  private:
   struct Tap {
@@ -52,20 +55,23 @@ class WindowView {
   int height() const { return height_; }
 
   /* The window with `gauge` (418 x 366) in each Morvaltine box. After the first
-     call only the boxes are drawn again. */
+     call only what changed in the gauge's picture is scaled and drawn again. */
   const Rgba8Image& draw(const Rgba8Image& gauge);
 
  private:
   struct Layer {
     GaugeLine gauge;
     std::optional<Scaler> scaler; /* Morvaltine only */
+    Rgba8Image scaled;            /* its picture in the box */
+    ClipRect dirty{};             /* what this drawing changes of the window */
   };
-  void redraw(const Rgba8Image& gauge, const ClipRect& clip);
+  void redraw(const ClipRect& clip);
+  ClipRect on_window(int64_t x, int64_t y, int64_t w, int64_t h) const;
 
   int width_ = 0, height_ = 0;
   Rgba8Image base_;    /* the background at the design size */
   Rgba8Image picture_; /* what draw() returns */
-  Rgba8Image scaled_;
+  Rgba8Image last_gauge_;
   std::vector<Layer> layers_;
   Typesetter text_;
   bool drawn_ = false;

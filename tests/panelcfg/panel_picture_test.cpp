@@ -145,6 +145,16 @@ TEST(panel_picture, redrawing_only_the_gauge_gives_what_a_fresh_view_draws) {
   WindowView fresh(w, &back);
   EXPECT_TRUE(redrawn.rgba == fresh.draw(off).rgba);
   EXPECT_FALSE(redrawn.rgba == first.rgba);
+  /* a readout alone changes: only its part of the box is drawn again */
+  b.session.variables().set(81, 276);
+  b.session.host().run_frame();
+  Rgba8Image heading = b.picture();
+  b.session.variables().set(81, 275);
+  b.session.host().run_frame();
+  live.draw(b.picture());
+  const Rgba8Image& small = live.draw(heading);
+  WindowView fresh2(w, &back);
+  EXPECT_TRUE(small.rgba == fresh2.draw(heading).rgba);
 }
 
 TEST(panel_picture, a_click_on_the_window_reaches_the_gauge_through_the_scaling) {
