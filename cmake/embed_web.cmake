@@ -4,7 +4,9 @@ set(files
   "index.html|/|text/html\; charset=utf-8"
   "preview.js|/preview.js|text/javascript\; charset=utf-8"
   "preview.css|/preview.css|text/css\; charset=utf-8"
-  "favicon.svg|/favicon.svg|image/svg+xml")
+  "favicon.svg|/favicon.svg|image/svg+xml"
+  "panel_view.js|/panel_view.js|text/javascript\; charset=utf-8"
+  "panel_view.css|/panel_view.css|text/css\; charset=utf-8")
 set(arrays "")
 set(rows "")
 set(n 0)

@@ -2,7 +2,7 @@
 # The static page: web/index.html with its style sheet, its script and its icon
 # inlined, and the page's core (the WebAssembly inside) before the script. One file
 # that runs from the file system, loading nothing.
-foreach(name index.html preview.css preview.js favicon.svg)
+foreach(name index.html preview.css preview.js favicon.svg panel_view.css panel_view.js)
   if(NOT EXISTS ${WEB}/${name})
     message(FATAL_ERROR "inline_page: no ${WEB}/${name}")
   endif()
@@ -11,12 +11,16 @@ file(READ ${WEB}/index.html page)
 file(READ ${WEB}/preview.css css)
 file(READ ${WEB}/preview.js script)
 file(READ ${WEB}/favicon.svg icon)
+file(READ ${WEB}/panel_view.css panel_css)
+file(READ ${WEB}/panel_view.js panel_script)
 file(READ ${CORE} core)
 
 # Inside a script element only "</script" can end it early.
 string(REPLACE "</script" "<\\/script" script "${script}")
 string(REPLACE "</script" "<\\/script" core "${core}")
 string(REPLACE "</style" "<\\/style" css "${css}")
+string(REPLACE "</script" "<\\/script" panel_script "${panel_script}")
+string(REPLACE "</style" "<\\/style" panel_css "${panel_css}")
 
 # The icon as a data URL: the few characters that cannot stand in it, escaped.
 string(STRIP "${icon}" icon)
@@ -41,6 +45,10 @@ set(script_elements "<script>\n${core}</script>\n<script>\n${script}</script>")
 put("<link rel=\"stylesheet\" href=\"preview.css\">" style_element)
 put("href=\"favicon.svg\"" icon_href)
 put("<script src=\"preview.js\"></script>" script_elements)
+set(panel_style_element "<style>\n${panel_css}</style>")
+set(panel_script_element "<script>\n${panel_script}</script>")
+put("<link rel=\"stylesheet\" href=\"panel_view.css\">" panel_style_element)
+put("<script src=\"panel_view.js\"></script>" panel_script_element)
 
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})

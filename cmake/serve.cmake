@@ -9,7 +9,8 @@ if(NOT MORVALTINE_WIN32)
   # The page's files (web/), embedded.
   set(web_files_source ${CMAKE_BINARY_DIR}/generated/web/web_files.cpp)
   set(web_file_inputs ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/preview.js
-      ${CMAKE_SOURCE_DIR}/web/preview.css ${CMAKE_SOURCE_DIR}/web/favicon.svg)
+      ${CMAKE_SOURCE_DIR}/web/preview.css ${CMAKE_SOURCE_DIR}/web/favicon.svg
+      ${CMAKE_SOURCE_DIR}/web/panel_view.js ${CMAKE_SOURCE_DIR}/web/panel_view.css)
   add_custom_command(
     OUTPUT ${web_files_source}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/web

@@ -81,6 +81,7 @@ add_executable(morvaltine_web_core
   bench/panelcfg/compose.cpp
   bench/web/linked_module.cpp
   bench/web/page_core.cpp
+  bench/web/panel_exports.cpp
   $<TARGET_OBJECTS:morvaltine_web_module>)
 target_include_directories(morvaltine_web_core PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(morvaltine_web_core SYSTEM PRIVATE ${MORVALTINE_SYSINC} ${MORVALTINE_STB_DIR})
@@ -88,6 +89,10 @@ set(web_flags -O3 -fwasm-exceptions)
 target_compile_options(morvaltine_web_core PRIVATE ${MORVALTINE_WEB_WARNINGS} ${web_flags})
 set(web_exports _mv_start _mv_press _mv_release _mv_set_variable _mv_set_overlay _mv_tick _mv_pixels
     _mv_state _mv_check_scenario _mv_journal _mv_load_scenario _mv_frames_and_renders _malloc _free)
+# the panel view (bench/web/panel_exports.cpp)
+list(APPEND web_exports _mv_panel_begin _mv_panel_add_file _mv_panel_open _mv_panel_show _mv_panel_width
+     _mv_panel_height _mv_panel_draw _mv_panel_point _mv_panel_place _mv_panel_json _mv_panel_text
+     _mv_panel_text_size)
 string(REPLACE ";" "," web_exports "${web_exports}")
 # One script with the WebAssembly inside: it loads from file:// without a fetch.
 target_link_options(morvaltine_web_core PRIVATE ${web_flags}
@@ -99,7 +104,8 @@ set_target_properties(morvaltine_web_core PROPERTIES OUTPUT_NAME morvaltine-core
 
 # The page: web/ with the core, the style sheet, the script and the icon inlined.
 set(web_inputs ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/preview.css
-    ${CMAKE_SOURCE_DIR}/web/preview.js ${CMAKE_SOURCE_DIR}/web/favicon.svg)
+    ${CMAKE_SOURCE_DIR}/web/preview.js ${CMAKE_SOURCE_DIR}/web/favicon.svg
+    ${CMAKE_SOURCE_DIR}/web/panel_view.js ${CMAKE_SOURCE_DIR}/web/panel_view.css)
 add_custom_command(
   OUTPUT ${MORVALTINE_WEB_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_SOURCE_DIR}/web -DCORE=$<TARGET_FILE:morvaltine_web_core>
