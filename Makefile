@@ -5,7 +5,8 @@
 #   make perf     the benchmarks (native, optimised; then the page's frame in headless Chromium)
 #   make preview  the live preview on http://127.0.0.1:8018/
 #   make web      the static page build/web/index.html (WebAssembly; opens from the file system)
-#   make dist     dist/Morvaltine-1.0.0.zip
+#   make dist     dist/Morvaltine-VERSION.zip (the version set in CMakeLists.txt)
+#   make format   format the C++ files as .clang-format says; make check-format checks them
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -14,7 +15,13 @@ export WINEDEBUG ?= -all
 NATIVE := build/native/bin
 WIN32 := build/win32/bin
 
-.PHONY: run test gau perf preview dist web native native-asan win32 wasm deps deps-test format
+.PHONY: run test gau perf preview dist web native native-asan win32 wasm deps deps-test format check-format
+
+format:
+	@scripts/check-format --fix
+
+check-format:
+	@scripts/check-format
 
 deps:
 	@scripts/install-deps

@@ -1,4 +1,4 @@
-# cmake -DWEB=web -DOUT=web_files.cpp -P embed_web.cmake
+# cmake -DWEB=web -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
 # The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h).
 set(files
   "index.html|/|text/html\; charset=utf-8"
@@ -9,6 +9,7 @@ set(files
   "panel_view.css|/panel_view.css|text/css\; charset=utf-8")
 set(arrays "")
 set(rows "")
+set(read "")
 set(n 0)
 foreach(entry ${files})
   string(REPLACE "|" ";" parts "${entry}")
@@ -16,6 +17,7 @@ foreach(entry ${files})
   list(GET parts 1 route)
   list(GET parts 2 type)
   file(READ ${WEB}/${name} hex HEX)
+  list(APPEND read ${WEB}/${name})
   string(LENGTH "${hex}" digits)
   math(EXPR size "${digits} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
@@ -41,3 +43,7 @@ std::span<const WebFile> web_files() { return kWebFiles; }
 ")
 file(WRITE ${OUT}.tmp "${source}")
 file(RENAME ${OUT}.tmp ${OUT})
+if(DEPFILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/write_depfile.cmake)
+  morvaltine_write_depfile(${DEPFILE} ${OUT} ${read})
+endif()

@@ -1,4 +1,4 @@
-# cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html -P inline_page.cmake
+# cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html [-DDEPFILE=index.html.d] -P inline_page.cmake
 # The static page: web/index.html with its style sheet, its script and its icon
 # inlined, and the page's core (the WebAssembly inside) before the script. One file
 # that runs from the file system, loading nothing.
@@ -54,3 +54,8 @@ get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${OUT}.tmp "${page}")
 file(RENAME ${OUT}.tmp ${OUT})
+if(DEPFILE)
+  include(${CMAKE_CURRENT_LIST_DIR}/write_depfile.cmake)
+  morvaltine_write_depfile(${DEPFILE} ${OUT} ${WEB}/index.html ${WEB}/preview.css ${WEB}/preview.js
+                           ${WEB}/favicon.svg ${WEB}/panel_view.css ${WEB}/panel_view.js ${CORE})
+endif()

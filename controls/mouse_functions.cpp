@@ -4,9 +4,9 @@
 ** nothing (not even the power) and return 0.
 */
 #include "controls/mouse_map.h"
-#include "displays/panel_state.h"
+#include "host/import_table.h"
 #include "host/platform.h"
-#include "module/gauge.h"
+#include "state/panel_state.h"
 
 namespace {
 

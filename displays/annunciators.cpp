@@ -3,7 +3,7 @@
 ** annunciators that follow the receiver selection variables.
 */
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
+#include "state/panel_state.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 /*
-** The element callbacks: the frequency and numeric readouts, the annunciators,
-** the switch images and the course pointers.
+** The service callback and the element callbacks: the frequency and numeric
+** readouts, the annunciators, the switch images and the course pointers.
 */
 #ifndef MORVALTINE_DISPLAYS_CALLBACKS_H
 #define MORVALTINE_DISPLAYS_CALLBACKS_H
@@ -19,6 +19,8 @@ enum : uint32_t {
 };
 
 extern "C" {
+void HOST_CALL gauge_service_cb(uint32_t gauge, uint32_t service_id, uint32_t extra);
+
 double HOST_CALL com1_active_text_cb(ELEMENT_STRING* element);
 double HOST_CALL com1_standby_text_cb(ELEMENT_STRING* element);
 double HOST_CALL nav1_active_text_cb(ELEMENT_STRING* element);

@@ -3,7 +3,7 @@
 ** the pointer while its NAV receiver's variable reads 0.
 */
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
+#include "state/panel_state.h"
 
 /* Both callbacks of a pointer apply the same test, so they never disagree. */
 static double needle(ELEMENT_SLIDER* element, double axis_value, RadioVar nav) {

@@ -20,7 +20,7 @@ static double frequency_text(ELEMENT_STRING* element) {
   int d4 = (int)(v & 0xF);
   char intermediate[kIntermediateCapacity];
   platform_format_unbounded(intermediate, "1%d%d.%d%d", d1, d2, d3, d4);
-  float mhz = (float)platform_parse_double(intermediate);
+  float mhz = platform_narrow(platform_parse_double(intermediate));
   platform_format_double(element->string, kFrequencyTextCapacity, "%.2f", (double)mhz);
   return 13.0;
 }

@@ -3,8 +3,8 @@
 ** between 0 and 999 (all but the heading) and shown as "%03.0f".
 */
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
 #include "host/platform.h"
+#include "state/panel_state.h"
 
 static const double kKnotsPerMetrePerSecond = 1.9438;
 
@@ -25,7 +25,7 @@ static double show_held(ELEMENT_STRING* element, float w) {
 }
 
 static double dme_text(ELEMENT_STRING* element, int32_t mode, RadioVar distance, RadioVar speed) {
-  return show_held(element, (float)radio_var(mode == 0 ? distance : speed));
+  return show_held(element, platform_narrow(radio_var(mode == 0 ? distance : speed)));
 }
 
 extern "C" {
@@ -39,14 +39,14 @@ double HOST_CALL nav2_dme_text_cb(ELEMENT_STRING* element) {
 }
 
 double HOST_CALL min_text_cb(ELEMENT_STRING* element) {
-  return show_held(element, (float)element->source_var[0].var_value.d);
+  return show_held(element, platform_narrow(element->source_var[0].var_value.d));
 }
 
 /* Not held: a heading of 999.5 or more or of -99.5 or less shows more than three
    characters. One that would not fit the seven characters of its buffer, or that
    is not a number at all, shows "---", the same on every C runtime. */
 double HOST_CALL hdg_text_cb(ELEMENT_STRING* element) {
-  float w = (float)element->source_var[0].var_value.d;
+  float w = platform_narrow(element->source_var[0].var_value.d);
   if (w > -999999.5f && w < 9999999.5f) return show(element, kHeadingTextCapacity, w);
   static_assert(kHeadingTextCapacity >= 4, "room for the dashes");
   element->string[0] = '-';
@@ -59,8 +59,8 @@ double HOST_CALL hdg_text_cb(ELEMENT_STRING* element) {
 /* The product is a 64-bit double whatever precision the host has set the x87
    unit to; narrowed straight from an 80-bit register it could round differently. */
 double HOST_CALL gs_text_cb(ELEMENT_STRING* element) {
-  float w = (float)element->source_var[0].var_value.d;
-  w = (float)platform_multiply_double((double)w, kKnotsPerMetrePerSecond);
+  float w = platform_narrow(element->source_var[0].var_value.d);
+  w = platform_narrow(platform_multiply_double((double)w, kKnotsPerMetrePerSecond));
   return show_held(element, w);
 }
 

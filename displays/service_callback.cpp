@@ -3,8 +3,8 @@
 ** refreshes its own variables and switches the display off while variable 773
 ** reads 0; before the first drawing it switches the display on.
 */
-#include "displays/panel_state.h"
-#include "module/gauge.h"
+#include "host/import_table.h"
+#include "state/panel_state.h"
 
 extern "C" {
 

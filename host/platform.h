@@ -2,13 +2,16 @@
 ** The module's few platform calls. On Windows they are the system's own (user32's
 ** wsprintfA, winmm's PlaySoundA, msvcrt's strtod and _snprintf), declared here as
 ** imports so that the module links against nothing else; elsewhere the C library
-** stands in, and the sound goes to the hosting process.
+** stands in, rounding halves as msvcrt does, and the sound goes to the hosting
+** process.
 */
 #ifndef MORVALTINE_HOST_PLATFORM_H
 #define MORVALTINE_HOST_PLATFORM_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "host/x87.h"
 
 enum : uint32_t {
   kSndAsync = 0x0001,
@@ -19,24 +22,19 @@ enum : uint32_t {
    (Direct3D sets that). The module's own arithmetic and the C runtime's parsing
    and formatting run under 53 bits, rounding to nearest, with the host's
    exception masks; the host's word goes back after. A no-op off the x87 unit. */
-#if defined(__i386__) && !defined(__SSE2_MATH__)
+#if HOST_HAS_X87
 inline uint16_t platform_fpu_double_begin(void) {
-  uint16_t host_word;
-  __asm__ volatile("fnstcw %0" : "=m"(host_word));
-  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
-  __asm__ volatile("fldcw %0" : : "m"(double_word) : "memory");
+  uint16_t host_word = x87_control_word();
+  x87_set_control_word(x87_double_word(host_word));
   return host_word;
 }
-inline void platform_fpu_end(uint16_t host_word) {
-  __asm__ volatile("fldcw %0" : : "m"(host_word) : "memory");
-}
+inline void platform_fpu_end(uint16_t host_word) { x87_set_control_word(host_word); }
 
 /* a × b rounded once to a 64-bit double; in one block, so the multiply cannot
    move out from under the 53-bit word. */
 inline double platform_multiply_double(double a, double b) {
-  uint16_t host_word;
-  __asm__ volatile("fnstcw %0" : "=m"(host_word));
-  uint16_t double_word = (uint16_t)((host_word & ~0x0F00u) | 0x0200u);
+  uint16_t host_word = x87_control_word();
+  uint16_t double_word = x87_double_word(host_word);
   double product;
   __asm__ volatile(
       "fldcw %[d]\n\t"
@@ -46,10 +44,26 @@ inline double platform_multiply_double(double a, double b) {
       : "0"(a), [b] "m"(b), [d] "m"(double_word), [h] "m"(host_word));
   return product;
 }
+
+/* `value` narrowed to the nearest 32-bit float under the same forced word: a host
+   rounding down or up must not move an input to the float beside it. */
+inline float platform_narrow(double value) {
+  uint16_t host_word = x87_control_word();
+  uint16_t double_word = x87_double_word(host_word);
+  float narrowed;
+  __asm__ volatile(
+      "fldcw %[d]\n\t"
+      "fsts %[out]\n\t"
+      "fldcw %[h]"
+      : [out] "=m"(narrowed)
+      : "t"(value), [d] "m"(double_word), [h] "m"(host_word));
+  return narrowed;
+}
 #else
 inline uint16_t platform_fpu_double_begin(void) { return 0; }
 inline void platform_fpu_end(uint16_t) {}
 inline double platform_multiply_double(double a, double b) { return a * b; }
+inline float platform_narrow(double value) { return (float)value; }
 #endif
 
 #if defined(_WIN32)
@@ -92,10 +106,12 @@ inline void platform_play_sound(const char* file, uint32_t flags) { PlaySoundA(f
 
 inline double platform_parse_double(const char* text) { return strtod(text, nullptr); }
 
-inline void platform_format_double(char* out, uint32_t size, const char* format, double value) {
-  if (size == 0) return;
-  snprintf(out, size, format, value);
-}
+/* printf-style into `size` bytes, always terminated, cut where it does not fit, as
+   msvcrt formats: a value exactly halfway between two results of the format (2.5
+   under "%03.0f", 118.125 under "%.2f") is rounded away from zero, where the C
+   library here would round it to even. Every other value is the C library's, which
+   agrees with msvcrt to the byte on the module's formats. host/platform_format.cpp. */
+void platform_format_double(char* out, uint32_t size, const char* format, double value);
 
 /* The hosting process's sound service, found by name as Windows' PlaySoundA would
    be; a host without one plays nothing. */

@@ -6,8 +6,9 @@
 #include "module/gauge.h"
 
 #include "controls/mouse_map.h"
-#include "displays/panel_state.h"
+#include "displays/callbacks.h"
 #include "panel/element_tree.h"
+#include "state/panel_state.h"
 
 extern "C" {
 

@@ -7,7 +7,6 @@
 #include "panel/element_tree.h"
 
 #include "displays/callbacks.h"
-#include "module/gauge.h"
 
 namespace {
 

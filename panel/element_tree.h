@@ -9,6 +9,9 @@
 
 enum { kElementCount = 24 };
 
+/* The gauge header that every element record names; module/gauge.cpp defines it. */
+extern "C" GAUGEHDR gauge_header;
+
 /* The gauge header's element list: the root alone, with no terminating entry. */
 extern ELEMENT_HEADER* element_root[1];
 

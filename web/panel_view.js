@@ -80,17 +80,17 @@
     try {
       await compositor();
     } catch (e) { say(e.message); return; }
-    core._mv_panel_begin();
+    core._mv_panelcfg_begin();
     for (const f of mine) {
       if (f.file.size > MAX_FILE) continue;
       /* gauge files count by their presence only */
       const bytes = /\.(gau|cab)$/i.test(f.file.name) ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
       const p = core._malloc(Math.max(1, bytes.length));
       core.HEAPU8.set(bytes, p);
-      withString(f.file.name, (n) => core._mv_panel_add_file(n, p, bytes.length));
+      withString(f.file.name, (n) => core._mv_panelcfg_add_file(n, p, bytes.length));
       core._free(p);
     }
-    const panel = JSON.parse(withString(cfg.file.name, (n) => text(core._mv_panel_open(n))));
+    const panel = JSON.parse(withString(cfg.file.name, (n) => text(core._mv_panelcfg_open(n))));
     if (panel.error) { say(panel.error); return; }
     show(panel, panel.default_window);
   }
@@ -113,14 +113,14 @@
 
   function choose(number) {
     select.value = String(number);
-    const why = text(core._mv_panel_show(number));
+    const why = text(core._mv_panelcfg_show(number));
     panelView.shown = why ? null : number;
     view.hidden = !!why;
     $("panel-highlight").hidden = true;
     if (why) { say(why); stopTimer(); return; }
     say("");
-    view.width = core._mv_panel_width();
-    view.height = core._mv_panel_height();
+    view.width = core._mv_panelcfg_width();
+    view.height = core._mv_panelcfg_height();
     lastFrame = -1;
     redraw();
     if (!timer) timer = setInterval(tick, 1000 / FPS);
@@ -134,7 +134,7 @@
     if (!core || panelView.shown === null) return;
     const pixels = gaugeCanvas.getContext("2d").getImageData(0, 0, GW, GH).data;
     core.HEAPU8.set(pixels, gaugePtr);
-    const out = core._mv_panel_draw(gaugePtr);
+    const out = core._mv_panelcfg_draw(gaugePtr);
     if (!out) return;
     const data = new Uint8ClampedArray(core.HEAPU8.buffer, out, view.width * view.height * 4).slice();
     ctx.putImageData(new ImageData(data, view.width, view.height), 0, 0);
@@ -197,7 +197,7 @@
              y: Math.floor((ev.clientY - r.top) * view.height / r.height) };
   }
   function gaugeAt(p) {
-    const s = text(core._mv_panel_point(p.x, p.y));
+    const s = text(core._mv_panelcfg_point(p.x, p.y));
     if (!s) return null;
     const [x, y, line] = s.split(",").map(Number);
     return { x, y, line };
@@ -224,13 +224,13 @@
            "Morvaltine!Morvaltine, " + b.x + ", " + b.y + ", " + b.w + ", " + b.h;
   }
   function place(x, y, w, h) {
-    const r = JSON.parse(text(core._mv_panel_place(panelView.shown, x, y, w, h)));
+    const r = JSON.parse(text(core._mv_panelcfg_place(panelView.shown, x, y, w, h)));
     if (r.error) { say(r.error); return null; }
-    const panel = JSON.parse(text(core._mv_panel_json()));
+    const panel = JSON.parse(text(core._mv_panelcfg_json()));
     panelView.panel = panel;
     listDiagnostics(panel.diagnostics);
-    view.width = core._mv_panel_width();
-    view.height = core._mv_panel_height();
+    view.width = core._mv_panelcfg_width();
+    view.height = core._mv_panelcfg_height();
     redraw();
     lineOut.textContent = "line " + r.line + ": " + r.content;
     return r;
@@ -314,7 +314,7 @@
   });
   $("panel-download").addEventListener("click", () => {
     if (!core || !panelView.panel) return;
-    const bytes = core.HEAPU8.slice(core._mv_panel_text(), core._mv_panel_text() + core._mv_panel_text_size());
+    const bytes = core.HEAPU8.slice(core._mv_panelcfg_text(), core._mv_panelcfg_text() + core._mv_panelcfg_text_size());
     const a = document.createElement("a");
     a.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     a.download = "panel.cfg";

@@ -231,8 +231,8 @@ function wasmBackend(factory) {
       listener.connected(true);
       return null;
     },
-    pause() { paused = true; if (timer) { clearTimeout(timer); timer = 0; } return Promise.resolve(null); },
-    resume() { paused = false; run(); return Promise.resolve(null); },
+    pause() { paused = true; if (core) core._mv_set_paused(1); if (timer) { clearTimeout(timer); timer = 0; } return Promise.resolve(null); },
+    resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
       if (!this.has("saveScenario")) return { error: this.why() };
@@ -240,12 +240,13 @@ function wasmBackend(factory) {
     },
     async loadScenario(source, name) {
       if (!this.has("loadScenario")) return { error: this.why() };
-      const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, q))));
+      const n = core.lengthBytesUTF8(source);
+      const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, n, q))));
       return why ? { error: why } : { started: true };
     },
     /* the scenario parser of the page's core: "" or "FILE:LINE: what is wrong" */
     checkScenario: (source, name) =>
-      withString(source, (p) => withString(name, (q) => text(core._mv_check_scenario(p, q)))),
+      withString(source, (p) => withString(name, (q) => text(core._mv_check_scenario(p, core.lengthBytesUTF8(source), q)))),
     /* the speed figure: milliseconds for `count` module frames, each rendered */
     timeFramesAndRenders(count) {
       const t0 = performance.now();

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <ostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
+#include "bench/core/session.h"
 #include "bench/load/files.h"
 #include "bench/load/module_file.h"
 #include "resources/dib.h"
@@ -19,9 +20,10 @@
 
 namespace bench {
 
-int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out) {
-  ModuleFile file = ModuleFile::open(module);
-  auto bitmaps = file.bitmaps();
+int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out,
+                    const SessionOpener& open) {
+  /* a module that runs in another process sends its bitmaps from there */
+  auto bitmaps = open ? open_session(open, module, X87Mode{})->bitmaps() : ModuleFile::open(module).bitmaps();
   if (bitmaps.empty()) throw BenchError(module + " carries no bitmaps");
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

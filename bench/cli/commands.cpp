@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
@@ -86,23 +86,23 @@ ClickOption parse_click_option(const std::string& text) {
 }
 
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out) {
-  Session session(options.module, "Morvaltine", options.x87);
+  std::unique_ptr<Session> opened = open_session(options.open, options.module, options.x87);
+  Session& session = *opened;
   for (const SetOption& s : options.sets) session.variables().set(s.id, s.value);
-  Host& host = session.host();
-  host.run_frame();
+  session.run_frame();
   std::vector<ClickResult> clicks;
-  for (const ClickOption& c : options.clicks) clicks.push_back(host.click(c.x, c.y, c.button, c.hold));
-  host.run_frame();
+  for (const ClickOption& c : options.clicks) clicks.push_back(session.click(c.x, c.y, c.button, c.hold));
+  session.run_frame();
   if (!options.png.empty()) write_png(png, session, options.png);
   if (options.json) {
-    nlohmann::ordered_json j = to_json(host.frame());
+    nlohmann::ordered_json j = to_json(session.frame());
     if (!clicks.empty()) {
       j["clicks"] = nlohmann::ordered_json::array();
       for (const ClickResult& c : clicks) j["clicks"].push_back(click_json(c));
     }
     out << dump(j) << "\n";
   } else {
-    out << describe_frame(host.frame());
+    out << describe_frame(session.frame());
     for (const ClickResult& c : clicks)
       out << "click (" << c.x << ", " << c.y << ") "
           << (c.area ? "area " + std::to_string(c.area) + " " + c.name : "no area") << ", " << c.calls
@@ -116,18 +116,26 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   std::vector<ScenarioCommand> commands =
       parse_scenario(read_input_file(options.scenario, kMaxScenarioBytes, "scenario"), options.scenario);
   const std::string where = printable(options.scenario);
+  /* a file of comments is a mistake (a wrong file, a cut copy), not a passing run */
+  if (auto why = scenario_without_commands(commands, options.scenario)) throw BenchError(*why, 2);
 
-  Session session(options.module, "Morvaltine", options.x87);
-  LiveSession live(session, LiveSession::Start::bare);
+  std::unique_ptr<Session> session = open_session(options.open, options.module, options.x87);
+  LiveSession live(*session, LiveSession::Start::bare);
   ScenarioEffects effects;
   if (png) effects.write_png = [&](LiveSession& l, const std::string& path) { png(l.session(), path); };
+  int line = 0; /* of the command being run, for what its golden picture says */
   if (golden)
     effects.expect_png = [&](LiveSession& l, const std::string& path) {
-      return golden(l.session(), path, options.update);
+      try {
+        return golden(l.session(), path, options.update);
+      } catch (const BenchError& e) {
+        throw BenchError(where + ":" + std::to_string(line) + ": " + e.what(), e.exit_status());
+      }
     };
   effects.json = options.json;
   ScenarioRunner runner(live, std::move(commands), where, std::move(effects));
   while (!runner.done()) {
+    line = runner.commands()[runner.position()].line;
     StepResult r = runner.step();
     out << r.output;
     for (const std::string& note : r.notes) err << note << "\n";
@@ -141,7 +149,7 @@ int run_command(const RunOptions& options, const PngWriter& png, const GoldenChe
   return 0;
 }
 
-int info_command(const std::string& module, bool json, std::ostream& out, int x87) {
+int info_command(const std::string& module, bool json, std::ostream& out, X87Mode x87) {
   Session session(module, "Morvaltine", x87);
   ModuleFile& file = session.module();
   Host& host = session.host();

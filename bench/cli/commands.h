@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "bench/core/frame.h"
+#include "bench/core/gauge_source.h"
 #include "bench/core/golden.h"
 #include "bench/core/mouse.h"
+#include "bench/core/x87.h"
 
 namespace bench {
 
@@ -40,12 +42,10 @@ struct FrameOptions {
   std::vector<ClickOption> clicks;
   bool json = false;
   std::string png;
-  int x87 = 0; /* x87 precision the module runs under (Host::set_x87_precision) */
+  X87Mode x87{};      /* x87 precision and rounding the module runs under (Host::set_x87_mode) */
+  SessionOpener open; /* how the module is opened; empty: in this process */
 };
 int frame_command(const FrameOptions& options, const PngWriter& png, std::ostream& out);
-
-/* A scenario is a hand-written text; anything larger is a mistake. */
-constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
 
 /* Compares the session's current frame with a golden PNG, or with `update` rewrites
    it; empty where the bench cannot render. */
@@ -56,15 +56,22 @@ struct RunOptions {
   std::string scenario;
   bool json = false;
   bool update = false; /* expect png rewrites its golden */
-  int x87 = 0;         /* x87 precision the module runs under (Host::set_x87_precision) */
+  X87Mode x87{};       /* x87 precision and rounding the module runs under (Host::set_x87_mode) */
+  SessionOpener open;  /* how the module is opened; empty: in this process */
 };
 int run_command(const RunOptions& options, const PngWriter& png, const GoldenChecker& golden,
                 std::ostream& out, std::ostream& err);
 
-int info_command(const std::string& module, bool json, std::ostream& out, int x87 = 0);
+int info_command(const std::string& module, bool json, std::ostream& out, X87Mode x87 = {});
 
 /* Writes DIR/0xNNNN.bmp for every bitmap (a file header, then the resource bytes),
    and where the bench can draw, DIR/sheet.png with all of them. */
-int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out);
+int bitmaps_command(const std::string& module, const std::string& dir, std::ostream& out,
+                    const SessionOpener& open = {});
+
+/* The hidden command behind a remote gauge source: a session on the module,
+   answering the frame source protocol (bench/core/frame_source.h) line by line
+   until `in` ends. */
+int frame_source_command(const std::string& module, X87Mode x87, std::istream& in, std::ostream& out);
 
 }  // namespace bench

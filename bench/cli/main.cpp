@@ -4,9 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
 #include "bench/cli/panel_command.h"
-#include "bench/core/error.h"
+#include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 
@@ -18,6 +19,9 @@
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
 #include "bench/serve/serve.h"
+#endif
+#if !defined(_WIN32)
+#include "bench/cli/wine_source.h"
 #endif
 
 #if defined(_WIN32)
@@ -80,10 +84,21 @@ int main(int argc, char** argv) {
   std::string module = bench::default_module_path(argc > 0 ? argv[0] : "");
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
       ->check(non_empty);
-  int x87 = 0;
-  app.add_option("--x87", x87,
-                 "Windows bench: run the module under this x87 precision control (24, 53 or 64 bits)")
-      ->check(CLI::IsMember({24, 53, 64}));
+  std::string x87_text;
+  auto* x87_option =
+      app.add_option("--x87", x87_text,
+                     "Windows bench: run the module under this x87 precision (24, 53 or 64 bits) and "
+                     "rounding (nearest, down, up or zero; default 53,nearest)")
+          ->type_name("PRECISION[,ROUNDING]");
+#if !defined(_WIN32)
+  /* a Windows module (a PE file) runs in the Windows bench under Wine */
+  bench::WineSourceOptions wine{"", argc > 0 ? argv[0] : ""};
+  app.add_option(
+         "--windows-bench", wine.windows_bench,
+         "the Windows bench that runs a Windows module (.gau) under Wine (default: beside the module, "
+         "or build/win32/bin)")
+      ->check(non_empty);
+#endif
 
   std::vector<std::string> sets, clicks;
   bench::FrameOptions frame;
@@ -144,12 +159,18 @@ int main(int argc, char** argv) {
       ->check(non_empty);
   panel_cmd->add_flag("--dry-run", panel.dry_run, "with --place: print the change as a diff, write nothing");
 
+  auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
+                                              "serve frames to the native bench over stdin and stdout");
+  frame_source_cmd->group(""); /* the native bench's own helper, not for people */
+
 #if defined(MORVALTINE_HAVE_SERVE)
   bench::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "the live preview in the browser");
   serve_cmd->add_option("--bind", serve.bind, "address to listen on (default 127.0.0.1)")->check(non_empty);
   serve_cmd->add_option("--port", serve.port, "port to listen on (default 8018; 0: any free port, printed)")
       ->check(CLI::Range(0, 65535));
+  serve_cmd->add_flag("--watch", serve.watch,
+                      "load the module again when its file changes and replay the session onto it");
 #endif
 
   try {
@@ -161,10 +182,28 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (x87 != 0 && !bench::Host::has_x87()) throw bench::BenchError(bench::Host::kNoX87);
+    bench::X87Mode x87;
+    bench::SessionOpener opener;
+    bool elsewhere = false; /* the module runs in another process */
+#if !defined(_WIN32)
+    elsewhere = bench::is_pe_file(module);
+    if (elsewhere) opener = bench::wine_session_opener(wine);
+#endif
+    if (x87_option->count() > 0) {
+      if (!bench::kHasX87 && !elsewhere) throw bench::BenchError(bench::kNoX87);
+      x87 = bench::parse_x87_mode(x87_text);
+    }
+    if (frame_source_cmd->parsed()) {
+#if defined(_WIN32)
+      _setmode(_fileno(stdin), _O_BINARY);
+#endif
+      std::ios::sync_with_stdio(false);
+      return bench::frame_source_command(module, x87, std::cin, std::cout);
+    }
     if (frame_cmd->parsed()) {
       frame.module = module;
       frame.x87 = x87;
+      frame.open = opener;
       for (const auto& s : sets) frame.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : clicks) frame.clicks.push_back(bench::parse_click_option(c));
       return bench::frame_command(frame, png_writer(), std::cout);
@@ -172,33 +211,45 @@ int main(int argc, char** argv) {
     if (run_cmd->parsed()) {
       run.module = module;
       run.x87 = x87;
+      run.open = opener;
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
     }
     if (panel_cmd->parsed()) {
       panel.module = module;
       panel.x87 = x87;
+      panel.open = opener;
       for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
       return bench::panel_command(panel, panel_painter(), std::cout);
     }
-    if (info_cmd->parsed()) return bench::info_command(module, info_json, std::cout, x87);
-    if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout);
+    if (info_cmd->parsed()) {
+#if !defined(_WIN32)
+      /* the records are read where the module is loaded: the Windows bench reports them */
+      if (elsewhere)
+        return bench::run_windows_bench(
+            wine, module, x87,
+            info_json ? std::vector<std::string>{"info", "--json"} : std::vector<std::string>{"info"});
+#endif
+      return bench::info_command(module, info_json, std::cout, x87);
+    }
+    if (bitmaps_cmd->parsed()) return bench::bitmaps_command(module, bitmaps_dir, std::cout, opener);
 #if defined(MORVALTINE_HAVE_PICTURES)
     if (render_cmd->parsed()) {
       std::vector<bench::SetOption> values;
       for (const auto& s : render_sets) values.push_back(bench::parse_set_option(s));
-      bench::Session session(module, "Morvaltine", x87);
-      for (const auto& v : values) session.variables().set(v.id, v.value);
+      std::unique_ptr<bench::Session> session = bench::open_session(opener, module, x87);
+      for (const auto& v : values) session->variables().set(v.id, v.value);
       /* the first update comes before the first draw switches the display on */
-      session.host().run_frame();
-      session.host().run_frame();
-      bench::write_frame_png(session, render_png, overlay);
+      session->run_frame();
+      session->run_frame();
+      bench::write_frame_png(*session, render_png, overlay);
       return 0;
     }
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
     if (serve_cmd->parsed()) {
       serve.module = module;
+      if (opener) serve.open = [&](const std::string& m, bench::X87Mode) { return opener(m, x87); };
       return bench::serve_command(serve, std::cout, std::cerr);
     }
 #endif

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
+#include "bench/cli/panel_files.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
-#include "bench/load/panel_files.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/text.h"
 
@@ -137,12 +137,15 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
 
   const bool live =
       !placement && (holds_morvaltine(panel) || !options.png.empty() || !options.clicks.empty());
-  std::optional<Session> session;
+  std::unique_ptr<Session> session;
   if (live) {
-    session.emplace(options.module, "Morvaltine", options.x87);
-    for (GAUGEHDR* g : session->module().gauges())
-      lookups.module_gauges.push_back(g->gauge_name ? g->gauge_name : "");
-    lookups.module_known = true;
+    session = open_session(options.open, options.module, options.x87);
+    /* a module that runs in another process is checked for its gauge when it opens there */
+    if (session->in_process()) {
+      for (GAUGEHDR* g : session->module().gauges())
+        lookups.module_gauges.push_back(g->gauge_name ? g->gauge_name : "");
+      lookups.module_known = true;
+    }
   }
   panelcfg::resolve(panel, lookups);
 
@@ -183,7 +186,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   std::vector<WindowClick> clicks;
   if (session) {
     for (const SetOption& s : options.sets) session->variables().set(s.id, s.value);
-    Host& host = session->host();
+    Session& host = *session;
     host.run_frame();
     for (const ClickOption& c : options.clicks) {
       WindowClick click{c, std::nullopt, {}};
@@ -208,7 +211,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
 
   nlohmann::ordered_json frame;
   if (session) {
-    frame = to_json(session->host().frame());
+    frame = to_json(session->frame());
     std::vector<ClickResult> delivered;
     for (const WindowClick& c : clicks)
       if (c.at) delivered.push_back(c.result);

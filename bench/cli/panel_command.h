@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bench/cli/commands.h"
+#include "bench/core/gauge_source.h"
+#include "bench/core/x87.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/render/image.h"
 
@@ -27,7 +29,8 @@ struct PanelOptions {
   bool json = false;
   std::string place;
   bool dry_run = false;
-  int x87 = 0;
+  X87Mode x87;
+  SessionOpener open; /* how the module is opened; empty: in this process */
 };
 
 /* Writes a PNG of a window with the session's current frame in its Morvaltine

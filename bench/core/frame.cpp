@@ -78,25 +78,10 @@ std::string dump(const nlohmann::ordered_json& j) {
 
 namespace bench {
 
-/* ORDER elements */
-static const char* const kMorvaltineElements[] = {
-    "background",       "com1_active_text",  "com1_standby_text", "nav1_active_text",  "nav1_standby_text",
-    "com2_active_text", "com2_standby_text", "nav2_active_text",  "nav2_standby_text", "com_select_lamp",
-    "nav_select_lamp",  "gs_text",           "hdg_text",          "nav1_dme_text",     "min_text",
-    "nav2_dme_text",    "nav1_dme_label",    "nav2_dme_label",    "nav1_dme_units",    "nav2_dme_units",
-    "power_switch",     "cdi1_needle",       "cdi2_needle",       "power_cover",
-};
-
 std::string hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", value);
   return text;
-}
-
-const char* element_name(const std::string& gauge, int index) {
-  if (gauge != "Morvaltine" || index < 1 || index > static_cast<int>(std::size(kMorvaltineElements)))
-    return "";
-  return kMorvaltineElements[index - 1];
 }
 
 }  // namespace bench

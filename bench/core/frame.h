@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/core/gauge_names.h"
+
 namespace bench {
 
 enum class ElementKind { static_image, string, icon, slider };
@@ -68,7 +70,4 @@ struct Frame {
 namespace bench {
 /* "0x10065": how the bench writes identifiers and flags. */
 std::string hex(uint32_t value);
-
-/* The element's name where the bench knows the gauge ("Morvaltine"), else "". */
-const char* element_name(const std::string& gauge, int index);
 }  // namespace bench

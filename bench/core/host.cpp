@@ -7,56 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <exception>
 #include <utility>
 
-#include "bench/core/error.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
+#include "bench/base/error.h"
 
 namespace bench {
 
 namespace {
 
 thread_local Host* active_host = nullptr;
-
-/* The x87 control word, where the code computes on the x87 unit. */
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-constexpr bool kX87 = true;
-uint16_t read_fpu() {
-  uint16_t word;
-  __asm__ volatile("fnstcw %0" : "=m"(word));
-  return word;
-}
-void write_fpu(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word) : "memory"); }
-#else
-constexpr bool kX87 = false;
-uint16_t read_fpu() { return 0; }
-void write_fpu(uint16_t) {}
-#endif
-
-/* Puts a control word in place for a scope and the previous one back after it. */
-class FpuScope {
- public:
-  explicit FpuScope(std::optional<uint16_t> word) {
-    if (!word) return;
-    saved_ = read_fpu();
-    write_fpu(*word);
-  }
-  ~FpuScope() {
-    if (saved_) write_fpu(*saved_);
-  }
-  FpuScope(const FpuScope&) = delete;
-  FpuScope& operator=(const FpuScope&) = delete;
-
- private:
-  std::optional<uint16_t> saved_;
-};
+/* a service called while no Host was calling into the module, reported by the next */
+thread_local bool stray_service_call = false;
 
 constexpr size_t kMaxElements = 1024; /* a chain longer than this loops */
 
@@ -89,113 +51,99 @@ class Host::Active {
 
  private:
   Host* previous_;
-  FpuScope fpu_;
+  X87Scope fpu_;
 };
 
-TextBuffer::TextBuffer() : bytes_(new char[kTextCapacity + kGuard]) {
-  std::memset(bytes_.get(), 0, kTextCapacity);
-  std::memset(bytes_.get() + kTextCapacity, kGuardFill, kGuard);
-  ASAN_POISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
-}
-
-TextBuffer::~TextBuffer() {
-  if (bytes_) ASAN_UNPOISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
-}
-
-void TextBuffer::refill() { std::memset(bytes_.get(), kTextFill, kTextCapacity); }
-
-bool TextBuffer::guard_intact() const {
-  ASAN_UNPOISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
-  bool intact = std::all_of(bytes_.get() + kTextCapacity, bytes_.get() + kTextCapacity + kGuard,
-                            [](char c) { return c == kGuardFill; });
-  ASAN_POISON_MEMORY_REGION(bytes_.get() + kTextCapacity, kGuard);
-  return intact;
-}
-
-bool TextBuffer::terminated() const { return std::memchr(bytes_.get(), '\0', kTextCapacity) != nullptr; }
-
-std::string TextBuffer::text() const {
-  return std::string(bytes_.get(), strnlen(bytes_.get(), kTextCapacity));
-}
-
+/* The work of each service, on the Host that is calling into the module. */
 struct Services {
-  static Host& host() {
-    if (active_host == nullptr)
-      throw BenchError("the module called a host service outside a call from the host");
-    return *active_host;
-  }
-  /* The host's own arithmetic runs under the bench's control word. */
-  static std::optional<uint16_t> bench_fpu() { return active_host ? active_host->bench_fpu_ : std::nullopt; }
-  static void trace(const char* name, const void* element, uint32_t value = 0) {
-    Host& h = host();
+  static void trace(Host& h, const char* name, const void* element, uint32_t value = 0) {
     if (h.trace_services) h.service_calls.push_back({name, element, value});
   }
-  static uint32_t HOST_CALL query(ELEMENT_HEADER* root) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_query", root);
-    host().walk(root);
+  static uint32_t query(Host& h, ELEMENT_HEADER* root) {
+    trace(h, "element_list_query", root);
+    h.walk(root);
     return 0;
   }
-  static uint32_t HOST_CALL install(ELEMENT_HEADER* root, uint32_t value) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_install", root, value);
-    host().walk(root);
+  static uint32_t install(Host& h, ELEMENT_HEADER* root, uint32_t value) {
+    trace(h, "element_list_install", root, value);
+    h.walk(root);
     return 0;
   }
-  static uint32_t HOST_CALL initialize(ELEMENT_HEADER* root) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_initialize", root);
+  static uint32_t initialize(Host& h, ELEMENT_HEADER* root) {
+    trace(h, "element_list_initialize", root);
     return 0;
   }
-  static uint32_t HOST_CALL update(ELEMENT_HEADER* root) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_update", root);
-    host().update_elements(root);
+  static uint32_t update(Host& h, ELEMENT_HEADER* root) {
+    trace(h, "element_list_update", root);
+    h.update_elements(root);
     return 0;
   }
-  static uint32_t HOST_CALL generate(ELEMENT_HEADER* root, uint32_t value) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_generate", root, value);
+  static uint32_t generate(Host& h, ELEMENT_HEADER* root, uint32_t value) {
+    trace(h, "element_list_generate", root, value);
     return 0;
   }
-  static uint32_t HOST_CALL plot(ELEMENT_HEADER* root) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_plot", root);
-    host().plot_elements(root);
+  static uint32_t plot(Host& h, ELEMENT_HEADER* root) {
+    trace(h, "element_list_plot", root);
+    h.plot_elements(root);
     return 0;
   }
-  static uint32_t HOST_CALL kill(ELEMENT_HEADER* root) {
-    FpuScope fpu(bench_fpu());
-    trace("element_list_kill", root);
+  static uint32_t kill(Host& h, ELEMENT_HEADER* root) {
+    trace(h, "element_list_kill", root);
     return 0;
   }
-  static uint32_t HOST_CALL trigger_key_event(uint32_t id, uint32_t param) {
-    FpuScope fpu(bench_fpu());
-    trace("trigger_key_event", nullptr, id);
-    Host& h = host();
+  static uint32_t trigger_key_event(Host& h, uint32_t id, uint32_t param) {
+    trace(h, "trigger_key_event", nullptr, id);
     KeyEvent event{id, param};
     h.frame_.key_events.push_back(event);
     if (h.on_key_event) h.on_key_event(event, h.variables_);
     return 0;
   }
-  static void HOST_CALL lookup_var(MODULE_VAR* var) {
-    FpuScope fpu(bench_fpu());
-    trace("lookup_var", nullptr, var->id);
-    var->var_value.d = host().variables_.get(var->id);
+  static void lookup_var(Host& h, MODULE_VAR* var) {
+    trace(h, "lookup_var", nullptr, var->id);
+    var->var_value.d = h.variables_.get(var->id);
+  }
+};
+
+/* One slot of the service table, in the host's calling convention: finds the
+   calling Host and runs the work under the bench's own control word. The module
+   is built without unwind tables, so no exception may pass through its frames: a
+   failure is recorded, the slot returns a neutral value (0), and the Host throws
+   once the module's routine has returned. */
+template <auto Work, typename Signature = decltype(Work)>
+struct ServiceSlot;
+
+template <auto Work, typename R, typename... Args>
+struct ServiceSlot<Work, R (*)(Host&, Args...)> {
+  static R HOST_CALL call(Args... args) {
+    Host* host = active_host;
+    if (host == nullptr) {
+      stray_service_call = true;
+      return R();
+    }
+    X87Scope fpu(host->bench_fpu_);
+    try {
+      return Work(*host, args...);
+    } catch (const std::exception& e) {
+      host->record_fault(e.what());
+    } catch (...) {
+      host->record_fault("a host service failed");
+    }
+    return R();
   }
 };
 
 Host::Host(GAUGEHDR* gauge, IMPORT_TABLE* imports, VariableStore& variables)
     : gauge_(gauge), imports_(imports), variables_(variables) {
-  services_.element_list_query = Services::query;
-  services_.element_list_install = Services::install;
-  services_.element_list_initialize = Services::initialize;
-  services_.element_list_update = Services::update;
-  services_.element_list_generate = Services::generate;
-  services_.element_list_plot = Services::plot;
-  services_.element_list_kill = Services::kill;
-  services_.trigger_key_event = Services::trigger_key_event;
-  services_.lookup_var = Services::lookup_var;
+  services_.element_list_query = ServiceSlot<&Services::query>::call;
+  services_.element_list_install = ServiceSlot<&Services::install>::call;
+  services_.element_list_initialize = ServiceSlot<&Services::initialize>::call;
+  services_.element_list_update = ServiceSlot<&Services::update>::call;
+  services_.element_list_generate = ServiceSlot<&Services::generate>::call;
+  services_.element_list_plot = ServiceSlot<&Services::plot>::call;
+  services_.element_list_kill = ServiceSlot<&Services::kill>::call;
+  services_.trigger_key_event = ServiceSlot<&Services::trigger_key_event>::call;
+  services_.lookup_var = ServiceSlot<&Services::lookup_var>::call;
+  if (kHasX87) set_x87_mode(X87Mode{});
   previous_services_ = imports_->panels;
   imports_->panels = &services_;
   frame_.gauge = gauge_->gauge_name != nullptr ? gauge_->gauge_name : "";
@@ -210,83 +158,88 @@ Host::~Host() {
   if (imports_->panels == &services_) imports_->panels = previous_services_;
 }
 
-void Host::notify(uint32_t notification) {
+void Host::send(uint32_t notification) {
   if (gauge_->gauge_callback == nullptr) return;
   Active active(this);
   gauge_->gauge_callback(0, notification, 0);
 }
 
+void Host::notify(uint32_t notification) {
+  send(notification);
+  check_faults();
+}
+
 void Host::load(uint32_t install_value) {
-  Active active(this);
-  notify(kNotifyPreQuery);
-  if (gauge_->query_routine) gauge_->query_routine();
-  notify(kNotifyPostQuery);
-  notify(kNotifyPreInstall);
-  if (gauge_->install_routine) gauge_->install_routine(install_value);
-  notify(kNotifyPostInstall);
-  notify(kNotifyPreInitialize);
-  if (gauge_->initialize_routine) gauge_->initialize_routine();
-  notify(kNotifyPostInitialize);
-  loaded_ = true;
+  {
+    Active active(this);
+    send(kNotifyPreQuery);
+    if (gauge_->query_routine) gauge_->query_routine();
+    send(kNotifyPostQuery);
+    send(kNotifyPreInstall);
+    if (gauge_->install_routine) gauge_->install_routine(install_value);
+    send(kNotifyPostInstall);
+    send(kNotifyPreInitialize);
+    if (gauge_->initialize_routine) gauge_->initialize_routine();
+    send(kNotifyPostInitialize);
+    loaded_ = true;
+  }
+  check_faults();
 }
 
 void Host::run_frame() {
   {
     Active active(this);
-    notify(kNotifyPreUpdate);
+    send(kNotifyPreUpdate);
     if (gauge_->update_routine) gauge_->update_routine();
-    notify(kNotifyPostUpdate);
+    send(kNotifyPostUpdate);
   }
-  check_texts();
+  check_faults();
   {
     Active active(this);
-    notify(kNotifyPreDraw);
+    send(kNotifyPreDraw);
     if (gauge_->draw_routine) gauge_->draw_routine();
-    notify(kNotifyPostDraw);
+    send(kNotifyPostDraw);
   }
-  check_texts(); /* a module may update its elements from its draw routine too */
+  check_faults(); /* a module may update its elements from its draw routine too */
 }
 
-void Host::check_texts() {
-  if (text_fault_.empty()) return;
-  throw BenchError(std::exchange(text_fault_, {}));
+void Host::record_fault(std::string what) {
+  if (fault_.empty()) fault_ = std::move(what);
 }
 
-bool Host::has_x87() { return kX87; }
-const char* const Host::kNoX87 = "--x87 is for the Windows bench: this bench's module computes in SSE2";
+void Host::check_faults() {
+  if (std::exchange(stray_service_call, false))
+    record_fault("the module called a host service outside a call from the host");
+  if (fault_.empty()) return;
+  throw BenchError(std::exchange(fault_, {}));
+}
 
-void Host::set_x87_precision(int bits) {
-  if (bits == 0) {
-    module_fpu_.reset();
-    bench_fpu_.reset();
-    return;
-  }
-  uint16_t precision_control = 0;
-  switch (bits) {
-    case 24: precision_control = 0x000; break;
-    case 53: precision_control = 0x200; break;
-    case 64: precision_control = 0x300; break;
-    default: throw BenchError("x87 precision must be 24, 53 or 64 bits, not " + std::to_string(bits));
-  }
-  if (!kX87) throw BenchError(kNoX87);
-  bench_fpu_ = read_fpu();
-  module_fpu_ = static_cast<uint16_t>((*bench_fpu_ & ~0x0300u) | precision_control);
+void Host::set_x87_mode(X87Mode mode) {
+  if (!kHasX87) return;
+  bench_fpu_ = x87_control_word();
+  module_fpu_ = x87_word(mode, *bench_fpu_);
 }
 
 void Host::generate(uint32_t value) {
-  Active active(this);
-  notify(kNotifyPreGenerate);
-  if (gauge_->generate_routine) gauge_->generate_routine(value);
-  notify(kNotifyPostGenerate);
+  {
+    Active active(this);
+    send(kNotifyPreGenerate);
+    if (gauge_->generate_routine) gauge_->generate_routine(value);
+    send(kNotifyPostGenerate);
+  }
+  check_faults();
 }
 
 void Host::kill() {
   if (!loaded_) return;
   loaded_ = false;
-  Active active(this);
-  notify(kNotifyPreKill);
-  if (gauge_->kill_routine) gauge_->kill_routine();
-  notify(kNotifyPostKill);
+  {
+    Active active(this);
+    send(kNotifyPreKill);
+    if (gauge_->kill_routine) gauge_->kill_routine();
+    send(kNotifyPostKill);
+  }
+  check_faults();
 }
 
 std::vector<MouseArea> Host::mouse_areas() const {
@@ -305,12 +258,15 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   result.name = area->name;
   if (!accepts(*area, button) || area->function == nullptr) return result;
   int calls = repeats(*area, button) ? std::max(repeat_count, 1) : 1;
-  Active active(this);
-  uint32_t flags = button == MouseButton::left ? kMouseLeftSingle : kMouseRightSingle;
-  for (int i = 0; i < calls; ++i) {
-    area->function(0, flags);
-    ++result.calls;
+  {
+    Active active(this);
+    uint32_t flags = button == MouseButton::left ? kMouseLeftSingle : kMouseRightSingle;
+    for (int i = 0; i < calls; ++i) {
+      area->function(0, flags);
+      ++result.calls;
+    }
   }
+  check_faults();
   return result;
 }
 
@@ -382,23 +338,22 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         if (str->update_cb == nullptr) break;
         s.text.refill();
         {
-          FpuScope fpu(module_fpu_);
+          X87Scope fpu(module_fpu_);
           s.value = str->update_cb(str);
         }
-        if (!text_fault_.empty()) break;
         size_t index = static_cast<size_t>(&s - elements_.data()) + 1;
         if (!s.text.guard_intact())
-          text_fault_ = "element " + std::to_string(index) + " wrote past the " +
-                        std::to_string(kTextCapacity) + "-byte text buffer the host gives it";
+          record_fault("element " + std::to_string(index) + " wrote past the " +
+                       std::to_string(kTextCapacity) + "-byte text buffer the host gives it");
         else if (!s.text.terminated())
-          text_fault_ = "element " + std::to_string(index) + " left its text without a terminator in the " +
-                        std::to_string(kTextCapacity) + "-byte buffer the host gives it";
+          record_fault("element " + std::to_string(index) + " left its text without a terminator in the " +
+                       std::to_string(kTextCapacity) + "-byte buffer the host gives it");
         break;
       }
       case kElementIcon: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
-        FpuScope fpu(module_fpu_);
+        X87Scope fpu(module_fpu_);
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
       }
@@ -406,7 +361,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
-        FpuScope fpu(module_fpu_);
+        X87Scope fpu(module_fpu_);
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;

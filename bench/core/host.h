@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,40 +15,12 @@
 
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
+#include "bench/core/text_buffer.h"
 #include "bench/core/variables.h"
+#include "bench/core/x87.h"
 #include "host/gauge_interface.h"
 
 namespace bench {
-
-/* Every string element gets a text buffer of this many bytes, the longest text that
-   Morvaltine's callbacks write (a frequency window or the heading) with its
-   terminator. The record carries no capacity; the buffer is the host's. */
-inline constexpr size_t kTextCapacity = 8;
-
-/* One string element's text buffer: kTextCapacity bytes, then guard bytes that
-   nothing may write (poisoned where AddressSanitizer runs). Refilled with
-   kTextFill before every callback, so a text left without its terminator shows. */
-class TextBuffer {
- public:
-  static constexpr size_t kGuard = 16;
-  static constexpr char kTextFill = '\x7F';
-  static constexpr char kGuardFill = '\xA5';
-
-  TextBuffer();
-  ~TextBuffer();
-  TextBuffer(TextBuffer&&) noexcept = default;
-  TextBuffer& operator=(TextBuffer&&) noexcept = default;
-
-  char* data() { return bytes_.get(); }
-  void refill();
-  bool guard_intact() const;
-  /* the text before its terminator; false when none lies within kTextCapacity */
-  bool terminated() const;
-  std::string text() const;
-
- private:
-  std::unique_ptr<char[]> bytes_;
-};
 
 class Host {
  public:
@@ -86,14 +57,12 @@ class Host {
   /* For the sound service of the hosting process: one PlaySoundA call, whole. */
   void record_sound(const char* file, const void* module, uint32_t flags);
 
-  /* Runs the module under this x87 precision control, 24, 53 or 64 bits, where it
-     computes on the x87 unit (the Windows bench); 0 leaves the control word as the
-     bench's C runtime set it. Elsewhere any other value is refused. Set it before
-     load(). Throws BenchError. */
-  void set_x87_precision(int bits);
-  /* Whether this build's module calls compute on the x87 unit. */
-  static bool has_x87();
-  static const char* const kNoX87; /* why the option is refused elsewhere */
+  /* Runs every call into the module under this x87 precision and rounding, where
+     the module computes on the x87 unit (the Windows bench); the host's own
+     services keep the bench's control word. Until it is called the module runs
+     under X87Mode{} (53 bits, to nearest). Elsewhere a no-op: the CLI refuses the
+     option there (kNoX87). */
+  void set_x87_mode(X87Mode mode);
 
   struct ServiceCall {
     std::string service;
@@ -119,9 +88,13 @@ class Host {
   void update_elements(ELEMENT_HEADER* root);
   void plot_elements(ELEMENT_HEADER* root);
 
-  /* A text the module left unterminated or wrote past its buffer: reported once
-     the module's routine has returned, never thrown through the module. */
-  void check_texts();
+  /* bare notifications inside a schedule, reported with it */
+  void send(uint32_t notification);
+  /* Nothing is thrown through the module, which has no unwind tables: a text it
+     left unterminated or wrote past its buffer, and a service that failed, are
+     recorded while it runs and thrown (BenchError) once its routine has returned. */
+  void record_fault(std::string what);
+  void check_faults();
 
   GAUGEHDR* gauge_;
   IMPORT_TABLE* imports_;
@@ -131,10 +104,12 @@ class Host {
   std::vector<ElementState> elements_;
   Frame frame_;
   bool loaded_ = false;
-  std::string text_fault_;
+  std::string fault_;                  /* the first, until reported */
   std::optional<uint16_t> module_fpu_; /* x87 control word for calls into the module */
   std::optional<uint16_t> bench_fpu_;  /* and the bench's own, for the services */
   class Active;
+  template <auto Work, typename Signature>
+  friend struct ServiceSlot;
 };
 
 }  // namespace bench

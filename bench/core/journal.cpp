@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame.h"
 #include "bench/core/scenario.h"
 #include "bench/core/variables.h"
@@ -51,7 +51,7 @@ void Journal::line(const std::string& text) {
 
 void Journal::flush_frames() {
   while (pending_frames_ > 0 && !full_) {
-    uint64_t n = std::min<uint64_t>(pending_frames_, kScenarioMaxCount);
+    uint64_t n = std::min<uint64_t>(pending_frames_, kScenarioMaxFrames);
     std::string text = "frame " + std::to_string(n);
     if (lines_.size() + text.size() + 1 > limit_) {
       full_ = true;
@@ -71,8 +71,8 @@ void Journal::frames(uint64_t count) {
   }
   pending_frames_ += count;
   /* a full command's worth is written at once, so that text() adds at most one line */
-  if (pending_frames_ >= static_cast<uint64_t>(kScenarioMaxCount)) {
-    uint64_t rest = pending_frames_ % kScenarioMaxCount;
+  if (pending_frames_ >= static_cast<uint64_t>(kScenarioMaxFrames)) {
+    uint64_t rest = pending_frames_ % kScenarioMaxFrames;
     pending_frames_ -= rest;
     flush_frames();
     if (full_)

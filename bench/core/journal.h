@@ -15,8 +15,10 @@
 
 namespace bench {
 
-/* 1 MiB: about 50,000 presses and changes; idle frames take one line per 100,000. */
-constexpr size_t kJournalLimitBytes = size_t(1) << 20;
+/* About 50,000 presses and changes; idle frames take one line per 32,400 (half an
+   hour, the most one `frame` line holds). 1 KiB under a scenario's 1 MiB, so that
+   the text with its comments is still a scenario that `run` takes. */
+constexpr size_t kJournalLimitBytes = (size_t(1) << 20) - 1024;
 
 /* `value` as a scenario writes it for variable `id`, so that it parses back to the
    very same double: a frequency as its raw 0x value (or -0), a float with 17 digits

@@ -1,14 +1,12 @@
 /*
-** The live session: events between frames, hold repeat, the log and the page's
-** state as JSON.
+** The live session: events between frames, hold repeat, the log.
 */
 #include "bench/core/live_session.h"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
+#include "bench/base/strings.h"
 #include "bench/core/frame_json.h"
-#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 
 namespace bench {
@@ -19,25 +17,8 @@ const char* sound_url(std::string_view file) {
   return nullptr;
 }
 
-void HoldRepeat::press(bool repeating) {
-  held_ = repeating;
-  until_next_ = kRepeatDelayFrames;
-  frames_held_ = 0;
-}
-
-bool HoldRepeat::tick() {
-  if (!held_) return false;
-  if (++frames_held_ > kHoldLimitFrames) {
-    held_ = false;
-    return false;
-  }
-  if (--until_next_ > 0) return false;
-  until_next_ = kRepeatPeriodFrames;
-  return true;
-}
-
 LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_bytes)
-    : session_(session), areas_(session.host().mouse_areas()), journal_(journal_limit_bytes) {
+    : session_(session), areas_(session.mouse_areas()), journal_(journal_limit_bytes) {
   if (start == Start::first_frame) {
     try {
       frames(1);
@@ -77,7 +58,7 @@ void LiveSession::collect(const std::string& control) {
   for (; model_seen_ < session_.log.size(); ++model_seen_) note("model", session_.log[model_seen_]);
   /* all of it is in the log now; keep a window so hours of presses stay bounded */
   if (keys_seen_ > 2 * kRecordWindow || sounds_seen_ > 2 * kRecordWindow) {
-    auto [keys, sounds] = session_.host().trim_record(kRecordWindow);
+    auto [keys, sounds] = session_.trim_record(kRecordWindow);
     keys_seen_ -= keys;
     sounds_seen_ -= sounds;
   }
@@ -89,7 +70,7 @@ void LiveSession::collect(const std::string& control) {
 }
 
 void LiveSession::call(const Press& p, bool first) {
-  ClickResult r = session_.host().click(p.x, p.y, p.button, 1);
+  ClickResult r = session_.click(p.x, p.y, p.button, 1);
   if (first) {
     std::string where = "press " + std::string(p.button == MouseButton::left ? "left" : "right") + " at " +
                         std::to_string(p.x) + "," + std::to_string(p.y);
@@ -143,7 +124,7 @@ void LiveSession::frames(int count) {
     journal_.frames(1);
     journaled();
     ++frames_run_;
-    session_.host().run_frame();
+    session_.run_frame();
     collect("");
     /* the repeat comes between this frame and the next, where the page's events come */
     if (hold_.tick()) call(held_, false);
@@ -154,7 +135,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
   journal_.click(x, y, button, repeats);
   journaled();
   hold_.release();
-  ClickResult r = session_.host().click(x, y, button, repeats);
+  ClickResult r = session_.click(x, y, button, repeats);
   note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
                     std::to_string(x) + "," + std::to_string(y) + ": " +
                     (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") + ", " +
@@ -166,7 +147,7 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
 void LiveSession::notify(uint32_t notification) {
   journal_.notify(notification);
   journaled();
-  session_.host().notify(notification);
+  session_.notify(notification);
   collect("");
 }
 
@@ -177,82 +158,6 @@ void LiveSession::tick(std::span<const PanelEvent> events) {
   } catch (const std::exception& e) {
     note("error", e.what());
   }
-}
-
-nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas) {
-  auto out = nlohmann::ordered_json::array();
-  for (const MouseArea& a : areas)
-    out.push_back({{"number", a.number},
-                   {"name", a.name},
-                   {"x", a.box.x},
-                   {"y", a.box.y},
-                   {"w", a.box.w},
-                   {"h", a.box.h},
-                   {"cursor", a.cursor},
-                   {"flags", a.flags},
-                   {"repeats", repeats(a, MouseButton::left)}});
-  return out;
-}
-
-nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full) {
-  const VariableInfo* info = find_variable(id);
-  nlohmann::ordered_json e = {{"id", id}};
-  if (full && info != nullptr)
-    e.update(nlohmann::ordered_json{{"name", info->name},
-                                    {"type", info->type == VarType::bcd32 ? "bcd32" : "float64"},
-                                    {"unit", info->unit},
-                                    {"group", info->group}});
-  e["value"] = number(value);
-  if (info != nullptr && info->type == VarType::bcd32) {
-    e["text"] = bcd_to_mhz_text(raw);
-    e["raw"] = hex(raw);
-  }
-  return e;
-}
-
-nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full) {
-  nlohmann::ordered_json t = {{"name", element_name(gauge, e.index)}};
-  if (full) t.update(nlohmann::ordered_json{{"x", e.x}, {"y", e.y}, {"w", e.box_w}, {"h", e.box_h}});
-  t["text"] = e.text;
-  t["hidden"] = e.hidden;
-  return t;
-}
-
-nlohmann::ordered_json repeat_json() {
-  return {{"fps", kFramesPerSecond},
-          {"delay_frames", kRepeatDelayFrames},
-          {"period_frames", kRepeatPeriodFrames}};
-}
-
-nlohmann::ordered_json log_entry_json(const LiveSession::LogEntry& e) {
-  nlohmann::ordered_json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
-  if (e.sound) x["sound"] = e.sound;
-  return x;
-}
-
-std::string LiveSession::state_json(uint64_t picture) const {
-  nlohmann::ordered_json j;
-  j["frame"] = picture;
-  j["overlay"] = overlay_;
-  j["held"] = hold_.held();
-  j["repeat"] = repeat_json();
-  j["journal"] = {{"bytes", journal_.bytes()},
-                  {"limit_bytes", journal_.limit_bytes()},
-                  {"full", journal_.full()},
-                  {"lost_frames", journal_.lost_frames()},
-                  {"lost_changes", journal_.lost_changes()}};
-  auto& vars = j["variables"] = nlohmann::ordered_json::array();
-  for (const VariableInfo& v : variable_catalogue())
-    vars.push_back(variable_json(v.id, session_.variables().get(v.id),
-                                 v.type == VarType::bcd32 ? session_.variables().get_bcd(v.id) : 0u, true));
-  auto& texts = j["texts"] = nlohmann::ordered_json::array();
-  const Frame& f = frame();
-  for (const FrameElement& e : f.elements)
-    if (e.kind == ElementKind::string) texts.push_back(text_json(f.gauge, e, true));
-  j["areas"] = areas_json(areas_);
-  auto& l = j["log"] = nlohmann::ordered_json::array();
-  for (const LogEntry& e : log_) l.push_back(log_entry_json(e));
-  return dump(j);
 }
 
 }  // namespace bench

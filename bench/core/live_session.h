@@ -11,25 +11,18 @@
 
 #include <cstdint>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "bench/core/hold_repeat.h"
 #include "bench/core/journal.h"
 #include "bench/core/mouse.h"
 #include "bench/core/session.h"
 
 namespace bench {
 
-constexpr int kFramesPerSecond = 18;
-/* Holding a repeat area: the call on the press, then one after kRepeatDelayFrames
-   and one every kRepeatPeriodFrames (0.5 s, then 4.5 a second). A hold that no
-   release ends lapses after kHoldLimitFrames (30 s), for a page that went away. */
-constexpr int kRepeatDelayFrames = 9;
-constexpr int kRepeatPeriodFrames = 4;
-constexpr int kHoldLimitFrames = 30 * kFramesPerSecond;
 /* log entries kept for the page */
 constexpr size_t kLogEntries = 200;
 /* key events, sounds and model lines a live session keeps once logged: its record
@@ -50,35 +43,9 @@ struct SetOverlay {
 };
 using PanelEvent = std::variant<Press, Release, SetVariable, SetOverlay>;
 
-/* A held press, frame by frame: after each frame, whether the area is to be called
-   again before the next one. */
-class HoldRepeat {
- public:
-  void press(bool repeating); /* after the press's own call */
-  void release() { held_ = false; }
-  bool held() const { return held_; }
-  bool tick();
-
- private:
-  bool held_ = false;
-  int until_next_ = 0;
-  int frames_held_ = 0;
-};
-
 /* Where the page finds a sound the bench ships, by the name the module asks for
    (as "its simulator folder"), or null. */
 const char* sound_url(std::string_view file);
-
-/* The parts of the page's state, as the page reads them wherever the session runs. */
-/* the mouse areas: number, name, box, cursor, flags, repeats */
-nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas);
-/* a variable: id, with `full` its name, type, unit and group, then value, and for a
-   frequency its text and raw digits */
-nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full);
-/* a string element: name, with `full` its box, then text and hidden */
-nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full);
-/* the hold-repeat schedule */
-nlohmann::ordered_json repeat_json();
 
 class LiveSession {
  public:
@@ -108,17 +75,13 @@ class LiveSession {
   void notify(uint32_t notification);
 
   Session& session() { return session_; }
-  const Frame& frame() const { return session_.host().frame(); }
+  const Frame& frame() const { return session_.frame(); }
   uint64_t frames_run() const { return frames_run_; }
   const std::vector<MouseArea>& areas() const { return areas_; }
   bool overlay() const { return overlay_; }
   bool held() const { return hold_.held(); }
   const std::deque<LogEntry>& log() const { return log_; }
   const Journal& journal() const { return journal_; }
-
-  /* The page's view: `picture` (the caller's frame number), overlay, hold, variables,
-     texts, areas, the journal's size and the log. */
-  std::string state_json(uint64_t picture) const;
 
   /* A line in the log, for what the caller found (a picture it could not make). */
   void note(std::string kind, std::string text, const char* sound = nullptr);
@@ -140,8 +103,5 @@ class LiveSession {
   Journal journal_;
   bool journal_full_noted_ = false;
 };
-
-/* a log entry: seq, kind, text, and a sound's URL */
-nlohmann::ordered_json log_entry_json(const LiveSession::LogEntry& e);
 
 }  // namespace bench

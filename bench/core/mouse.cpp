@@ -3,30 +3,14 @@
 */
 #include "bench/core/mouse.h"
 
-#include <cstring>
+#include "bench/core/gauge_names.h"
 
 namespace bench {
-
-namespace {
-
-/* ORDER mouse_map: the controls of the gauge "Morvaltine", by child number. */
-// clang-format off
-const char* const kMorvaltineAreas[] = {
-    "com1_transfer", "power_switch",   "nav1_transfer",  "com2_transfer",  "nav2_transfer",
-    "dme1",          "knt1",           "dme2",           "knt2",           "com1_whole_inc",
-    "com1_whole_dec", "com1_fract_inc", "com1_fract_dec", "com2_whole_inc", "com2_whole_dec",
-    "com2_fract_inc", "com2_fract_dec", "nav1_whole_inc", "nav1_whole_dec", "nav1_fract_inc",
-    "nav1_fract_dec", "nav2_whole_inc", "nav2_whole_dec", "nav2_fract_inc", "nav2_fract_dec",
-    "centre_button",
-};
-// clang-format on
-
-}  // namespace
 
 std::vector<MouseArea> mouse_areas(const MOUSERECT* table, const char* gauge_name, size_t limit) {
   std::vector<MouseArea> out;
   if (table == nullptr) return out;
-  bool known = gauge_name != nullptr && std::strcmp(gauge_name, "Morvaltine") == 0;
+  std::string_view gauge = gauge_name != nullptr ? gauge_name : "";
   PIXPOINT origin{0, 0};
   for (size_t i = 0; i < limit && table[i].rect_type != kMouseEndOfTable; ++i) {
     const MOUSERECT& r = table[i];
@@ -41,7 +25,7 @@ std::vector<MouseArea> mouse_areas(const MOUSERECT* table, const char* gauge_nam
       a.cursor = r.cursor;
       a.flags = r.mouse_flags;
       a.function = r.mouse_function;
-      if (known && out.size() < std::size(kMorvaltineAreas)) a.name = kMorvaltineAreas[out.size()];
+      a.name = area_name(gauge, a.number);
       out.push_back(a);
     }
   }

@@ -6,14 +6,12 @@
 #include <charconv>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/variables.h"
 
 namespace bench {
 
 namespace {
-
-constexpr int kMaxCount = kScenarioMaxCount;
 
 bool parse_int(const std::string& word, int lo, int hi, int& out) {
   int v = 0;
@@ -58,6 +56,10 @@ bool split_words(std::string_view line, std::vector<std::string>& words) {
 }
 
 std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::string& file_name) {
+  if (source.size() > kMaxScenarioBytes)
+    throw BenchError("scenario " + printable(file_name) + " is larger than " +
+                         std::to_string(kMaxScenarioBytes / 1024) + " KiB",
+                     2);
   std::vector<ScenarioCommand> commands;
   std::vector<std::string> w;
   int line_number = 0;
@@ -115,8 +117,9 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
     } else if (verb == "frame") {
       if (n > 2) fail("frame takes at most a count: frame [COUNT]");
       c.op = ScenarioCommand::Op::frame;
-      if (n == 2 && !parse_int(w[1], 1, kMaxCount, c.count))
-        fail("frame count must be a whole number from 1 to " + std::to_string(kMaxCount));
+      if (n == 2 && !parse_int(w[1], 1, kScenarioMaxFrames, c.count))
+        fail("frame count must be a whole number from 1 to " + std::to_string(kScenarioMaxFrames) +
+             " (30 minutes); write a longer wait as several lines");
     } else if (verb == "notify") {
       if (n != 2) fail("notify takes a notification number: notify N");
       auto id = parse_id(w[1]);
@@ -136,8 +139,8 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
           c.button = MouseButton::right;
         } else if (w[i] == "hold" && i + 1 < n) {
           hold = true;
-          if (!parse_int(w[++i], 1, kMaxCount, c.count))
-            fail("hold count must be a whole number from 1 to " + std::to_string(kMaxCount));
+          if (!parse_int(w[++i], 1, kScenarioMaxCount, c.count))
+            fail("hold count must be a whole number from 1 to " + std::to_string(kScenarioMaxCount));
         } else {
           fail("unexpected '" + w[i] + "' in click; expected right or hold COUNT");
         }
@@ -217,6 +220,23 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
     if (end == source.size()) break;
   }
   return commands;
+}
+
+std::optional<std::string> scenario_without_commands(const std::vector<ScenarioCommand>& commands,
+                                                     const std::string& file_name) {
+  if (!commands.empty()) return std::nullopt;
+  return printable(file_name) + ": no commands";
+}
+
+std::optional<std::string> scenario_names_a_file(const std::vector<ScenarioCommand>& commands,
+                                                 const std::string& file_name) {
+  for (const ScenarioCommand& c : commands)
+    if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
+      return printable(file_name) + ":" + std::to_string(c.line) + ": " +
+             (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
+             " names a file, and the preview writes or reads no file a request names; run this scenario "
+             "with morvaltine-bench run";
+  return std::nullopt;
 }
 
 }  // namespace bench

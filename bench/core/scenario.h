@@ -12,7 +12,9 @@
 */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,14 @@
 
 namespace bench {
 
-constexpr int kScenarioMaxCount = 100000; /* frames or repeats in one command */
+/* A scenario is a hand-written text (or a session's journal, itself at most 1 MiB);
+   anything larger is a mistake. */
+constexpr size_t kMaxScenarioBytes = size_t(1) << 20;
+/* Frames in one `frame` command: half an hour at the host's 18 frames a second. A
+   longer wait is a mistake, or written as several lines, as the journal does. */
+constexpr int kScenarioMaxFrames = 30 * 60 * 18;
+/* Repeat periods held in one click: the area is called this many times, with no frame between. */
+constexpr int kScenarioMaxCount = 100000;
 
 struct ScenarioCommand {
   enum class Op {
@@ -55,8 +64,18 @@ struct ScenarioCommand {
   std::vector<uint32_t> keys;
 };
 
-/* Throws BenchError with exit status 2 at the first malformed line. */
+/* Throws BenchError with exit status 2 at the first malformed line ("FILE:LINE: what
+   is wrong"), and for a text of more than kMaxScenarioBytes. The text is taken with
+   its length: a NUL byte is an error at its line, never the end of the text. */
 std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::string& file_name);
+
+/* Why a parsed scenario cannot be run at all ("FILE: no commands"), or nullopt. */
+std::optional<std::string> scenario_without_commands(const std::vector<ScenarioCommand>& commands,
+                                                     const std::string& file_name);
+/* Why a scenario cannot be run where no file may be written or read (the preview):
+   its first png or expect png, "FILE:LINE: ...", or nullopt. */
+std::optional<std::string> scenario_names_a_file(const std::vector<ScenarioCommand>& commands,
+                                                 const std::string& file_name);
 
 /* Splits a line into words; a word in double quotes may hold spaces, \" and \\.
    Returns false for an unterminated quote. */

@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 
 namespace bench {
@@ -56,18 +56,29 @@ ScenarioRunner::ScenarioRunner(LiveSession& live, std::vector<ScenarioCommand> c
       /* a session that has run already has shown its log elsewhere */
       logged_(live.frames_run() == 0 ? 0 : live.session().log.size()) {}
 
-StepResult ScenarioRunner::step() {
+StepResult ScenarioRunner::step(int max_frames) {
   if (done()) return {};
-  const ScenarioCommand& c = commands_[next_++];
+  const ScenarioCommand& c = commands_[next_];
+  const int slice = std::max(max_frames, 1);
+  const bool cut = c.op == ScenarioCommand::Op::frame && c.count - frames_done_ > slice;
   StepResult r;
   try {
-    r = run(c);
+    if (cut) {
+      frames_done_ += slice;
+      live_.frames(slice);
+      r.more = true;
+    } else {
+      ++next_;
+      r = run(c);
+    }
   } catch (const BenchError& e) {
+    if (cut) ++next_;
     r = {};
     r.status = StepResult::Status::error;
     r.message = e.what();
     r.exit_status = e.exit_status();
   }
+  if (!r.more) frames_done_ = 0;
   r.line = c.line;
   if (r.status == StepResult::Status::ok) {
     const auto& log = live_.session().log;
@@ -98,7 +109,7 @@ StepResult ScenarioRunner::run(const ScenarioCommand& c) {
   auto where = [&] { return printable(file_) + ":" + std::to_string(c.line) + ": "; };
   switch (c.op) {
     case ScenarioCommand::Op::set: live_.apply(SetVariable{c.id, c.value}); break;
-    case ScenarioCommand::Op::frame: live_.frames(c.count); break;
+    case ScenarioCommand::Op::frame: live_.frames(c.count - frames_done_); break;
     case ScenarioCommand::Op::notify: live_.notify(c.id); break;
     case ScenarioCommand::Op::click: {
       ClickResult k = live_.click(c.x, c.y, c.button, c.count);

@@ -39,6 +39,7 @@ struct StepResult {
   int exit_status = 0;
   std::vector<std::string> notes; /* for standard error: clicks, the radio model's log */
   std::string output;             /* for standard output: a dump, newline included */
+  bool more = false;              /* a `frame` cut short by the step's bound: the same command goes on */
 };
 
 class ScenarioRunner {
@@ -53,9 +54,11 @@ class ScenarioRunner {
   size_t position() const { return next_; } /* of the next command */
   const std::string& file() const { return file_; }
 
-  /* Runs the next command. An error or failure does not advance the runner's
-     reading of the radio model's log; the caller decides whether to go on. */
-  StepResult step();
+  /* Runs the next command, or of a `frame` command at most `max_frames` frames (then
+     `more` is set and the next step goes on with the rest of it). An error or
+     failure does not advance the runner's reading of the radio model's log; the
+     caller decides whether to go on. */
+  StepResult step(int max_frames = kScenarioMaxFrames);
 
  private:
   StepResult run(const ScenarioCommand& c);
@@ -65,6 +68,7 @@ class ScenarioRunner {
   std::string file_;
   ScenarioEffects effects_;
   size_t next_ = 0;
+  int frames_done_ = 0; /* of the `frame` command at next_, run by earlier steps */
   size_t logged_ = 0;
 };
 

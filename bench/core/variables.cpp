@@ -102,6 +102,33 @@ std::optional<double> parse_decimal(std::string_view s, bool& out_of_range) {
   return v;
 }
 
+/* Megahertz for a frequency variable, 100.00 to 199.99, read from the digits as
+   typed: the radio holds two decimals, so further digits are cut, never rounded
+   into the next channel (136.975 is 136.97). A comma stands for the point, as a
+   European keyboard writes it. */
+template <typename Fail>
+std::optional<double> parse_megahertz(uint32_t id, std::string_view s, Fail fail) {
+  auto refuse = [&] {
+    return fail(
+        "variable " + std::to_string(id) +
+        " is a frequency: give MHz from 100.00 to 199.99 (121.50 or 121,50) or the raw value (0x2150)");
+  };
+  size_t point = s.find_first_of(".,");
+  if (point == std::string_view::npos) return refuse();
+  std::string_view whole = s.substr(0, point), fraction = s.substr(point + 1);
+  auto digits = [](std::string_view d) {
+    for (char c : d)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  while (whole.size() > 3 && whole.front() == '0') whole.remove_prefix(1);
+  if (whole.size() != 3 || whole[0] != '1' || !digits(whole) || !digits(fraction)) return refuse();
+  auto digit = [&](size_t i) { return static_cast<uint32_t>(i < fraction.size() ? fraction[i] - '0' : 0); };
+  uint32_t v = static_cast<uint32_t>(whole[1] - '0') << 12 | static_cast<uint32_t>(whole[2] - '0') << 8 |
+               digit(0) << 4 | digit(1);
+  return static_cast<double>(v);
+}
+
 }  // namespace
 
 std::span<const VariableInfo> variable_catalogue() { return kCatalogue; }
@@ -137,20 +164,13 @@ std::optional<double> parse_value(uint32_t id, std::string_view text, std::strin
                   " does not fit");
     return integer.value;
   }
+  if (bcd) return parse_megahertz(id, text, fail);
   bool out_of_range = false;
   auto decimal = parse_decimal(text, out_of_range);
   if (out_of_range)
     return fail("'" + std::string(text) + "' is beyond the range of a 64-bit float (write inf for infinity)");
   if (!decimal) return fail("'" + std::string(text) + "' is not a number");
-  if (!bcd) return decimal;
-  /* MHz for a frequency variable: 100.00 to 199.99 in hundredths. */
-  double hundredths = std::round(*decimal * 100.0);
-  if (!(hundredths >= 10000.0 && hundredths <= 19999.0))
-    return fail("variable " + std::to_string(id) +
-                " is a frequency: give MHz from 100.00 to 199.99 or the raw value");
-  int h = static_cast<int>(hundredths) - 10000;
-  uint32_t v = static_cast<uint32_t>((h / 1000) << 12 | (h / 100 % 10) << 8 | (h / 10 % 10) << 4 | (h % 10));
-  return static_cast<double>(v);
+  return decimal;
 }
 
 std::string bcd_to_mhz_text(uint32_t v) {

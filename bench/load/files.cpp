@@ -13,21 +13,56 @@
 #include <fstream>
 #include <system_error>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #if defined(_WIN32)
 #include <io.h>
+#include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace bench {
 
+namespace {
+
+#if defined(_WIN32)
+/* Wine shows a FIFO, a socket or a device as no file at all to the usual calls
+   (GetFileAttributes fails with an invalid parameter), yet lists it in its folder. */
+bool listed_but_unreadable(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+      GetLastError() != ERROR_INVALID_PARAMETER)
+    return false;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+#endif
+
+std::string cannot_read(const std::string& what, const std::string& path, const std::string& why) {
+  return "cannot read " + what + " " + printable(path) + ": " + why;
+}
+
+std::string too_large(const std::string& what, const std::string& path, size_t limit) {
+  return what + " " + printable(path) + " is larger than " +
+         (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                               : std::to_string(limit / 1024) + " KiB");
+}
+
+}  // namespace
+
 std::string not_a_regular_file(const std::string& path) {
   namespace fs = std::filesystem;
   if (path.empty()) return "an empty file name";
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found) return "no such file";
+#if defined(_WIN32)
+  if (st.type() == fs::file_type::not_found && listed_but_unreadable(path))
+    return "not a regular file (a FIFO, a socket or a device)";
+#endif
+  if (st.type() == fs::file_type::not_found) return kNoSuchFile;
   if (ec) return ec.message();
   switch (st.type()) {
     case fs::file_type::regular: return "";
@@ -42,30 +77,53 @@ std::string not_a_regular_file(const std::string& path) {
 
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what) {
   std::string why = not_a_regular_file(path);
-  if (!why.empty()) throw BenchError("cannot read " + what + " " + printable(path) + ": " + why);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BenchError("cannot read " + what + " " + printable(path) + ": " + std::strerror(errno));
-  /* read one byte past the limit, so a file that grew after the check is caught too */
+  if (!why.empty()) throw BenchError(cannot_read(what, path, why));
+  /* one byte past the limit, so a file that grew after the check is caught too */
   std::string text(limit + 1, '\0');
+  size_t got = 0;
+#if defined(_WIN32)
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BenchError(cannot_read(what, path, std::strerror(errno)));
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw BenchError("cannot read " + what + " " + printable(path) + ": read error");
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > limit)
-    throw BenchError(what + " " + printable(path) + " is larger than " + std::to_string(limit / 1024) +
-                     " KiB");
+  if (in.bad()) throw BenchError(cannot_read(what, path, "read error"));
+  got = static_cast<size_t>(in.gcount());
+#else
+  /* O_NONBLOCK: opening a FIFO put there since the check returns at once */
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw BenchError(cannot_read(what, path, std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw BenchError(cannot_read(what, path, "not a regular file"));
+  }
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      throw BenchError(cannot_read(what, path, std::strerror(error)));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+#endif
+  text.resize(got);
+  if (text.size() > limit) throw BenchError(too_large(what, path, limit));
   return text;
 }
 
 void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
 #if defined(_WIN32)
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-  const int pid = 0;
+  const int pid = _getpid();
 #else
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
   const int pid = static_cast<int>(getpid());
 #endif
-  auto fail = [&](const std::string& name, int error) {
-    throw BenchError("cannot write " + printable(name) + ": " + std::strerror(error));
+  auto fail = [&](int error) {
+    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
   };
   std::string temp;
   int fd = -1;
@@ -73,24 +131,25 @@ void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
   for (int n = 0; n < 100 && fd < 0; ++n) {
     temp = path + ".new" + std::to_string(pid) + "-" + std::to_string(n);
     fd = ::open(temp.c_str(), flags, 0644);
-    if (fd < 0 && errno != EEXIST) fail(path, errno);
+    if (fd < 0 && errno != EEXIST) fail(errno);
   }
-  if (fd < 0) fail(path, EEXIST);
+  if (fd < 0) fail(EEXIST);
   size_t done = 0;
   while (done < bytes.size()) {
     auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int error = n < 0 ? errno : ENOSPC;
       ::close(fd);
       std::remove(temp.c_str());
-      fail(path, error);
+      fail(error);
     }
     done += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) {
     int error = errno;
     std::remove(temp.c_str());
-    fail(path, error);
+    fail(error);
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);

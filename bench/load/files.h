@@ -1,7 +1,7 @@
 /*
 ** Files the bench reads from the user, which must be regular files (a directory, a
-** FIFO or a device is refused before anything reads it) of bounded size, and files
-** it writes into a folder the user names.
+** FIFO or a device is refused before anything reads it) of bounded size, and every
+** file it writes, each a new file renamed into place.
 */
 #pragma once
 
@@ -12,17 +12,24 @@
 
 namespace bench {
 
+/* What not_a_regular_file says of a name where nothing stands. */
+inline constexpr const char* kNoSuchFile = "no such file";
+
 /* Empty when `path` names a regular file; else what it is instead, e.g. "no such
    file", "a directory", "not a regular file (a FIFO)". */
 std::string not_a_regular_file(const std::string& path);
 
 /* The whole file. Throws BenchError (exit status 2) naming `what` and the path when it
-   is not a regular file, cannot be read, or holds more than `limit` bytes. */
+   is not a regular file, cannot be read, or holds more than `limit` bytes. The file is
+   opened without waiting and checked again once open, so a FIFO swapped in after the
+   first check cannot hang the read. */
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what);
 
-/* Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
+/* Writes `bytes` to a new file beside `path` (an exclusive create under a name of this
+   process's own, which never follows a symlink) and renames it over `path`, so that a
    symlink or a hard link already standing at `path` is replaced, never written
-   through, and a failed write leaves no half file. Throws BenchError with the reason. */
+   through, and a failed write leaves no half file. Throws BenchError (exit status 2)
+   "cannot write PATH: reason". */
 void replace_file(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace bench

@@ -4,7 +4,7 @@
 */
 #include <string>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/module_file.h"
 
 namespace bench {

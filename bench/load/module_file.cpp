@@ -9,8 +9,9 @@
 #include <fstream>
 #include <utility>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/files.h"
+#include "bench/load/image_check.h"
 #include "host/bitmap_table.h"
 
 #if defined(_WIN32)
@@ -19,6 +20,8 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+
+#include "bench/load/elf_check.h"
 #endif
 
 namespace bench {
@@ -54,42 +57,39 @@ void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); 
 void close_library(void* handle) { dlclose(handle); }
 const char* kModuleBesideBench = "Morvaltine.so";
 
-/* The loader maps the file's segments; one that lies past the end of a truncated
-   file faults (SIGBUS) on first touch inside dlopen, so the headers are checked
-   first. Empty when the file may be handed to the loader, else why not. */
-std::string elf_problem(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::strerror(errno);
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<uint64_t>(in.tellg());
-  in.seekg(0);
-  ElfW(Ehdr) eh{};
-  if (size < sizeof eh || !in.read(reinterpret_cast<char*>(&eh), sizeof eh) ||
-      std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
-    return "not an ELF shared library";
-  const unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-  if (eh.e_ident[EI_CLASS] != own_class)
-    return sizeof(void*) == 8 ? "a 32-bit ELF file; this bench loads 64-bit modules"
-                              : "a 64-bit ELF file; this bench loads 32-bit modules";
-  if (eh.e_type != ET_DYN) return "an ELF file but not a shared library";
-  auto within = [&](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
-  if (eh.e_phentsize != sizeof(ElfW(Phdr)) || eh.e_phnum == 0 ||
-      !within(eh.e_phoff, uint64_t(eh.e_phnum) * sizeof(ElfW(Phdr))))
-    return "its program headers lie past the end of the file (" + std::to_string(size) +
-           " bytes): the file is cut short";
-  in.seekg(static_cast<std::streamoff>(eh.e_phoff));
-  for (unsigned i = 0; i < eh.e_phnum; ++i) {
-    ElfW(Phdr) ph{};
-    if (!in.read(reinterpret_cast<char*>(&ph), sizeof ph)) return "cannot read its program headers";
-    if ((ph.p_type == PT_LOAD || ph.p_type == PT_DYNAMIC) && !within(ph.p_offset, ph.p_filesz))
-      return "a segment lies past the end of the file (" + std::to_string(size) +
-             " bytes): the file is cut short";
-  }
-  if (eh.e_shoff != 0 && !within(eh.e_shoff, uint64_t(eh.e_shnum) * eh.e_shentsize))
-    return "its section headers lie past the end of the file (" + std::to_string(size) +
-           " bytes): the file is cut short";
-  return "";
+/* The memory the loader mapped for the library: its loadable segments, with the
+   pages it turned read-only after relocation. */
+ModuleImage image_of(void* handle) {
+  struct Search {
+    uintptr_t base;
+    ModuleImage image;
+    bool found = false;
+  } search{};
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+  search.base = map->l_addr;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_addr != s->base || s->found) return 0;
+        s->found = true;
+        constexpr uintptr_t kPage = 4096;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& p = info->dlpi_phdr[i];
+          uintptr_t begin = info->dlpi_addr + p.p_vaddr, end = begin + p.p_memsz;
+          if (p.p_type == PT_LOAD)
+            s->image.add({begin, end, (p.p_flags & PF_W) != 0, (p.p_flags & PF_X) != 0});
+          else if (p.p_type == PT_GNU_RELRO)
+            s->image.add_read_only(begin & ~(kPage - 1), end & ~(kPage - 1));
+        }
+        return 1;
+      },
+      &search);
+  return search.image;
 }
+
+/* A gauge module is small; this bounds what is read to check it. */
+constexpr size_t kMaxModuleBytes = size_t(64) << 20;
 #endif
 
 }  // namespace
@@ -99,8 +99,12 @@ ModuleFile ModuleFile::open(const std::string& path) {
   if (std::string why = not_a_regular_file(path); !why.empty())
     throw BenchError("cannot open module " + printable(path) + ": " + why);
 #if !defined(_WIN32)
-  if (std::string why = elf_problem(path); !why.empty())
-    throw BenchError("cannot load module " + printable(path) + ": " + why);
+  {
+    std::string bytes = read_input_file(path, kMaxModuleBytes, "module");
+    if (std::string why = elf_problem({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        !why.empty())
+      throw BenchError("cannot load module " + printable(path) + ": " + why);
+  }
 #endif
   /* a relative name without a folder would send the loader searching the system */
   std::string full = std::filesystem::absolute(path, ec).string();
@@ -108,16 +112,29 @@ ModuleFile ModuleFile::open(const std::string& path) {
   m.path_ = path;
   std::string why;
   m.handle_ = open_library(full, why);
-  if (m.handle_ == nullptr) throw BenchError("cannot load module " + path + ": " + why);
+  if (m.handle_ == nullptr) throw BenchError("cannot load module " + printable(path) + ": " + printable(why));
+  m.image_ = image_of(m.handle_);
   m.linkage_ = static_cast<GAUGESLINKAGE*>(find_symbol(m.handle_, "Linkage"));
   m.import_table_ = static_cast<IMPORT_TABLE*>(find_symbol(m.handle_, "ImportTable"));
+  const std::string shown = printable(path);
   if (m.linkage_ == nullptr || m.import_table_ == nullptr)
-    throw BenchError(path + " is not a gauge module: it exports no Linkage and ImportTable");
+    throw BenchError(shown + " is not a gauge module: it exports no Linkage and ImportTable");
+  if (!m.image_.readable(m.linkage_, sizeof(uint32_t)) ||
+      !m.image_.readable(m.import_table_, sizeof(uint32_t)))
+    throw BenchError(shown + " is not a gauge module: its Linkage or ImportTable lies outside it");
   if (m.linkage_->module_id != kModuleId)
-    throw BenchError(path + " is not a gauge module: its linkage record has identifier " +
+    throw BenchError(shown + " is not a gauge module: its linkage record has identifier " +
                      std::to_string(m.linkage_->module_id));
   if (m.import_table_->panels_id != kImportPanels)
-    throw BenchError(path + " is not a gauge module: its import table does not ask for the panel services");
+    throw BenchError(shown + " is not a gauge module: its import table does not ask for the panel services");
+  if (std::string bad = gauge_records_problem(m.image_, m.linkage_, m.import_table_); !bad.empty())
+    throw BenchError(shown + " is not a usable gauge module: " + bad);
+#if !defined(_WIN32)
+  if (std::string bad = bitmap_table_problem(
+          m.image_, static_cast<const MODULE_BITMAP*>(find_symbol(m.handle_, MODULE_BITMAP_TABLE_NAME)));
+      !bad.empty())
+    throw BenchError(shown + " is not a usable gauge module: " + bad);
+#endif
   return m;
 }
 
@@ -125,7 +142,8 @@ ModuleFile::ModuleFile(ModuleFile&& other) noexcept
     : path_(std::move(other.path_)),
       handle_(std::exchange(other.handle_, nullptr)),
       linkage_(other.linkage_),
-      import_table_(other.import_table_) {}
+      import_table_(other.import_table_),
+      image_(std::move(other.image_)) {}
 
 ModuleFile::~ModuleFile() {
   if (handle_ != nullptr) close_library(handle_);

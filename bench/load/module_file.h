@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/load/image_check.h"
 #include "host/gauge_interface.h"
 
 namespace bench {
@@ -18,7 +19,11 @@ namespace bench {
 class ModuleFile {
  public:
   /* Throws BenchError (exit status 2) for a file that is missing or is not a gauge
-     module. The loader shares one copy per path within a process, so the module's
+     module: the file is checked before the system loader reads it, and every record
+     the bench follows (linkage, import table, gauge headers, elements, mouse table,
+     names, bitmap table) is checked inside the loaded image before it is used. The
+     module's own code still runs (its initialisers, then its routines): a module is
+     a program. The loader shares one copy per path within a process, so the module's
      state lives as long as the process keeps it open. */
   static ModuleFile open(const std::string& path);
 
@@ -49,6 +54,7 @@ class ModuleFile {
   void* handle_ = nullptr;
   GAUGESLINKAGE* linkage_ = nullptr;
   IMPORT_TABLE* import_table_ = nullptr;
+  ModuleImage image_; /* what the loader mapped, for checking where the records point */
 };
 
 /* The module built beside the running bench. */

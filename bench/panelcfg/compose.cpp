@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/render/renderer.h"
 
 namespace bench::panelcfg {

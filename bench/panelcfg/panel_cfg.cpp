@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "bench/core/strings.h"
+#include "bench/base/strings.h"
 #include "bench/panelcfg/text.h"
 
 namespace bench::panelcfg {

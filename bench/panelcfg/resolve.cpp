@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/core/strings.h"
+#include "bench/base/strings.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/text.h"
 #include "bench/render/renderer.h"

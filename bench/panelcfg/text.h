@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/panelcfg/panel_cfg.h"
 
 namespace bench::panelcfg {

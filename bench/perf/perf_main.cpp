@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/allocation_counter.h"
+#include "bench/base/error.h"
 #include "bench/core/live_session.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/panel_cfg.h"
-#include "bench/perf/allocation_counter.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"

@@ -13,7 +13,7 @@
 #include <array>
 #include <cmath>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 namespace bench {
 

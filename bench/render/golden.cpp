@@ -3,16 +3,12 @@
 */
 #include "bench/render/golden.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
+#include "bench/load/files.h"
 #include "bench/render/png.h"
 
 namespace bench {
@@ -30,23 +26,13 @@ const uint8_t* pixel(const Rgba8Image& image, int x, int y) {
 
 bool same_pixel(const uint8_t* a, const uint8_t* b) { return a && b && std::memcmp(a, b, 4) == 0; }
 
-/* The golden's bytes, or false when there is no such file. */
-bool read_file(const std::string& file, std::vector<uint8_t>& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw BenchError("cannot read " + file);
-  return true;
-}
-
-void replace_file(const std::string& file, const Rgba8Image& image) {
-  std::string fresh = file + ".new";
-  write_png(fresh, image);
-  std::error_code ec;
-  std::filesystem::rename(fresh, file, ec);
-  if (ec) {
-    std::filesystem::remove(fresh, ec);
-    throw BenchError("cannot replace " + file + ": " + ec.message());
+/* Writes one of the files a mismatch leaves; what went wrong, or empty. */
+std::string leave_file(const std::string& file, const Rgba8Image& image) {
+  try {
+    write_png(file, image);
+    return "";
+  } catch (const BenchError& e) {
+    return e.what();
   }
 }
 
@@ -90,15 +76,38 @@ Rgba8Image difference_image(const Rgba8Image& golden, const Rgba8Image& actual) 
 
 GoldenResult check_golden(const std::string& file, const Rgba8Image& actual, bool update) {
   GoldenResult r;
-  std::vector<uint8_t> bytes;
-  bool present = read_file(file, bytes);
-  Rgba8Image golden;
+  const std::string shown = printable(file);
+  std::string why = not_a_regular_file(file);
+  const bool present = why.empty();
+  if (!present && why != kNoSuchFile) throw BenchError("cannot read golden picture " + shown + ": " + why);
   std::string unreadable;
+  Rgba8Image golden;
   if (present) {
+    std::vector<uint8_t> bytes;
+    {
+      std::string text = read_input_file(file, kMaxGoldenBytes, "golden picture");
+      bytes.assign(text.begin(), text.end());
+    }
+    /* the size first, from the header: a picture that is not the frame's size is a
+       mismatch, and one beyond any the bench draws is not decoded at all */
+    PngSize size;
     try {
-      golden = decode_png(bytes);
+      size = png_size(bytes);
     } catch (const BenchError& e) {
       unreadable = e.what();
+    }
+    if (unreadable.empty() && (size.width > kMaxGoldenSide || size.height > kMaxGoldenSide)) {
+      if (!update)
+        throw BenchError("golden picture " + shown + " declares " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + " pixels, more than the " +
+                         std::to_string(kMaxGoldenSide) + " a side a golden may have");
+      unreadable = "too large";
+    } else if (unreadable.empty()) {
+      try {
+        golden = decode_png(bytes, kMaxGoldenSide);
+      } catch (const BenchError& e) {
+        unreadable = e.what();
+      }
     }
   }
   if (present && unreadable.empty()) {
@@ -109,14 +118,16 @@ GoldenResult check_golden(const std::string& file, const Rgba8Image& actual, boo
     }
     if (!update) {
       std::string actual_file = file + ".actual.png", diff_file = file + ".diff.png";
-      write_png(actual_file, actual);
-      write_png(diff_file, difference_image(golden, actual));
-      std::string wrote = "; wrote " + actual_file + " and " + diff_file;
+      /* the mismatch is the finding; a folder that takes no files only shortens the report */
+      std::string lost = leave_file(actual_file, actual);
+      if (lost.empty()) lost = leave_file(diff_file, difference_image(golden, actual));
+      std::string wrote =
+          lost.empty() ? "; wrote " + printable(actual_file) + " and " + printable(diff_file) : "; " + lost;
       if (!d.same_size) {
-        r.expected = "a picture of " + size_text(golden) + " pixels like " + file;
+        r.expected = "a picture of " + size_text(golden) + " pixels like " + shown;
         r.actual = size_text(actual) + " pixels" + wrote;
       } else {
-        r.expected = "the pixels of " + file;
+        r.expected = "the pixels of " + shown;
         r.actual = std::to_string(d.pixels) + " pixel" + (d.pixels == 1 ? "" : "s") +
                    " differ, the first at (" + std::to_string(d.first_x) + ", " + std::to_string(d.first_y) +
                    ")" + wrote;
@@ -124,14 +135,14 @@ GoldenResult check_golden(const std::string& file, const Rgba8Image& actual, boo
       return r;
     }
   } else if (!update) {
-    r.expected = "the golden picture " + file;
+    r.expected = "the golden picture " + shown;
     r.actual = present ? unreadable + " (run with --update to write it)"
                        : "no such file (run with --update to write it)";
     return r;
   }
-  replace_file(file, actual);
+  write_png(file, actual);
   r.ok = true;
-  r.notes.push_back((present ? "updated golden " : "wrote golden ") + file);
+  r.notes.push_back((present ? "updated golden " : "wrote golden ") + shown);
   return r;
 }
 

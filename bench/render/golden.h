@@ -5,6 +5,7 @@
 */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,8 +26,18 @@ ImageDifference compare_images(const Rgba8Image& golden, const Rgba8Image& actua
    larger of the two, where a pixel that only one of them has differs. */
 Rgba8Image difference_image(const Rgba8Image& golden, const Rgba8Image& actual);
 
-/* A missing or unreadable golden fails, unless `update`, which writes it (a new
-   file renamed over the old, so that a golden is never half written). */
+/* A golden is a regular file of at most kMaxGoldenBytes that declares at most
+   kMaxGoldenSide pixels a side: the panel's picture is 418 x 366 and a few dozen KiB,
+   and these bounds still hold any picture the bench draws, stored uncompressed. */
+inline constexpr size_t kMaxGoldenBytes = size_t(32) << 20;
+inline constexpr uint32_t kMaxGoldenSide = 2048;
+
+/* A missing golden, or one that is not a PNG, fails, unless `update`, which writes it
+   (a new file renamed over the old, so that a golden is never half written nor a
+   symlink written through); so does a mismatch, which leaves FILE.actual.png and
+   FILE.diff.png (or says why it could not). Throws BenchError (exit status 2) for a
+   golden that is not a regular file, is larger than kMaxGoldenBytes, declares more
+   than kMaxGoldenSide a side (unless `update`), or cannot be written. */
 GoldenResult check_golden(const std::string& file, const Rgba8Image& actual, bool update);
 
 }  // namespace bench

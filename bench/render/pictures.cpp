@@ -10,11 +10,11 @@
 namespace bench {
 
 Rgba8Image render_frame(Session& session, bool overlay) {
-  Renderer renderer(session.module().bitmaps());
+  Renderer renderer(session.bitmaps());
   RenderOptions options;
   options.overlay = overlay;
-  if (overlay) options.boxes = overlay_boxes(session.host().frame(), session.host().mouse_areas());
-  return renderer.render(session.host().frame(), options);
+  if (overlay) options.boxes = overlay_boxes(session.frame(), session.mouse_areas());
+  return renderer.render(session.frame(), options);
 }
 
 void write_frame_png(Session& session, const std::string& path, bool overlay) {

@@ -6,12 +6,10 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
+#include "bench/load/files.h"
 
 namespace bench {
 
@@ -38,6 +36,16 @@ png_image header_for(const Rgba8Image& image) {
   return header;
 }
 
+/* The header read and checked: a PNG signature, a valid IHDR. */
+png_image begin_read(std::span<const uint8_t> bytes) {
+  png_image header;
+  std::memset(&header, 0, sizeof header);
+  header.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&header, bytes.data(), bytes.size()))
+    throw BenchError(std::string("PNG: not a readable PNG: ") + header.message);
+  return header;
+}
+
 }  // namespace
 
 std::vector<uint8_t> encode_png(const Rgba8Image& image) {
@@ -55,26 +63,23 @@ std::vector<uint8_t> encode_png(const Rgba8Image& image) {
   return out;
 }
 
-void write_png(const std::string& path, const Rgba8Image& image) {
-  std::vector<uint8_t> bytes = encode_png(image);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) throw BenchError("cannot write " + path + ": " + std::strerror(errno));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    throw BenchError("cannot write " + path + ": " + std::strerror(errno));
-  if (std::fclose(file.release()) != 0)
-    throw BenchError("cannot write " + path + ": " + std::strerror(errno));
+void write_png(const std::string& path, const Rgba8Image& image) { replace_file(path, encode_png(image)); }
+
+PngSize png_size(std::span<const uint8_t> bytes) {
+  png_image header = begin_read(bytes);
+  PngSize size{header.width, header.height};
+  png_image_free(&header);
+  return size;
 }
 
-Rgba8Image decode_png(std::span<const uint8_t> bytes) {
-  png_image header;
-  std::memset(&header, 0, sizeof header);
-  header.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&header, bytes.data(), bytes.size()))
-    throw BenchError(std::string("PNG: not a readable PNG: ") + header.message);
+Rgba8Image decode_png(std::span<const uint8_t> bytes, uint32_t max_side) {
+  png_image header = begin_read(bytes);
   header.format = PNG_FORMAT_RGBA;
-  if (header.width > 16384 || header.height > 16384) {
+  if (header.width > max_side || header.height > max_side) {
+    std::string size = std::to_string(header.width) + " x " + std::to_string(header.height);
     png_image_free(&header);
-    throw BenchError("PNG: picture too large to decode");
+    throw BenchError("PNG: a picture of " + size + " pixels is too large to decode (at most " +
+                     std::to_string(max_side) + " a side)");
   }
   Rgba8Image image;
   image.width = static_cast<int>(header.width);

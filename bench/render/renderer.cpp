@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "resources/dib.h"
 
 namespace bench {

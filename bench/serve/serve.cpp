@@ -27,17 +27,18 @@
 #include <set>
 #include <thread>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
-#include "bench/core/strings.h"
 #include "bench/core/variables.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
-#include "bench/serve/page_state.h"
+#include "bench/serve/server_state.h"
 #include "bench/serve/web_files.h"
 
 namespace bench::serve {
@@ -270,8 +271,6 @@ std::vector<uint8_t> click_wav() {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kMaxHeaders = 64;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
 /* per connection: the read buffer and the parsed head live in it; a head past it is
@@ -287,47 +286,6 @@ constexpr auto kRequestDeadline = std::chrono::seconds(10);
 constexpr unsigned kInactivitySeconds = 10;
 constexpr auto kStreamKeepAlive = std::chrono::seconds(5);
 
-/* What the server knows of one connection, for its deadline. */
-struct Connection {
-  int fd = -1;
-  Clock::time_point deadline;
-  bool shut = false;
-};
-
-/* One request, across the calls the library makes for it. */
-struct Request {
-  bool answered = false; /* a refusal queued before the body was read */
-  bool too_large = false;
-  bool asked = false;                 /* waiting, suspended, for the panel thread */
-  std::optional<std::string> journal; /* its answer; none when the server stopped first */
-  size_t limit = kMaxBodyBytes;
-  std::string body;
-};
-
-enum class Control { reset, pause, resume, step };
-struct LoadScenario {
-  std::vector<ScenarioCommand> commands;
-};
-/* What the HTTP side asks of the panel thread, in the order asked. */
-using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;
-
-/* A new session's name: random, so that a page tells a restarted server from the old one. */
-std::string new_session_id() {
-  std::random_device random;
-  uint64_t n = (uint64_t(random()) << 32) ^ random();
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n));
-  return text;
-}
-
-const char* scenario_status(StepResult::Status s) {
-  switch (s) {
-    case StepResult::Status::ok: return "ok";
-    case StepResult::Status::failed: return "failed";
-    default: return "error";
-  }
-}
-
 }  // namespace
 
 size_t body_limit(std::string_view url) {
@@ -336,168 +294,9 @@ size_t body_limit(std::string_view url) {
 
 std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
                                             const std::string& file) {
-  if (commands.empty()) return file + ": no commands";
-  for (const ScenarioCommand& c : commands)
-    if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
-      return file + ":" + std::to_string(c.line) + ": " +
-             (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
-             " names a file, and the preview writes or reads no file a request names; run this scenario "
-             "with morvaltine-bench run";
-  return std::nullopt;
+  if (auto why = scenario_without_commands(commands, file)) return why;
+  return scenario_names_a_file(commands, file);
 }
-
-struct PreviewServer::Impl {
-  struct Stream;
-  ServeOptions options;
-  int port = -1;
-  int listen_fd = -1;
-  MHD_Daemon* daemon = nullptr;
-
-  std::mutex queue_mutex;
-  std::condition_variable queue_cv;
-  std::vector<PanelCommand> queue;
-  bool paused_queued = false; /* as the queue leaves it, for refusing a step at once */
-  bool ask_pending = false;   /* a request waits in asks */
-  bool stopping = false;      /* guarded by queue_mutex and publish_mutex both */
-
-  std::mutex publish_mutex;
-  uint64_t version = 0;
-  std::shared_ptr<const PageState> page;
-  std::shared_ptr<Renderer> renderer;
-
-  /* the picture of the latest page state, made when first asked for; HTTP thread only */
-  std::shared_ptr<const PageState> pictured;
-  std::string png;
-
-  /* event streams waiting for a frame, each suspended in the library */
-  std::mutex waiting_mutex;
-  std::vector<MHD_Connection*> waiting;
-  bool streams_closing = false; /* guarded by waiting_mutex */
-
-  /* requests waiting, suspended, for the panel thread's answer (the journal) */
-  std::mutex asks_mutex;
-  std::vector<std::pair<MHD_Connection*, Request*>> asks;
-  bool asks_closing = false; /* guarded by asks_mutex */
-
-  std::mutex connections_mutex;
-  std::set<Connection*> connections;
-
-  std::mutex stop_mutex;
-  std::condition_variable stop_cv;
-  bool stop_requested = false;
-
-  std::mutex rate_mutex;
-  RateLimit rate{kMaxPostsPerSecond};
-  std::atomic<int> streams{0};
-  std::string wav;
-  std::thread panel;
-
-  explicit Impl(const ServeOptions& o) : options(o) {
-    auto bytes = click_wav();
-    wav.assign(bytes.begin(), bytes.end());
-  }
-  ~Impl() {
-    if (listen_fd >= 0) close(listen_fd);
-  }
-
-  void start_panel() {
-    std::promise<void> ready;
-    auto loaded = ready.get_future();
-    panel = std::thread([this, r = std::move(ready)]() mutable { panel_main(r); });
-    try {
-      loaded.get();
-    } catch (...) {
-      panel.join();
-      throw;
-    }
-  }
-
-  void request_stop() {
-    {
-      std::scoped_lock lock(queue_mutex, publish_mutex);
-      stopping = true;
-    }
-    queue_cv.notify_all();
-    {
-      std::lock_guard lock(stop_mutex);
-      stop_requested = true;
-    }
-    stop_cv.notify_all();
-  }
-
-  /* The reason of a refusal, or empty when queued. */
-  std::string queue_command(PanelCommand command) {
-    std::lock_guard lock(queue_mutex);
-    if (stopping || queue.size() >= 1024) return "the panel is busy or stopping";
-    if (auto* c = std::get_if<Control>(&command)) {
-      if (*c == Control::step && !paused_queued)
-        return "not paused: step runs one frame of a paused panel; pause first";
-      if (*c == Control::pause) paused_queued = true;
-      if (*c == Control::resume) paused_queued = false;
-    }
-    queue.push_back(std::move(command));
-    return "";
-  }
-
-  /* Wakes every waiting event stream; with `closing`, none waits again. */
-  void wake_streams(bool closing = false) {
-    std::vector<MHD_Connection*> woken;
-    {
-      std::lock_guard lock(waiting_mutex);
-      if (closing) streams_closing = true;
-      woken.swap(waiting);
-    }
-    /* each was suspended, so each is still alive and is resumed exactly once */
-    for (MHD_Connection* c : woken) MHD_resume_connection(c);
-  }
-
-  /* Answers the waiting asks (the journal's text from `live`, none when closing) and
-     resumes them; under the lock, so that an ask is resumed once and after its suspend. */
-  void answer_asks(LiveSession* live, bool closing) {
-    std::lock_guard lock(asks_mutex);
-    if (closing) asks_closing = true;
-    if (asks.empty()) return;
-    std::string text;
-    if (live != nullptr && !closing) text = live->journal().text();
-    for (auto& [connection, request] : asks) {
-      if (live != nullptr && !closing) request->journal = text;
-      MHD_resume_connection(connection);
-    }
-    asks.clear();
-  }
-
-  /* Shuts the sockets of connections past their deadline; the library then closes them. */
-  void sweep(Clock::time_point now) {
-    std::lock_guard lock(connections_mutex);
-    for (Connection* c : connections)
-      if (!c->shut && c->deadline < now) {
-        c->shut = true;
-        shutdown(c->fd, SHUT_RDWR);
-      }
-  }
-  void set_deadline(MHD_Connection* connection, Clock::time_point deadline) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (info == nullptr || info->socket_context == nullptr) return;
-    std::lock_guard lock(connections_mutex);
-    static_cast<Connection*>(info->socket_context)->deadline = deadline;
-  }
-
-  std::shared_ptr<const PageState> latest() {
-    std::lock_guard lock(publish_mutex);
-    return page;
-  }
-
-  void panel_main(std::promise<void>& ready);
-  MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
-                    size_t* upload_size, void** request_slot);
-  MHD_Result refuse_head(MHD_Connection* connection, const std::string& method, const std::string& url);
-  MHD_Result route_get(MHD_Connection* connection, const std::string& url, Request& request);
-  MHD_Result route_post(MHD_Connection* connection, const std::string& url, const std::string& body);
-  MHD_Result send_frame(MHD_Connection* connection);
-  MHD_Result stream(MHD_Connection* connection);
-  ssize_t read_stream(Stream& s, char* buffer, size_t max);
-  bool start(std::string& why);
-};
 
 namespace {
 
@@ -898,218 +697,6 @@ bool PreviewServer::Impl::start(std::string& why) {
   }
   listen_fd = -1; /* the daemon owns it now */
   return true;
-}
-
-void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
-  std::unique_ptr<Session> session;
-  std::unique_ptr<LiveSession> live;
-  std::unique_ptr<ScenarioRunner> runner;
-  std::string session_id, load_error;
-  std::shared_ptr<const std::vector<MouseArea>> areas;
-  std::shared_ptr<const std::deque<LiveSession::LogEntry>> log;
-  ScenarioView scenario;
-  std::shared_ptr<const ScenarioView> scenario_shown;
-  uint64_t next_scenario = 1, next_result = 1;
-  bool paused = false;
-  /* picture numbers count up across sessions, so a page that knows no session ids
-     still takes the first picture of a new one */
-  uint64_t picture = 0;
-  std::vector<FrameElement> drawn;
-  bool drawn_overlay = false;
-  std::string drawn_session;
-
-  auto load = [&] {
-    session = std::make_unique<Session>(options.module);
-    live = std::make_unique<LiveSession>(*session);
-    session_id = new_session_id();
-    areas = std::make_shared<const std::vector<MouseArea>>(live->areas());
-    log.reset();
-    load_error.clear();
-  };
-  auto stop_scenario = [&](const char* state) {
-    if (!runner) return;
-    runner.reset();
-    scenario.state = state;
-    scenario.next_line = 0;
-    scenario_shown = std::make_shared<const ScenarioView>(scenario);
-  };
-  auto reset = [&] {
-    stop_scenario("stopped");
-    /* the old gauge is killed and unloaded before the file is opened again, so the
-       module's own state starts from its load as well */
-    live.reset();
-    session.reset();
-    try {
-      load();
-      auto r = std::make_shared<Renderer>(session->module().bitmaps());
-      std::lock_guard lock(publish_mutex);
-      renderer = std::move(r);
-    } catch (const std::exception& e) {
-      live.reset();
-      session.reset();
-      session_id = new_session_id();
-      areas.reset();
-      log.reset();
-      load_error = std::string("the module could not be loaded again: ") + e.what() + "; reset to try again";
-    }
-  };
-  /* One scenario step: the commands up to and including the next that runs frames. */
-  auto scenario_step = [&] {
-    for (int n = 0; n < 1000 && runner && !runner->done(); ++n) {
-      const ScenarioCommand& c = runner->commands()[runner->position()];
-      const bool takes_time = c.op == ScenarioCommand::Op::frame || c.op == ScenarioCommand::Op::click;
-      StepResult r = runner->step();
-      ++scenario.run;
-      ScenarioResult result{next_result++, r.line,   scenario_status(r.status),
-                            r.expected,    r.actual, r.message};
-      scenario.results.push_back(std::move(result));
-      while (scenario.results.size() > kScenarioResultsKept) scenario.results.pop_front();
-      const std::string where = std::string(kScenarioName) + ":" + std::to_string(r.line) + ": ";
-      if (!r.output.empty()) live->note("dump", r.output);
-      if (r.status == StepResult::Status::failed) {
-        ++scenario.failed;
-        live->note("scenario", where + "expectation failed: expected " + r.expected + ", actual " + r.actual);
-      } else if (r.status == StepResult::Status::error) {
-        live->note("error", r.message);
-        stop_scenario("stopped");
-        return;
-      }
-      if (runner->done()) {
-        live->note("scenario", std::string(kScenarioName) + ": done, " + std::to_string(scenario.commands) +
-                                   " commands, " + std::to_string(scenario.failed) +
-                                   " expectation(s) failed");
-        stop_scenario("done");
-        return;
-      }
-      scenario.next_line = runner->commands()[runner->position()].line;
-      scenario_shown = std::make_shared<const ScenarioView>(scenario);
-      if (takes_time) return;
-    }
-  };
-  auto advance = [&] {
-    if (!live) return;
-    if (runner) {
-      scenario_step();
-      return;
-    }
-    try {
-      live->frames(1);
-    } catch (const std::exception& e) {
-      live->note("error", e.what());
-    }
-  };
-  auto run_command = [&](PanelCommand& command, int& steps) {
-    if (auto* e = std::get_if<PanelEvent>(&command)) {
-      if (!live) return;
-      try {
-        live->apply(*e);
-      } catch (const std::exception& x) {
-        live->note("error", x.what());
-      }
-    } else if (auto* c = std::get_if<Control>(&command)) {
-      switch (*c) {
-        case Control::reset: reset(); break;
-        case Control::pause: paused = true; break;
-        case Control::resume: paused = false; break;
-        case Control::step: ++steps; break;
-      }
-    } else if (auto* s = std::get_if<LoadScenario>(&command)) {
-      if (!live) return;
-      stop_scenario("stopped");
-      scenario = ScenarioView{};
-      scenario.id = next_scenario++;
-      scenario.state = "running";
-      scenario.commands = s->commands.size();
-      scenario.next_line = s->commands.front().line;
-      live->note("scenario", std::string(kScenarioName) + ": " + std::to_string(scenario.commands) +
-                                 " commands loaded, run one frame at a time");
-      runner =
-          std::make_unique<ScenarioRunner>(*live, std::move(s->commands), kScenarioName, ScenarioEffects{});
-      scenario_shown = std::make_shared<const ScenarioView>(scenario);
-    }
-  };
-  auto publish = [&](bool first) {
-    auto now = std::make_shared<PageState>(live ? observe(*live) : PageState{});
-    now->session = session_id;
-    now->paused = paused;
-    now->error = load_error;
-    now->areas = areas;
-    if (live) {
-      const auto& l = live->log();
-      uint64_t last = l.empty() ? 0 : l.back().seq;
-      if (!log || (log->empty() ? 0 : log->back().seq) != last)
-        log = std::make_shared<const std::deque<LiveSession::LogEntry>>(l);
-    }
-    now->log = log;
-    now->scenario = scenario_shown;
-    if (picture == 0 || drawn_session != session_id || drawn_overlay != now->overlay ||
-        !same_picture(drawn, now->elements)) {
-      ++picture;
-      drawn = now->elements;
-      drawn_overlay = now->overlay;
-      drawn_session = session_id;
-    }
-    now->picture = picture;
-    {
-      std::lock_guard lock(publish_mutex);
-      if (!first && page && !page_changed(*page, *now)) return;
-      page = std::move(now);
-      ++version;
-    }
-    wake_streams();
-  };
-
-  try {
-    load();
-    renderer = std::make_shared<Renderer>(session->module().bitmaps());
-  } catch (...) {
-    ready.set_exception(std::current_exception());
-    return;
-  }
-  /* the first frame of a session only switches the display on; a page starts with the second */
-  advance();
-  publish(true);
-  ready.set_value();
-
-  const auto period =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
-  auto next = Clock::now() + period;
-  for (;;) {
-    std::vector<PanelCommand> commands;
-    {
-      std::unique_lock lock(queue_mutex);
-      queue_cv.wait_until(lock, next, [&] { return stopping || ask_pending; });
-      if (stopping) break;
-      if (ask_pending && Clock::now() < next) {
-        /* a request waits for the journal: answer it between frames, not with an early one */
-        ask_pending = false;
-        lock.unlock();
-        answer_asks(live.get(), false);
-        continue;
-      }
-      commands.swap(queue);
-    }
-    int steps = 0;
-    for (PanelCommand& c : commands) run_command(c, steps);
-    if (!paused)
-      advance();
-    else
-      for (; steps > 0; --steps) advance();
-    publish(false);
-    {
-      std::lock_guard lock(queue_mutex);
-      ask_pending = false;
-    }
-    answer_asks(live.get(), false);
-    next += period;
-    auto now = Clock::now();
-    if (now > next + std::chrono::seconds(1)) next = now;
-  }
-  answer_asks(nullptr, true);
-  /* the gauge is killed on the thread that ran it */
-  runner.reset();
-  live.reset();
-  session.reset();
 }
 
 PreviewServer::PreviewServer(const ServeOptions& options) : impl_(std::make_unique<Impl>(options)) {

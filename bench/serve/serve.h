@@ -43,9 +43,10 @@
 **                          the run goes on; an error stops it.
 **
 ** The whole state: session, frame (the picture's number, new when the display list
-** changes), frames (run), paused, held, overlay, full: true, repeat {fps,
-** delay_frames, period_frames}, journal {bytes, limit_bytes, full, lost_frames,
-** lost_changes}, variables [{id, name, type, unit, group, value, text?, raw?}],
+** changes), frames (run), paused, held, overlay, display (on|off), full: true,
+** repeat {fps, delay_frames, period_frames}, journal {bytes, limit_bytes, full,
+** lost_frames, lost_changes}, module {file, loads, error?}, variables [{id, name,
+** type, unit, group, value, text?, raw?}],
 ** texts [{name, x, y, w, h, text, hidden}], areas [{number, name, x, y, w, h,
 ** cursor, flags, repeats}], log [{seq, kind, text, sound?}] (the last 200),
 ** scenario {id, state: none|running|done|stopped, commands, run, failed, next_line,
@@ -55,7 +56,8 @@
 ** A changes event (of /events): session, frame, frames, paused, held, overlay, variables [{id,
 ** value, text?, raw?}] (those changed) and log (entries newer than the last event's)
 ** always, the two arrays possibly empty; texts [{name, text, hidden}] (those
-** changed), journal, scenario (results newer than the last event's) and error only
+** changed), display, journal, module, scenario (results newer than the last
+** event's) and error only
 ** where they changed. Frames run are news only while paused. A page that meets a
 ** new session id drops its frame number, log position and results: that event
 ** carries the whole state.
@@ -72,6 +74,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/core/gauge_source.h"
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
 #include "bench/core/scenario.h"
@@ -82,6 +85,8 @@ struct ServeOptions {
   std::string module;
   std::string bind = "127.0.0.1";
   int port = 8018;
+  SessionOpener open; /* how the module is opened; empty: in this process */
+  bool watch = false; /* load the module again when its file changes, the session replayed onto it */
 };
 
 /* Serves until SIGINT or SIGTERM. 0 on a clean stop, 2 when the module cannot be

@@ -5,7 +5,7 @@
 */
 #include <utility>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/load/module_file.h"
 #include "bench/web/packed_bitmaps.h"
 #include "host/bitmap_table.h"

@@ -1,39 +1,44 @@
 /*
-** The page's core: the functions the preview page calls in the WebAssembly build.
-** One live session of the linked module, its frames rendered into a picture the
-** page copies to its canvas. The page owns the clock and calls mv_tick at the
-** host's rate; everything here runs on the page's one thread.
+** The page's core: the functions the preview page calls in the WebAssembly build,
+** over the session driver that the server's panel thread uses too. One session of
+** the linked module, its frames rendered into a picture the page copies to its
+** canvas. The page owns the clock and calls mv_tick at the host's rate; everything
+** here runs on the page's one thread.
 **
 ** Strings returned stay valid until the next call that returns one.
 */
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/live_session.h"
+#include "bench/core/panel_driver.h"
 #include "bench/core/scenario.h"
-#include "bench/core/scenario_runner.h"
-#include "bench/core/session.h"
 #include "bench/core/variables.h"
 #include "bench/render/renderer.h"
 
 namespace {
 
+/* a typed value longer than this is no number */
+constexpr size_t kMaxValueText = 64;
+
 /* The one session of this instance; a reset is a fresh instance of the core. */
 struct Page {
-  bench::Session session{bench::default_module_path(nullptr)};
-  bench::Renderer renderer{session.module().bitmaps()};
-  bench::LiveSession live{session};
+  bench::PanelDriver driver{
+      [] { return std::make_unique<bench::Session>(bench::default_module_path(nullptr)); },
+      {bench::default_module_path(nullptr), {}}};
+  bench::Renderer renderer{driver.session()->module().bitmaps()};
   std::vector<bench::PanelEvent> queue;
-  bench::Rgba8Image image, last_image;
-  uint64_t picture = 0; /* the number of the picture shown, counted as it changes */
-  std::string state;
-  std::unique_ptr<bench::ScenarioRunner> runner; /* a loaded scenario, one step a frame */
+  bench::Rgba8Image image;
+  uint64_t rendered = 0; /* the picture number in `image` */
+  std::string state;     /* the whole state, made when the page asks */
 };
 
 std::unique_ptr<Page> page;
@@ -46,16 +51,19 @@ const char* give(std::string text) {
 
 bool in_panel(int x, int y) { return x >= 0 && y >= 0 && x < bench::kPanelWidth && y < bench::kPanelHeight; }
 
-/* Renders the current frame; true when the picture differs from the last one. */
+/* Renders the latest state's picture when it is a new one; true when it was. */
 bool render(Page& p) {
+  auto s = p.driver.state();
+  if (s->picture == p.rendered || s->elements.empty()) return false;
+  bench::Frame frame;
+  frame.gauge = s->gauge;
+  frame.elements = s->elements;
   bench::RenderOptions options;
-  options.overlay = p.live.overlay();
-  if (options.overlay) options.boxes = bench::overlay_boxes(p.live.frame(), p.live.areas());
-  p.renderer.render(p.live.frame(), p.image, options);
-  bool changed = p.picture == 0 || p.image.rgba != p.last_image.rgba;
-  if (changed) ++p.picture;
-  std::swap(p.image, p.last_image);
-  return changed;
+  options.overlay = s->overlay;
+  if (options.overlay && s->areas) options.boxes = bench::overlay_boxes(frame, *s->areas);
+  p.renderer.render(frame, p.image, options);
+  p.rendered = s->picture;
+  return true;
 }
 
 }  // namespace
@@ -66,9 +74,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* mv_start() {
   try {
     page = std::make_unique<Page>();
-    page->live.tick({});
     render(*page);
-    page->state = page->live.state_json(page->picture);
+    page->state = bench::full_json(*page->driver.state());
     return give("");
   } catch (const std::exception& e) {
     page.reset();
@@ -93,7 +100,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_set_variable(uint32_t id, const char* text) 
   if (bench::find_variable(id) == nullptr) return give("unknown variable " + std::to_string(id));
   std::string error;
   std::string value = text != nullptr ? text : "";
-  if (value.size() > 64) return give("value too long");
+  if (value.size() > kMaxValueText) return give("value too long");
   auto parsed = bench::parse_value(id, value, &error);
   if (!parsed) return give("bad value: " + error);
   page->queue.push_back(bench::SetVariable{id, *parsed});
@@ -104,25 +111,9 @@ EMSCRIPTEN_KEEPALIVE void mv_set_overlay(int on) {
   if (page) page->queue.push_back(bench::SetOverlay{on != 0});
 }
 
-/* The next command of a loaded scenario; its outcome goes to the log. A failed
-   expectation is shown and the run goes on; an error ends it. */
-void step_scenario(Page& p) {
-  bench::ScenarioRunner& r = *p.runner;
-  bench::StepResult s = r.step();
-  /* (its notes are the radio model's log, which the live session logs already) */
-  const std::string where = r.file() + ":" + std::to_string(s.line) + ": ";
-  if (s.status == bench::StepResult::Status::failed)
-    p.live.note("error", where + "expectation failed: expected " + s.expected + ", actual " + s.actual);
-  if (s.status == bench::StepResult::Status::error) {
-    p.live.note("error", s.message);
-    p.live.note("scenario", r.file() + " stopped");
-    p.runner.reset();
-    return;
-  }
-  if (r.done()) {
-    p.live.note("scenario", r.file() + " done");
-    p.runner.reset();
-  }
+/* The page's clock stopped or running again: the state says so, and a step is news. */
+EMSCRIPTEN_KEEPALIVE void mv_set_paused(int paused) {
+  if (page) page->driver.set_paused(paused != 0);
 }
 
 /* One frame with the events queued since the last, or the next step of a loaded
@@ -131,40 +122,27 @@ EMSCRIPTEN_KEEPALIVE int mv_tick() {
   if (!page) return 0;
   std::vector<bench::PanelEvent> events;
   events.swap(page->queue);
-  if (page->runner) {
-    try {
-      for (const bench::PanelEvent& e : events) page->live.apply(e);
-      step_scenario(*page);
-    } catch (const std::exception& e) {
-      page->live.note("error", e.what());
-      page->runner.reset();
-    }
-  } else {
-    page->live.tick(events);
-  }
-  int changed = 0;
+  page->driver.tick(events);
+  int changed = page->driver.publish() ? 2 : 0;
   try {
     if (render(*page)) changed |= 1;
   } catch (const std::exception& e) {
-    page->live.note("error", e.what());
+    if (page->driver.live()) page->driver.live()->note("error", e.what());
   }
-  std::string now = page->live.state_json(page->picture);
-  if (now != page->state) {
-    page->state.swap(now);
-    changed |= 2;
-  }
+  if (changed) page->state = bench::full_json(*page->driver.state());
   return changed;
 }
 
 /* The last picture: 418 x 366 RGBA, rows top-down. */
-EMSCRIPTEN_KEEPALIVE const uint8_t* mv_pixels() { return page ? page->last_image.rgba.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* mv_pixels() { return page ? page->image.rgba.data() : nullptr; }
 
 EMSCRIPTEN_KEEPALIVE const char* mv_state() { return page ? page->state.c_str() : ""; }
 
-/* The scenario parser's verdict on a text: "" or "FILE:LINE: what is wrong". */
-EMSCRIPTEN_KEEPALIVE const char* mv_check_scenario(const char* text, const char* file_name) {
+/* The scenario parser's verdict on a text of `length` bytes: "" or "FILE:LINE: what is wrong". */
+EMSCRIPTEN_KEEPALIVE const char* mv_check_scenario(const char* text, size_t length, const char* file_name) {
   try {
-    bench::parse_scenario(text != nullptr ? text : "", file_name != nullptr ? file_name : "scenario");
+    bench::parse_scenario(std::string_view(text != nullptr ? text : "", text ? length : 0),
+                          file_name != nullptr ? file_name : bench::kScenarioName);
     return give("");
   } catch (const std::exception& e) {
     return give(e.what());
@@ -172,29 +150,24 @@ EMSCRIPTEN_KEEPALIVE const char* mv_check_scenario(const char* text, const char*
 }
 
 /* The session's journal: a scenario that `morvaltine-bench run` replays to this frame. */
-EMSCRIPTEN_KEEPALIVE const char* mv_journal() { return page ? give(page->live.journal().text()) : give(""); }
+EMSCRIPTEN_KEEPALIVE const char* mv_journal() {
+  return page && page->driver.live() ? give(page->driver.live()->journal().text()) : give("");
+}
 
-/* Runs a scenario on the session, one command a frame from the next mv_tick on.
-   Returns "" or the parser's "FILE:LINE: what is wrong". */
-EMSCRIPTEN_KEEPALIVE const char* mv_load_scenario(const char* text, const char* file_name) {
+/* Runs the `length` bytes at `text` (NUL bytes and all) on the session, from the
+   next mv_tick on, as the server runs a scenario; `file_name` names it in messages.
+   Returns "" or why it is refused ("NAME:LINE: what is wrong", as `run` says it). */
+EMSCRIPTEN_KEEPALIVE const char* mv_load_scenario(const char* text, size_t length, const char* file_name) {
   if (!page) return give("the module is not loaded");
-  try {
-    std::string name = file_name != nullptr && *file_name ? file_name : "scenario";
-    auto commands = bench::parse_scenario(text != nullptr ? text : "", name);
-    /* no files in the page: png and expect png report that the page cannot do them */
-    page->runner = std::make_unique<bench::ScenarioRunner>(page->live, std::move(commands), name,
-                                                           bench::ScenarioEffects{});
-    page->live.note("scenario", "running " + name);
-    return give("");
-  } catch (const std::exception& e) {
-    return give(e.what());
-  }
+  std::string name = file_name != nullptr && *file_name ? file_name : bench::kScenarioName;
+  return give(
+      page->driver.load_scenario(std::string_view(text != nullptr ? text : "", text ? length : 0), name));
 }
 
 /* For the speed figure: `count` module frames, each rendered, with nothing else. */
 EMSCRIPTEN_KEEPALIVE void mv_frames_and_renders(int count) {
-  if (!page) return;
-  bench::Host& host = page->session.host();
+  if (!page || !page->driver.session()) return;
+  bench::Host& host = page->driver.session()->host();
   for (int i = 0; i < count; ++i) {
     host.run_frame();
     page->renderer.render(host.frame(), page->image);

@@ -137,20 +137,20 @@ std::string error_json(const std::string& why) { return bench::dump({{"error", c
 extern "C" {
 
 /* A new panel: the files handed in next are its folder. */
-EMSCRIPTEN_KEEPALIVE void mv_panel_begin() { files = std::make_unique<PanelFiles>(); }
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFiles>(); }
 
-EMSCRIPTEN_KEEPALIVE void mv_panel_add_file(const char* name, const uint8_t* data, int size) {
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
   if (!files || name == nullptr || size < 0) return;
   files->bytes[base_name(name)] = std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
 /* Reads the named panel.cfg among the files: the panel's JSON, or {"error": ...}. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_open(const char* cfg_name) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
   try {
     if (!files) return give(error_json("no files"));
     const std::string* text = file(cfg_name ? cfg_name : "");
     if (text == nullptr) return give(error_json("no panel.cfg among the files"));
-    if (text->size() > (size_t(1) << 20)) return give(error_json("panel.cfg is larger than 1024 KiB"));
+    if (text->size() > (size_t(1) << 20)) return give(error_json("panel.cfg is larger than 1 MiB"));
     files->cfg = *text;
     files->cfg_name = cfg_name;
     files->shown = -1;
@@ -163,7 +163,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_open(const char* cfg_name) {
 }
 
 /* Chooses the window drawn: "" or why it cannot be drawn. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_show(int number) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
   try {
     if (!files) return give("no panel");
     const Window* w = files->panel.window(number);
@@ -184,11 +184,11 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_show(int number) {
   }
 }
 
-EMSCRIPTEN_KEEPALIVE int mv_panel_width() { return files && files->view ? files->view->width() : 0; }
-EMSCRIPTEN_KEEPALIVE int mv_panel_height() { return files && files->view ? files->view->height() : 0; }
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_width() { return files && files->view ? files->view->width() : 0; }
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_height() { return files && files->view ? files->view->height() : 0; }
 
 /* The window drawn with `gauge` (418 x 366 RGBA) in its Morvaltine boxes. */
-EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panel_draw(const uint8_t* gauge) {
+EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panelcfg_draw(const uint8_t* gauge) {
   if (!files || !files->view || gauge == nullptr) return nullptr;
   try {
     bench::Rgba8Image picture{
@@ -201,7 +201,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panel_draw(const uint8_t* gauge) {
 }
 
 /* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "". */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_point(int x, int y) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
   if (!files || files->shown < 0) return give("");
   const Window* w = files->panel.window(files->shown);
   auto p = w ? gauge_point(*w, x, y) : std::nullopt;
@@ -211,7 +211,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_point(int x, int y) {
 /* --place on the text as it stands: {"line", "content", "added"} or {"error"}; the
    panel is read again from the new text, and the shown window drawn anew. w or h
    of 0: not given. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_place(int window, int x, int y, int w, int h) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int w, int h) {
   try {
     if (!files) return give(error_json("no panel"));
     Placement p{window, x, y, std::nullopt, std::nullopt};
@@ -222,7 +222,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_place(int window, int x, int y, int w,
     files->cfg = std::move(edit.text);
     const int shown = files->shown;
     open_text();
-    if (shown >= 0) mv_panel_show(shown);
+    if (shown >= 0) mv_panelcfg_show(shown);
     return give(
         bench::dump({{"line", edit.line}, {"content", cp1252_to_utf8(edit.content)}, {"added", edit.added}}));
   } catch (const std::exception& e) {
@@ -231,12 +231,12 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_place(int window, int x, int y, int w,
 }
 
 /* The panel as JSON again (after an edit). */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_json() {
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
   return give(files ? bench::dump(panel_json()) : error_json("no panel"));
 }
 
 /* The panel.cfg bytes as they stand, for the download: their address and length. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_text() { return files ? files->cfg.data() : ""; }
-EMSCRIPTEN_KEEPALIVE int mv_panel_text_size() { return files ? static_cast<int>(files->cfg.size()) : 0; }
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_text() { return files ? files->cfg.data() : ""; }
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_text_size() { return files ? static_cast<int>(files->cfg.size()) : 0; }
 
 }  // extern "C"

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 
@@ -180,4 +181,122 @@ TEST(host_services, a_text_past_the_host_capacity_is_caught) {
   EXPECT_THROW(overrun(), bench::BenchError);
 #endif
   text.update_cb = fill_text;
+}
+
+/* The module has no unwind tables: a service that fails returns 0 to it, the
+   module's routine runs to its end, and the Host reports the failure after. */
+namespace failing {
+
+IMPORT_TABLE imports = {.panels_id = 0x0F};
+ELEMENT_HEADER* loop_next[2];
+ELEMENT_STATIC_IMAGE looping = {.header = {.element_type = kElementStaticImage, .next_element = loop_next}};
+ELEMENT_HEADER* root_list[1] = {&looping.header};
+bool update_returned = false;
+uint32_t update_result = 99;
+uint32_t key_result = 99;
+
+void HOST_CALL update() {
+  update_result = imports.panels->element_list_update(root_list[0]);
+  key_result = imports.panels->trigger_key_event(0x10065, 0);
+  update_returned = true;
+}
+
+GAUGEHDR header = {.gauge_header_version = 800,
+                   .gauge_name = "Failing",
+                   .elements_list = root_list,
+                   .update_routine = update};
+
+}  // namespace failing
+
+TEST(host_services, a_failing_service_is_reported_after_the_module_routine_returned) {
+  struct Case {
+    const char* what;
+    bool loop;         /* the element chain never ends */
+    bool radio_throws; /* the key-event hook fails */
+    const char* error; /* the first failure, reported */
+  };
+  const Case cases[] = {
+      {"an element chain that does not end", true, false, "the element chain does not end"},
+      {"a key event the bench fails on", false, true, "radio model out of order"},
+      {"both: the first is reported", true, true, "the element chain does not end"},
+  };
+  for (const Case& c : cases) {
+    failing::loop_next[0] = c.loop ? &failing::looping.header : nullptr;
+    failing::update_returned = false;
+    failing::update_result = failing::key_result = 99;
+    bench::VariableStore vars;
+    bench::Host host(&failing::header, &failing::imports, vars);
+    if (c.radio_throws)
+      host.on_key_event = [](const bench::KeyEvent&, bench::VariableStore&) {
+        throw std::runtime_error("radio model out of order");
+      };
+    host.load();
+    try {
+      host.run_frame();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const bench::BenchError& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.what;
+    }
+    EXPECT_TRUE(failing::update_returned) << c.what << ": the routine ran to its end";
+    EXPECT_EQ(failing::update_result, 0u) << c.what;
+    EXPECT_EQ(failing::key_result, 0u) << c.what;
+    ASSERT_EQ(host.frame().key_events.size(), 1u) << c.what << ": the key event is recorded all the same";
+    failing::loop_next[0] = nullptr;
+    host.on_key_event = nullptr;
+    EXPECT_NO_THROW(host.run_frame()) << c.what << ": reported once";
+  }
+}
+
+TEST(host_services, a_service_called_outside_a_call_from_the_host_is_reported_by_the_next_call) {
+  failing::loop_next[0] = nullptr;
+  bench::VariableStore vars;
+  vars.set(23, 5.0);
+  bench::Host host(&failing::header, &failing::imports, vars);
+  host.load();
+  MODULE_VAR var = {.id = 23};
+  failing::imports.panels->lookup_var(&var); /* as a thread of the module's own would */
+  EXPECT_EQ(var.var_value.d, 0.0) << "nothing is served outside a call";
+  try {
+    host.run_frame();
+    ADD_FAILURE() << "the stray call passed";
+  } catch (const bench::BenchError& e) {
+    EXPECT_STREQ(e.what(), "the module called a host service outside a call from the host");
+  }
+  EXPECT_NO_THROW(host.run_frame());
+}
+
+TEST(x87_mode, the_option_names_a_precision_and_a_rounding) {
+  using bench::X87Rounding;
+  struct Case {
+    const char* text;
+    int precision;
+    X87Rounding rounding;
+  };
+  for (Case c : {Case{"53", 53, X87Rounding::nearest}, Case{"24", 24, X87Rounding::nearest},
+                 Case{"64", 64, X87Rounding::nearest}, Case{"53,down", 53, X87Rounding::down},
+                 Case{"24,up", 24, X87Rounding::up}, Case{"64,zero", 64, X87Rounding::zero},
+                 Case{"53,nearest", 53, X87Rounding::nearest}}) {
+    bench::X87Mode mode = bench::parse_x87_mode(c.text);
+    EXPECT_EQ(mode.precision, c.precision) << c.text;
+    EXPECT_EQ(mode.rounding, c.rounding) << c.text;
+  }
+  for (const char* bad :
+       {"", "32", "53,", ",down", "53,sideways", "53,down,up", "53 ,down", "0x35", "53,DOWN"})
+    EXPECT_THROW(bench::parse_x87_mode(bad), bench::BenchError) << '"' << bad << '"';
+  EXPECT_EQ(bench::X87Mode{}, bench::parse_x87_mode("53")) << "the default is 53 bits, to nearest";
+}
+
+/* Precision in bits 8-9, rounding in bits 10-11; the rest of the word kept. */
+TEST(x87_mode, makes_the_control_word_from_the_one_it_replaces) {
+  using bench::X87Rounding;
+  struct Case {
+    bench::X87Mode mode;
+    uint16_t base;
+    uint16_t word;
+  };
+  for (Case c :
+       {Case{{53, X87Rounding::nearest}, 0x037F, 0x027F}, Case{{24, X87Rounding::nearest}, 0x037F, 0x007F},
+        Case{{64, X87Rounding::up}, 0x027F, 0x0B7F}, Case{{53, X87Rounding::down}, 0x037F, 0x067F},
+        Case{{53, X87Rounding::zero}, 0x0F7F, 0x0E7F}, Case{{24, X87Rounding::down}, 0x1372, 0x1472}})
+    EXPECT_EQ(bench::x87_word(c.mode, c.base), c.word) << std::hex << c.base;
 }

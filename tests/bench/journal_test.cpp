@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/scenario.h"
 
 using bench::Journal;
@@ -113,7 +113,7 @@ TEST(journal, long_runs_of_frames_split_at_what_one_command_takes) {
     total += static_cast<uint64_t>(c.count);
   }
   EXPECT_EQ(total, 250001u);
-  EXPECT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands.size(), 8u); /* 7 of 32,400 frames and one of 23,201 */
 }
 
 TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
@@ -142,4 +142,17 @@ TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
   EXPECT_FALSE(j.full());
   EXPECT_EQ(body(j), "");
   EXPECT_EQ(j.limit_bytes(), 64u);
+}
+
+TEST(journal, a_full_journal_at_the_default_limit_is_still_a_scenario_run_takes) {
+  Journal j;
+  j.frames(1);
+  while (!j.full()) {
+    j.press(417, 365, bench::MouseButton::right);
+    j.frames(32399);
+  }
+  j.frames(32400 * 3 + 5);
+  std::string text = j.text();
+  EXPECT_LE(text.size(), bench::kMaxScenarioBytes);
+  EXPECT_NO_THROW(bench::parse_scenario(text, "full.scn"));
 }

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 TEST(module_file, unusable_files_are_refused_with_exit_status_2) {
   struct Case {

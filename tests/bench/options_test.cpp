@@ -3,8 +3,8 @@
 */
 #include <gtest/gtest.h>
 
+#include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/error.h"
 
 TEST(click_option, accepted_forms) {
   struct Case {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 using bench::BenchError;
 using bench::parse_scenario;
@@ -146,8 +146,8 @@ TEST(scenario, whole_numbers_are_accepted_up_to_each_limit_and_refused_one_past_
   } cases[] = {
       {"frame 1", true},
       {"frame 0", false},
-      {"frame 100000", true},
-      {"frame 100001", false},
+      {"frame 32400", true}, /* half an hour */
+      {"frame 32401", false},
       {"click -100000 0", true},
       {"click -100001 0", false},
       {"click 100000 0", true},

@@ -42,6 +42,25 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
   }
 }
 
+TEST(variable_value, a_typed_frequency_is_cut_to_the_channel_it_names_never_rounded_into_the_next) {
+  struct Case {
+    uint32_t id;
+    const char* text;
+    double expected;
+  } cases[] = {
+      {617, "136.975", 0x3697},                          /* a 25 kHz channel, shown as the radio shows it */
+      {617, "118.999", 0x1899}, {871, "121,50", 0x2150}, /* a comma decimal */
+      {871, "121,5", 0x2150},   {23, "121.", 0x2100},    {23, "0121.25", 0x2125},
+      {24, " 108.05 ", 0x0805}, {27, "199.99", 0x9999},  {27, "100.00", 0x0000},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    auto v = parse_value(c.id, c.text, &why);
+    ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
+    EXPECT_EQ(*v, c.expected) << c.text;
+  }
+}
+
 TEST(variable_value, nan_and_negative_zero_keep_what_they_are) {
   std::string why;
   EXPECT_TRUE(std::isnan(*parse_value(773, "nan", &why)));
@@ -54,17 +73,13 @@ TEST(variable_value, malformed_or_unfitting_values_are_refused_with_a_reason) {
   struct Case {
     uint32_t id;
     const char* text;
-  } cases[] = {{81, ""},
-               {81, "abc"},
-               {81, "12x"},
-               {81, "0x"},
-               {81, "1.2.3"},
-               {23, "nan"},
-               {23, "99.99"},
-               {23, "200.00"},
-               {23, "-1"},
-               {23, "0x100000000"},
-               {23, "99999999999999999999"}};
+  } cases[] = {{81, ""},       {81, "abc"},         {81, "12x"},
+               {81, "0x"},     {81, "1.2.3"},       {23, "nan"},
+               {23, "inf"},    {23, "-inf"},        {23, "-0.0"},
+               {23, "99.995"}, {23, "200.5"},       {23, "1.21e2"},
+               {23, ".50"},    {23, "121.5.0"},     {23, "121,5,0"},
+               {23, "121.-5"}, {23, "99.99"},       {23, "200.00"},
+               {23, "-1"},     {23, "0x100000000"}, {23, "99999999999999999999"}};
   for (const Case& c : cases) {
     std::string why;
     EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;

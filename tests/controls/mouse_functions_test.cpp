@@ -11,8 +11,9 @@
 #include "bench/core/host.h"
 #include "bench/core/radio_model.h"
 #include "controls/mouse_map.h"
-#include "displays/panel_state.h"
-#include "module/gauge.h"
+#include "host/import_table.h"
+#include "panel/element_tree.h"
+#include "state/panel_state.h"
 
 namespace {
 

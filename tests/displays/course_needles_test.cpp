@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
 #include "panel/element_tree.h"
+#include "state/panel_state.h"
 #include "tests/module/fake_host.h"
 
 namespace {

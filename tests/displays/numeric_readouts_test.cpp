@@ -9,8 +9,8 @@
 #include <string>
 
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
 #include "panel/element_tree.h"
+#include "state/panel_state.h"
 #include "tests/displays/guarded_text.h"
 #include "tests/module/fake_host.h"
 
@@ -80,9 +80,8 @@ void check(const Readout& r, const Case& c) {
   }
 }
 
-/* An exact tie is rounded by the C runtime's formatter, not by the module: glibc
-   takes the even neighbour, so 2.5 shows 002 and 3.5 shows 004 here. A Windows
-   runtime that rounds ties away from zero would show 003 for 2.5. */
+/* An exact half is rounded away from zero, as the Windows runtime's formatter
+   does in the simulator (glibc alone would take the even neighbour: 002 for 2.5). */
 const Case kHeldCases[] = {
     {"7.6 rounds up", 7.6, "008", double(7.6f)},
     {"7.4 rounds down", 7.4, "007", double(7.4f)},
@@ -105,10 +104,14 @@ const Case kHeldCases[] = {
     {"-1e39 overflows to minus infinity", -1e39, "000", 0.0},
     {"largest double", std::numeric_limits<double>::max(), "999", 999.0},
     {"just above 999 as a float", 999.00006103515625, "999", 999.0},
-    {"halfway 2.5", 2.5, "002", 2.5},
+    {"halfway 2.5", 2.5, "003", 2.5},
     {"halfway 3.5", 3.5, "004", 3.5},
-    {"halfway 0.5", 0.5, "000", 0.5},
-    {"halfway 998.5", 998.5, "998", 998.5},
+    {"halfway 0.5", 0.5, "001", 0.5},
+    {"halfway 1.5", 1.5, "002", 1.5},
+    {"halfway 9.5 carries", 9.5, "010", 9.5},
+    {"halfway 99.5 carries", 99.5, "100", 99.5},
+    {"halfway 998.5", 998.5, "999", 998.5},
+    {"just below 2.5", 2.4999998, "002", double(2.4999998f)},
 };
 
 TEST(held_readout, values_are_narrowed_held_between_0_and_999_and_shown_in_three_digits) {
@@ -135,6 +138,11 @@ const Case kGsCases[] = {
     /* the product rounded to 64 bits first; rounded straight to a float it would be
        1.9447017908096313 */
     {"product rounded once to a double", 1.0004639625549316, "002", 1.944701910018921},
+    /* inputs whose product narrows to an exact half, shown away from zero */
+    {"product exactly 0.5", 0.2572281062602997, "001", 0.5},
+    {"product exactly 1.5", 0.7716843485832214, "002", 1.5},
+    {"product exactly 2.5", 1.2861405611038208, "003", 2.5},
+    {"product exactly 100.5", 51.702850341796875, "101", 100.5},
 };
 
 TEST(ground_speed_readout, is_scaled_to_knots_then_held) {
@@ -153,9 +161,14 @@ const Case kHdgCases[] = {
     {"zero", 0.0, "000", 0.0},
     {"negative zero is formatted as is", -0.0, "-00", -0.0},
     {"smallest subnormal", kTiny, "000", 0.0},
-    {"999.5 ties to even", 999.5, "1000", 999.5},
+    {"999.5 is a half, away from zero", 999.5, "1000", 999.5},
+    {"2.5 is a half, away from zero", 2.5, "003", 2.5},
+    {"-0.5 is a half, away from zero", -0.5, "-01", -0.5},
+    {"-2.5 is a half, away from zero", -2.5, "-03", -2.5},
+    {"-0.4 keeps its sign", -0.4, "-00", double(-0.4f)},
+    {"4194304.5 is a half of seven digits", 4194304.5, "4194305", 4194304.5},
     {"1500", 1500.0, "1500", 1500.0},
-    {"-99.5 ties to even", -99.5, "-100", -99.5},
+    {"-99.5 is a half, away from zero", -99.5, "-100", -99.5},
     {"seven digits fit", 9999999.0, "9999999", 9999999.0},
     {"seven characters negative", -999999.0, "-999999", -999999.0},
     {"ten million is dashes", 1e7, "---", 1e7},

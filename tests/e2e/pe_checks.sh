@@ -275,6 +275,33 @@ try:
         fields("gauge header: 800, \"Morvaltine\", the element list, seven routines, 100 mm, the mouse table,"
                " the service callback, every other field 0", names, h, want)
 
+        # The mouse table, 44-byte records in the host's order: kind, box x, y, w, h, cursor,
+        # help id, flags, event, function, data. Boxes and flags as the gauge publishes them.
+        BUTTON, KNOB = 0x20000000, 0x20200000
+        HAND, UP, DOWN = 5, 1, 2
+        children = [
+            (17, 81, 23, 30, HAND, BUTTON), (340, 327, 37, 25, HAND, BUTTON), (18, 254, 22, 27, HAND, BUTTON),
+            (49, 80, 20, 29, HAND, BUTTON), (51, 254, 19, 28, HAND, BUTTON), (94, 291, 45, 23, HAND, BUTTON),
+            (155, 292, 47, 24, HAND, BUTTON), (287, 291, 45, 24, HAND, BUTTON), (350, 290, 44, 25, HAND, BUTTON),
+            (10, 10, 30, 25, UP, KNOB), (10, 40, 30, 25, DOWN, KNOB), (45, 10, 30, 25, UP, KNOB),
+            (45, 40, 30, 25, DOWN, KNOB), (10, 120, 30, 30, UP, KNOB), (10, 152, 30, 23, DOWN, KNOB),
+            (45, 120, 30, 30, UP, KNOB), (45, 152, 30, 23, DOWN, KNOB), (10, 180, 30, 30, UP, KNOB),
+            (10, 215, 30, 25, DOWN, KNOB), (45, 180, 30, 25, UP, KNOB), (45, 215, 30, 25, DOWN, KNOB),
+            (10, 290, 30, 30, UP, KNOB), (10, 325, 30, 25, DOWN, KNOB), (45, 290, 30, 30, UP, KNOB),
+            (45, 325, 30, 25, DOWN, KNOB), (229, 290, 29, 23, HAND, BUTTON),
+        ]
+        rect_names = ["kind", "box x", "box y", "box w", "box h", "cursor", "help id", "flags", "event",
+                      "function", "data"]
+        structural = lambda kind: [kind, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0]
+        rects = [structural(1)]
+        rects += [[2, x, y, w, h, cursor, 0, flags, 0, code_pointer, 0] for x, y, w, h, cursor, flags in children]
+        rects += [structural(3), structural(0)]
+        table = target(h[20])
+        for n, want in enumerate(rects):
+            what = ("parent" if n == 0 else "end of parent" if n == 27 else "end of table" if n == 28
+                    else f"child {n}")
+            fields(f"mouse table entry {n}: {what}", rect_names, words(table + 44 * n, 11), want)
+
         # The element chain from the header's one-entry list, each record in the host's order.
         element = words(target(h[2]), 1)[0]
         header_names = ["kind", "bitmap", "x", "y", "previous x", "previous y", "offset x", "offset y",

@@ -9,9 +9,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
-export WINEDEBUG=-all
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/wine.sh
 
 for f in "$native_bin/morvaltine-bench" "$native_bin/Morvaltine.so" "$win32_bin/morvaltine-bench.exe" \
          "$win32_bin/Morvaltine.gau"; do
@@ -22,9 +22,8 @@ command -v wine >/dev/null || { fail "wine is not installed"; finish; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One prefix initialisation up front, so no scenario pays for it (or prints its chatter).
-wineboot --init >/dev/null 2>&1
-wineserver -w
+# The project's own prefix, made up front, so no scenario pays for it (or prints its chatter).
+wine_prefix_ready || { fail "cannot make the Wine prefix $WINEPREFIX"; finish; }
 
 native=("$native_bin/morvaltine-bench" --module "$native_bin/Morvaltine.so")
 # The Windows bench takes Windows paths: CLI11 there reads a leading '/' as an option.
@@ -45,55 +44,6 @@ run_pair() { # NAME MODE(text|json)
   tr -d '\r' <"$work/$name.$mode.wine.err" >"$work/$name.$mode.wine.errlf"
 }
 
-# The exact halves the two C runtimes break differently (glibc to even, msvcrt away
-# from zero): "ELEMENT NATIVE WINE" for the text dump of parity_ties.scn.
-known_ties=(
-  '2 "118.12" "118.13"'
-  '13 "002" "003"'
-  '14 "002" "003"'
-  '16 "000" "001"'
-)
-# The same scenario's non-ties, which must agree: MIN at 1.5 and every other window.
-tie_controls=('15 "002"')
-
-text_of() { # FILE ELEMENT -> the quoted text of that element's line
-  awk -v e="$2" '$1 == e && $2 == "string" { print $NF; exit }' "$1"
-}
-
-check_ties() { # the text dumps of parity_ties
-  local n=$work/parity_ties.text.native.out w=$work/parity_ties.text.wine.lf
-  local pattern="" entry e want_n want_w got_n got_w
-  for entry in "${known_ties[@]}"; do
-    read -r e want_n want_w <<<"$entry"
-    got_n=$(text_of "$n" "$e")
-    got_w=$(text_of "$w" "$e")
-    if [ "$got_n" = "$want_n" ] && [ "$got_w" = "$want_w" ]; then
-      pass "parity_ties: element $e is $want_n natively (glibc) and $want_w under Wine (msvcrt)"
-    else
-      fail "parity_ties: element $e" "expected native $want_n, Wine $want_w; got native $got_n, Wine $got_w"
-    fi
-    pattern+="^ *$e  |"
-  done
-  for entry in "${tie_controls[@]}"; do
-    read -r e want_n <<<"$entry"
-    got_n=$(text_of "$n" "$e")
-    got_w=$(text_of "$w" "$e")
-    if [ "$got_n" = "$want_n" ] && [ "$got_w" = "$want_n" ]; then
-      pass "parity_ties: element $e is $want_n on both"
-    else
-      fail "parity_ties: element $e" "expected $want_n on both; got native $got_n, Wine $got_w"
-    fi
-  done
-  pattern=${pattern%|}
-  local rest
-  rest=$(diff <(grep -Ev "$pattern" "$n") <(grep -Ev "$pattern" "$w"))
-  if [ -z "$rest" ]; then
-    pass "parity_ties: every other line is equal"
-  else
-    fail "parity_ties: lines outside the known ties differ" "$rest"
-  fi
-}
-
 scenarios=()
 for f in tests/scenarios/parity_*.scn; do scenarios+=("$(basename "$f" .scn)"); done
 [ ${#scenarios[@]} -gt 0 ] || { fail "no tests/scenarios/parity_*.scn"; finish; }
@@ -112,16 +62,7 @@ for name in "${scenarios[@]}"; do
       fail "$name ($mode): no dump output"
       continue
     fi
-    if [ "$name" = parity_ties ]; then
-      [ "$mode" = text ] && check_ties
-      if [ "$mode" = json ]; then
-        if cmp -s "$work/$name.$mode.native.out" "$work/$name.$mode.wine.lf"; then
-          fail "parity_ties (json): the known ties no longer differ; update the list in this script"
-        else
-          pass "parity_ties (json): differs, as the text dump does"
-        fi
-      fi
-    elif cmp -s "$work/$name.$mode.native.out" "$work/$name.$mode.wine.lf"; then
+    if cmp -s "$work/$name.$mode.native.out" "$work/$name.$mode.wine.lf"; then
       pass "$name ($mode): stdout byte-equal"
     else
       fail "$name ($mode): stdout differs" \
@@ -138,23 +79,25 @@ for name in "${scenarios[@]}"; do
   done
 done
 
-# The readouts under each x87 precision control the simulator's thread may hold:
-# every parity scenario's JSON through the Windows bench with --x87 must be what it
-# is without (which the loop above compared with the native bench).
-for bits in 24 53 64; do
+# The readouts under each x87 precision and rounding the simulator's thread may
+# hold: every parity scenario's JSON through the Windows bench with --x87 must be
+# what it is without (which the loop above compared with the native bench).
+# parity_ties.scn holds inputs that a directed rounding would move.
+x87_modes=(24 53 64 53,down 53,up 53,zero 24,down 64,up)
+for mode in "${x87_modes[@]}"; do
   differing=""
   for name in "${scenarios[@]}"; do
-    (cd tests/scenarios && "${wine_bench[@]}" --x87 "$bits" run --json "$name.scn" 2>/dev/null | tr -d '\r' \
-      >"$work/$name.x87-$bits.lf")
-    cmp -s "$work/$name.x87-$bits.lf" "$work/$name.json.wine.lf" || differing+=" $name"
+    (cd tests/scenarios && "${wine_bench[@]}" --x87 "$mode" run --json "$name.scn" 2>/dev/null | tr -d '\r' \
+      >"$work/$name.x87-$mode.lf")
+    cmp -s "$work/$name.x87-$mode.lf" "$work/$name.json.wine.lf" || differing+=" $name"
   done
   if [ -z "$differing" ]; then
-    pass "--x87 $bits: every parity scenario's JSON as without the option"
+    pass "--x87 $mode: every parity scenario's JSON as without the option"
   else
     first=${differing# }
     first=${first%% *}
-    fail "--x87 $bits: JSON differs for:$differing" \
-      "$(diff "$work/$first.json.wine.lf" "$work/$first.x87-$bits.lf" | cut -c1-300 | head -6)"
+    fail "--x87 $mode: JSON differs for:$differing" \
+      "$(diff "$work/$first.json.wine.lf" "$work/$first.x87-$mode.lf" | cut -c1-300 | head -6)"
   fi
 done
 
@@ -178,12 +121,20 @@ sweep() {
   for part in 0 1 2 3; do (cd "$work" && "${wine_bench[@]}" "$@" run "sweep$part.scn" 2>&1 | tr -d '\r'); done
 }
 sweep >"$work/sweep.wine"
-for bits in 24 53; do
-  sweep --x87 "$bits" >"$work/sweep.$bits"
-  if [ "$(grep -c string "$work/sweep.$bits")" -eq $((8192 * 13)) ] && cmp -s "$work/sweep.wine" "$work/sweep.$bits"; then
-    pass "--x87 $bits: 8192 frames of frequencies and readouts as without the option"
+# The same sweep natively: every exact half among these (118.125 and its kin in
+# every window) formatted as msvcrt formats it.
+for part in 0 1 2 3; do (cd "$work" && "${native[@]}" run "sweep$part.scn" 2>&1); done >"$work/sweep.native"
+if [ "$(grep -c string "$work/sweep.native")" -eq $((8192 * 13)) ] && cmp -s "$work/sweep.native" "$work/sweep.wine"; then
+  pass "native: 8192 frames of frequencies and readouts as under Wine"
+else
+  fail "native: the sweep differs from Wine's" "$(diff "$work/sweep.native" "$work/sweep.wine" | head -10)"
+fi
+for mode in 24 53 53,down 53,up 53,zero; do
+  sweep --x87 "$mode" >"$work/sweep.$mode"
+  if [ "$(grep -c string "$work/sweep.$mode")" -eq $((8192 * 13)) ] && cmp -s "$work/sweep.wine" "$work/sweep.$mode"; then
+    pass "--x87 $mode: 8192 frames of frequencies and readouts as without the option"
   else
-    fail "--x87 $bits: the sweep differs" "$(diff "$work/sweep.wine" "$work/sweep.$bits" | head -10)"
+    fail "--x87 $mode: the sweep differs" "$(diff "$work/sweep.wine" "$work/sweep.$mode" | head -10)"
   fi
 done
 
@@ -207,9 +158,33 @@ gs='j["elements"][11]["value"]'
 gs_set=(frame --set 832=1.0004639625549316 --json)
 frame_check "native: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 "${native[@]}" "${gs_set[@]}"
 frame_check "Wine: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 "${wine_bench[@]}" "${gs_set[@]}"
-for bits in 24 53 64; do
-  frame_check "Wine --x87 $bits: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 \
-    "${wine_bench[@]}" --x87 "$bits" "${gs_set[@]}"
+for mode in 24 53 64 53,down 53,up 53,zero; do
+  frame_check "Wine --x87 $mode: gs_text value of 1.0004639625549316 m/s" "$gs" 1.944701910018921 \
+    "${wine_bench[@]}" --x87 "$mode" "${gs_set[@]}"
+done
+# A host rounding down or up, one frame each: what the scenario's last frame checks,
+# as a table of its own (element, value, text to nearest).
+directed=(
+  '11 832=0.2572280988097191 001'
+  '12 81=9999999.4 9999999'
+  '14 374=0.49999999 001'
+  '13 31=2.4999999 003'
+)
+for mode in 53,down 53,up 53,zero; do
+  for row in "${directed[@]}"; do
+    read -r index set want <<<"$row"
+    frame_check "Wine --x87 $mode: element $((index + 1)) shows \"$want\" for $set" \
+      "j[\"elements\"][$index][\"text\"]" "\"$want\"" "${wine_bench[@]}" --x87 "$mode" frame --set "$set" --json
+  done
+done
+for bad in 32 53,sideways 53, ,down; do
+  if "${wine_bench[@]}" --x87 "$bad" frame >/dev/null 2>"$work/x87.err"; then
+    fail "Wine: --x87 $bad is refused" "it ran"
+  elif tr -d '\r' <"$work/x87.err" | grep -q "PRECISION\[,ROUNDING\]"; then
+    pass "Wine: --x87 $bad is refused with the option's form"
+  else
+    fail "Wine: --x87 $bad is refused with the option's form" "$(cat "$work/x87.err")"
+  fi
 done
 if "${native[@]}" --x87 53 frame >/dev/null 2>"$work/x87.err"; then
   fail "native: --x87 is refused" "it ran"

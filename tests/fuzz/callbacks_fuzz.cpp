@@ -16,9 +16,9 @@
 
 #include "controls/mouse_map.h"
 #include "displays/callbacks.h"
-#include "displays/panel_state.h"
 #include "module/gauge.h"
 #include "panel/element_tree.h"
+#include "state/panel_state.h"
 
 namespace {
 

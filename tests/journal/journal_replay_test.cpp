@@ -18,6 +18,7 @@
 
 #include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
@@ -178,7 +179,7 @@ TEST(journal_replay, a_full_journal_is_said_once_in_the_log_and_in_the_state) {
   for (const auto& e : live.log())
     if (e.text.find("session journal is full (300 bytes)") != std::string::npos) ++notes;
   EXPECT_EQ(notes, 1u);
-  auto state = nlohmann::json::parse(live.state_json(1));
+  auto state = nlohmann::json::parse(bench::full_json(bench::observe(live)));
   EXPECT_TRUE(state["journal"]["full"].get<bool>());
   EXPECT_GT(state["journal"]["lost_changes"].get<int>(), 0);
   EXPECT_NE(live.journal().text().find("# JOURNAL FULL"), std::string::npos);

@@ -5,6 +5,13 @@
 #include "bench/core/scenario_runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "bench/core/scenario.h"
 #include "bench/core/session.h"
@@ -103,4 +110,39 @@ TEST(scenario_runner, a_scenario_loaded_into_a_live_session_goes_on_from_its_fra
   for (const StepResult& r : run_all(runner)) EXPECT_EQ(r.status, Status::ok) << "line " << r.line;
   std::string j = live.journal().text();
   EXPECT_NE(j.find("\nframe 2\npress 20 20\nframe 10\nrelease\n"), std::string::npos) << j;
+}
+
+TEST(scenario_runner, a_long_frame_command_runs_in_slices_each_a_step_of_its_own) {
+  bench::Session session(kModule);
+  LiveSession live(session, LiveSession::Start::bare);
+  ScenarioRunner runner(live, bench::parse_scenario("frame 250\nframe 3\n", "s.scn"), "s.scn", {});
+  struct Slice {
+    bool more;
+    int line;
+    uint64_t frames;
+  } slices[] = {{true, 1, 100}, {true, 1, 200}, {false, 1, 250}, {false, 2, 253}};
+  for (const Slice& s : slices) {
+    StepResult r = runner.step(100);
+    EXPECT_EQ(r.status, Status::ok);
+    EXPECT_EQ(r.more, s.more);
+    EXPECT_EQ(r.line, s.line);
+    EXPECT_EQ(live.frames_run(), s.frames);
+  }
+  EXPECT_TRUE(runner.done());
+  /* sliced or not, the journal holds the frames as one count */
+  EXPECT_NE(live.journal().text().find("\nframe 253\n"), std::string::npos) << live.journal().text();
+}
+
+TEST(scenario_runner, run_refuses_a_scenario_with_no_command) {
+  std::string dir = testing::TempDir() + "/runner_empty_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/empty.scn") << "# only a comment\n\n";
+  std::string command = std::string("'") + MORVALTINE_BIN_DIR "/morvaltine-bench' --module '" + kModule +
+                        "' run '" + dir + "/empty.scn' >'" + dir + "/out' 2>'" + dir + "/err'";
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  std::ifstream err(dir + "/err");
+  std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "morvaltine-bench: " + dir + "/empty.scn: no commands\n");
+  std::filesystem::remove_all(dir);
 }

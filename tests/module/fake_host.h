@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "displays/panel_state.h"
+#include "displays/callbacks.h"
 #include "host/gauge_interface.h"
 #include "module/gauge.h"
+#include "state/panel_state.h"
 
 namespace fake {
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "displays/panel_state.h"
+#include "state/panel_state.h"
 #include "tests/module/fake_host.h"
 
 namespace {

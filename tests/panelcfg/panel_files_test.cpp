@@ -3,14 +3,14 @@
 ** without case, bitmaps 8- and 24-bit and broken ones, files that cannot be read,
 ** and --place's writing (the original kept, nothing written over a changed file).
 */
-#include "bench/load/panel_files.h"
+#include "bench/cli/panel_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/panelcfg/bitmap.h"
 #include "tests/panelcfg/bmp_fixture.h"
 
@@ -148,7 +148,7 @@ TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason) {
   } cases[] = {
       {(d.path / "missing.cfg").string(), "no such file"},
       {(d.path / "dir").string(), "a directory"},
-      {(d.path / "big.cfg").string(), "is larger than 1024 KiB"},
+      {(d.path / "big.cfg").string(), "is larger than 1 MiB"},
   };
   for (const Case& c : cases) {
     try {

@@ -6,7 +6,7 @@
 */
 #include <gtest/gtest.h>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/core/session.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"

@@ -5,12 +5,15 @@
 #include "bench/render/golden.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "bench/render/png.h"
 
 using bench::Rgba8Image;
@@ -41,6 +44,30 @@ struct Dir {
   ~Dir() { std::filesystem::remove_all(path); }
   std::string operator/(const char* file) const { return path + "/" + file; }
 };
+
+std::string slurp(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/* A valid PNG of 1 x 1 pixels whose header then says w x h: the size a decoder
+   would allocate for, in a file of a few dozen bytes. */
+std::vector<uint8_t> png_declaring(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> png = bench::encode_png(Rgba8Image{1, 1, {1, 2, 3, 4}});
+  /* signature (8), length (4), "IHDR" (4), then width and height big-endian */
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+    png[20 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+  }
+  uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+void put(const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 }  // namespace
 
@@ -166,4 +193,96 @@ TEST(golden, an_update_rewrites_a_differing_golden_and_leaves_no_temporary_file)
 
 TEST(golden, an_update_that_cannot_write_says_so) {
   EXPECT_THROW(bench::check_golden("/nonexistent-dir/g.png", picture(), true), bench::BenchError);
+}
+
+/* A name as long as a folder entry may be, so that no file beside it can be
+   created (even by root, for whom no folder is read-only). */
+std::string longest_name(const Dir& dir, size_t room) {
+  return dir.path + "/" + std::string(255 - room, 'g');
+}
+
+TEST(golden, a_mismatch_that_cannot_leave_its_files_still_fails_as_a_mismatch) {
+  Dir dir("golden_unwritable");
+  std::string golden = longest_name(dir, 0);
+  bench::write_png(dir / "g.png", picture());
+  std::filesystem::rename(dir / "g.png", golden);
+  Rgba8Image actual = picture();
+  at(actual, 0, 0)[0] ^= 1;
+  bench::GoldenResult r = bench::check_golden(golden, actual, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.actual, "1 pixel differ, the first at (0, 0); cannot write " + golden +
+                          ".actual.png: File name too long");
+  try {
+    bench::check_golden(golden, actual, true);
+    ADD_FAILURE() << "an update that cannot write passed";
+  } catch (const bench::BenchError& e) {
+    EXPECT_EQ(e.exit_status(), 2);
+    EXPECT_EQ(std::string(e.what()), "cannot write " + golden + ": File name too long");
+  }
+}
+
+TEST(golden, what_is_not_a_regular_file_of_bounded_size_and_picture_is_an_error) {
+  Dir dir("golden_bad");
+  std::filesystem::create_directories(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  put(dir / "huge.png", png_declaring(16384, 16384));
+  put(dir / "wide.png", png_declaring(2049, 1));
+  {
+    std::ofstream(dir / "long.png") << "x";
+    ASSERT_EQ(truncate((dir / "long.png").c_str(), (32 << 20) + 1), 0); /* sparse: costs no disk */
+  }
+  struct Case {
+    std::string file, says;
+  } cases[] = {
+      {dir / "folder", "cannot read golden picture " + (dir / "folder") + ": a directory, not a file"},
+      {dir / "fifo", "cannot read golden picture " + (dir / "fifo") + ": not a regular file (a FIFO)"},
+      {"/dev/zero", "cannot read golden picture /dev/zero: not a regular file (a device)"},
+      {dir / "long.png", "golden picture " + (dir / "long.png") + " is larger than 32 MiB"},
+      {dir / "huge.png", "golden picture " + (dir / "huge.png") +
+                             " declares 16384 x 16384 pixels, more than the 2048 a side a golden may have"},
+      {dir / "wide.png", "golden picture " + (dir / "wide.png") +
+                             " declares 2049 x 1 pixels, more than the 2048 a side a golden may have"},
+  };
+  for (const Case& c : cases) {
+    try {
+      bench::check_golden(c.file, picture(), false);
+      ADD_FAILURE() << c.file << " passed";
+    } catch (const bench::BenchError& e) {
+      EXPECT_EQ(e.exit_status(), 2) << c.file;
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
+  /* 2048 a side is still a golden, of another size than the frame */
+  put(dir / "edge.png", bench::encode_png(Rgba8Image{2048, 1, std::vector<uint8_t>(2048 * 4, 7)}));
+  bench::GoldenResult r = bench::check_golden(dir / "edge.png", picture(), false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.expected, "a picture of 2048 x 1 pixels like " + (dir / "edge.png"));
+  /* an update rewrites an oversized golden; a folder it never replaces */
+  EXPECT_TRUE(bench::check_golden(dir / "huge.png", picture(), true).ok);
+  EXPECT_EQ(read(dir / "huge.png").rgba, picture().rgba);
+  EXPECT_THROW(bench::check_golden(dir / "folder", picture(), true), bench::BenchError);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+}
+
+TEST(golden, files_are_replaced_never_written_through_a_symlink) {
+  Dir dir("golden_links");
+  std::ofstream(dir / "victim") << "keep";
+  bench::write_png(dir / "g.png", picture());
+  for (const char* name : {"g.png.actual.png", "g.png.diff.png", "new.png"})
+    std::filesystem::create_symlink(dir / "victim", dir / name);
+  Rgba8Image actual = picture();
+  at(actual, 1, 1)[2] ^= 1;
+  EXPECT_FALSE(bench::check_golden(dir / "g.png", actual, false).ok);
+  /* a dangling name is a missing golden; the update puts a file in the link's place */
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling.png");
+  EXPECT_TRUE(bench::check_golden(dir / "dangling.png", actual, true).ok);
+  std::filesystem::remove(dir / "new.png");
+  std::filesystem::create_symlink(dir / "g.png", dir / "new.png");
+  EXPECT_TRUE(bench::check_golden(dir / "new.png", actual, true).ok);
+  EXPECT_EQ(slurp(dir / "victim"), "keep");
+  EXPECT_EQ(read(dir / "g.png").rgba, picture().rgba);
+  for (const char* name : {"g.png.actual.png", "g.png.diff.png", "dangling.png", "new.png"})
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
+  EXPECT_EQ(read(dir / "new.png").rgba, actual.rgba);
+  EXPECT_EQ(read(dir / "g.png.actual.png").rgba, actual.rgba);
 }

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/base/allocation_counter.h"
 #include "bench/core/session.h"
-#include "bench/perf/allocation_counter.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
 #include "tests/renderer/fixtures.h"

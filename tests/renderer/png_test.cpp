@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 
 using bench::Rgba8Image;
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "bench/core/error.h"
+#include "bench/base/error.h"
 #include "tests/renderer/fixtures.h"
 
 using bench::ElementKind;
@@ -281,10 +281,23 @@ TEST(renderer_text, an_unknown_font_falls_back_and_odd_bytes_draw_without_harm) 
   Rgba8Image img =
       renderer().render(frame_of({fixtures::text_at("123", 10, 10, 0x00FFFFFF, 400, "No Such Face")}));
   EXPECT_GT(drawn_count(img), 0);
-  std::string odd = "\x01\x7f\x80\x81\xff\n\t";
-  Rgba8Image odd_img = renderer().render(frame_of({fixtures::text_at(odd, 10, 10, 0x00FFFFFF, 900)}));
-  SUCCEED();
-  (void)odd_img;
+
+  /* Control and high bytes and a run of digits too long for its box (10..49 x 10..35),
+     in an unknown weight, before a plain text: whatever they draw stays in their box,
+     and the text after them comes out as it does alone. */
+  std::string odd = "\x01\x7f\x80\x81\xff\n\t88888888";
+  FrameElement boxed = fixtures::text_at(odd, 10, 10, 0x00FFFFFF, 900);
+  boxed.box_w = 40;
+  FrameElement after = fixtures::text_at("123", 100, 100, 0x00FFFFFF, 900);
+  Rgba8Image both = renderer().render(frame_of({boxed, after}));
+  Rgba8Image alone = renderer().render(frame_of({after}));
+  ASSERT_EQ(both.rgba.size(), alone.rgba.size());
+  for (int y = 0; y < both.height; ++y)
+    for (int x = 0; x < both.width; ++x) {
+      if (x >= 10 && x < 50 && y >= 10 && y < 36) continue;
+      ASSERT_EQ(at(both, x, y), at(alone, x, y)) << "outside the odd text's box at " << x << "," << y;
+    }
+  EXPECT_GT(drawn_count(alone), 0);
 }
 
 TEST(renderer_overlay, boxes_are_outlined_in_their_colour_only_when_asked) {

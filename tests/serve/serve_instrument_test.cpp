@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "bench/render/png.h"
-#include "bench/serve/page_state.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
 
@@ -363,26 +362,6 @@ TEST(serve_restart, a_client_reading_events_follows_a_server_restarted_on_the_sa
   json e = reader.wait_for(0, [](const json&) { return true; }).first;
   EXPECT_NE(e["session"], first_session);
   EXPECT_EQ(e["full"], true);
-}
-
-TEST(page_state, a_value_that_is_not_a_number_is_no_change_each_frame) {
-  bench::serve::PageState a;
-  a.session = "s";
-  a.variables = {{81, std::nan(""), 0}, {617, 0, 0x2150}};
-  a.elements.push_back({});
-  a.elements[0].offset_x = std::nan("");
-  bench::serve::PageState b = a;
-  EXPECT_FALSE(bench::serve::page_changed(a, b));
-  EXPECT_TRUE(bench::serve::same_picture(a.elements, b.elements));
-  b.variables[0].value = -std::nan("");
-  EXPECT_TRUE(bench::serve::page_changed(a, b));
-  b = a;
-  b.variables[1].value = -0.0;
-  b.variables[1].value = 0.0;
-  b.frames = 9;
-  EXPECT_FALSE(bench::serve::page_changed(a, b)); /* frames run are news only while paused */
-  b.paused = a.paused = true;
-  EXPECT_TRUE(bench::serve::page_changed(a, b));
 }
 
 }  // namespace

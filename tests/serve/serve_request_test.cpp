@@ -156,30 +156,6 @@ TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {
   EXPECT_FALSE(limit.allow(t));
 }
 
-TEST(serve_hold_repeat, repeats_after_the_delay_then_each_period_until_release) {
-  s::HoldRepeat hold;
-  hold.press(true);
-  std::vector<int> calls;
-  for (int frame = 1; frame <= 21; ++frame)
-    if (hold.tick()) calls.push_back(frame);
-  EXPECT_EQ(calls, (std::vector<int>{s::kRepeatDelayFrames, s::kRepeatDelayFrames + s::kRepeatPeriodFrames,
-                                     s::kRepeatDelayFrames + 2 * s::kRepeatPeriodFrames,
-                                     s::kRepeatDelayFrames + 3 * s::kRepeatPeriodFrames}));
-  hold.release();
-  for (int frame = 0; frame < 50; ++frame) EXPECT_FALSE(hold.tick());
-}
-
-TEST(serve_hold_repeat, a_press_on_a_plain_area_never_repeats_and_a_forgotten_hold_lapses) {
-  s::HoldRepeat hold;
-  hold.press(false);
-  for (int frame = 0; frame < 50; ++frame) EXPECT_FALSE(hold.tick());
-  hold.press(true);
-  int calls = 0;
-  for (int frame = 0; frame < s::kHoldLimitFrames + 100; ++frame) calls += hold.tick() ? 1 : 0;
-  EXPECT_FALSE(hold.held());
-  EXPECT_EQ(calls, 1 + (s::kHoldLimitFrames - s::kRepeatDelayFrames) / s::kRepeatPeriodFrames);
-}
-
 TEST(serve_click_sound, is_a_complete_pcm_wav) {
   auto wav = s::click_wav();
   ASSERT_GT(wav.size(), 44u);

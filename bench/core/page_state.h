@@ -1,8 +1,9 @@
 /*
-** What the page sees of the served session, as a value: the panel thread takes one
-** after a frame when anything in it changed, and the HTTP side makes everything it
-** sends from it (the full state, the changes between two of them, the picture), so
-** nothing is rendered or written as JSON unless someone asks. Pure.
+** What the page sees of a session, as a value, wherever the session runs (the
+** server's panel thread or the page's own core): the driver takes one after a frame
+** when anything in it changed, and everything sent to a page is made from it (the
+** whole state, the changes between two of them, the picture), so nothing is
+** rendered or written as JSON unless someone asks. Pure.
 */
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,13 @@
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
 
-namespace bench::serve {
+namespace bench {
 
 /* results of a loaded scenario kept for the page; older ones are in the log */
 constexpr size_t kScenarioResultsKept = 200;
 
 struct ScenarioResult {
-  uint64_t seq = 0; /* counts up across every scenario of the server */
+  uint64_t seq = 0; /* counts up across every scenario of the driver */
   int line = 0;
   std::string status; /* "ok", "failed" (an expectation: expected, actual), "error" (message) */
   std::string expected, actual, message;
@@ -51,16 +53,26 @@ struct JournalView {
   bool operator==(const JournalView&) const = default;
 };
 
+/* The module file behind the session, for a preview that follows a rebuilt one. */
+struct ModuleView {
+  std::string file;
+  uint64_t loads = 0; /* successful loads since the driver started: 1 after the first */
+  std::string error;  /* why the file as it is now does not load; empty when it does */
+  bool operator==(const ModuleView&) const = default;
+};
+
 struct PageState {
   std::string session;  /* new on every load of the module */
-  uint64_t picture = 0; /* the number of the picture /frame.png shows; new when the display list changes */
+  uint64_t picture = 0; /* the number of the picture shown; new when the display list changes */
   uint64_t frames = 0;  /* frames run by this session when the state was taken */
   bool paused = false, held = false, overlay = false;
-  std::string error; /* why there is no session (the module could not be loaded again) */
+  bool display = false; /* the gauge's display lit: its power cover shows the clear image */
+  std::string error;    /* why there is no session (the module could not be loaded again) */
   std::string gauge;
   std::vector<FrameElement> elements;
   std::vector<VariableValue> variables; /* catalogue order */
   JournalView journal;
+  std::shared_ptr<const ModuleView> module;
   std::shared_ptr<const std::vector<MouseArea>> areas;
   std::shared_ptr<const std::deque<LiveSession::LogEntry>> log;
   std::shared_ptr<const ScenarioView> scenario;
@@ -70,19 +82,37 @@ struct PageState {
    shared parts are the caller's. */
 PageState observe(LiveSession& live);
 
+/* Whether a frame shows the display lit: its power cover element shows an image
+   other than the dark one. A frame without that element counts as lit. */
+bool display_lit(const Frame& frame);
+
 /* The same display list: the same picture (doubles compared by their bits). */
 bool same_picture(const std::vector<FrameElement>& a, const std::vector<FrameElement>& b);
 /* Anything a page shows differs; `frames` counts only while paused, where a step is news. */
 bool page_changed(const PageState& before, const PageState& now);
 
-/* Everything: session, frame, frames, paused, held, overlay, repeat, journal,
-   variables (with name, type, unit, group), texts, areas, log, scenario, error. */
+/* Everything: session, frame, frames, paused, held, overlay, display, repeat,
+   journal, module, variables (with name, type, unit, group), texts, areas, log,
+   scenario, error. */
 std::string full_json(const PageState& now);
 /* The changes from `before`, of the same session. Always: session, frame, frames,
    paused, held, overlay (a few bytes, and what a page keys on) and the arrays
    variables (those that changed) and log (entries newer than before's), possibly
-   empty. Only where they changed: texts (those that changed), journal, scenario
-   (its counts and the results newer than before's), error. */
+   empty. Only where they changed: display, texts (those that changed), journal,
+   module, scenario (its counts and the results newer than before's), error. */
 std::string delta_json(const PageState& before, const PageState& now);
 
-}  // namespace bench::serve
+/* The pieces of the state. */
+/* the mouse areas: number, name, box, cursor, flags, repeats */
+nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas);
+/* a variable: id, with `full` its name, type, unit and group, then value, and for a
+   frequency its text and raw digits */
+nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full);
+/* a string element: name, with `full` its box, then text and hidden */
+nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full);
+/* the hold-repeat schedule */
+nlohmann::ordered_json repeat_json();
+/* a log entry: seq, kind, text, and a sound's URL */
+nlohmann::ordered_json log_entry_json(const LiveSession::LogEntry& e);
+
+}  // namespace bench

@@ -1,9 +1,11 @@
 /*
 ** The gauge's own state: three switches and the first-draw flag, and the ten host
-** variables that the gauge refreshes itself before every update.
+** variables that the gauge refreshes itself before every update. Below both the
+** displays, which read it, and the controls, which write it; defined with the
+** service callback in displays/.
 */
-#ifndef MORVALTINE_DISPLAYS_PANEL_STATE_H
-#define MORVALTINE_DISPLAYS_PANEL_STATE_H
+#ifndef MORVALTINE_STATE_PANEL_STATE_H
+#define MORVALTINE_STATE_PANEL_STATE_H
 
 #include "host/gauge_interface.h"
 
@@ -37,8 +39,6 @@ struct RadioVars {
 extern "C" {
 extern PanelState panel_state;
 extern RadioVars radio_vars;
-
-void HOST_CALL gauge_service_cb(uint32_t gauge, uint32_t service_id, uint32_t extra);
 }
 
 /* Read as the host left them at the last pre-update. */

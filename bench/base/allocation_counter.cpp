@@ -2,7 +2,7 @@
 ** Every operator new of the binary, counted, so that the perf program and the
 ** render tests can show that warm frames and renders allocate nothing.
 */
-#include "bench/perf/allocation_counter.h"
+#include "bench/base/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>

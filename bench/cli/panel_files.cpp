@@ -2,7 +2,7 @@
 ** Panel files on disk: case-blind lookups in the panel's and the simulator's
 ** folders, bitmaps read and measured, and the edited panel.cfg written safely.
 */
-#include "bench/load/panel_files.h"
+#include "bench/cli/panel_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <span>
 #include <system_error>
 
-#include "bench/core/error.h"
-#include "bench/core/strings.h"
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
 #include "bench/load/files.h"
 #include "bench/panelcfg/bitmap.h"
 #if defined(_WIN32)

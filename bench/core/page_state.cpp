@@ -1,24 +1,26 @@
 /*
-** The page's state of the served session: taking it, comparing two, and the JSON
-** of all of it or of what changed.
+** The page's state of a session: taking it, comparing two, and the JSON of all of
+** it or of what changed.
 */
-#include "bench/serve/page_state.h"
+#include "bench/core/page_state.h"
 
-#include <bit>
-#include <nlohmann/json.hpp>
+#include <cstring>
 
 #include "bench/core/frame_json.h"
-#include "bench/core/live_session.h"
 #include "bench/core/variables.h"
 
-namespace bench::serve {
+namespace bench {
 
 namespace {
 
 using json = nlohmann::ordered_json;
 
+/* the element that covers the display while the gauge is off, and its dark image */
+constexpr const char* kPowerCover = "power_cover";
+constexpr int kCoverDark = 0;
+
 /* nan is not equal to itself, and -0.0 is to 0.0; a page is shown both */
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 /* What the renderer draws from: a callback's result that moves nothing is no new picture. */
 bool same_element(const FrameElement& a, const FrameElement& b) {
@@ -34,9 +36,7 @@ uint64_t last_result(const PageState& s) {
   return s.scenario && !s.scenario->results.empty() ? s.scenario->results.back().seq : 0;
 }
 
-json variable_json(const VariableValue& v, bool full) {
-  return bench::variable_json(v.id, v.value, v.raw, full);
-}
+json value_json(const VariableValue& v, bool full) { return variable_json(v.id, v.value, v.raw, full); }
 
 json log_json(const PageState& s, uint64_t after) {
   json l = json::array();
@@ -55,6 +55,18 @@ json journal_json(const JournalView& j) {
           {"lost_changes", j.lost_changes}};
 }
 
+json module_json(const PageState& s) {
+  if (!s.module) return {{"file", ""}, {"loads", 0}};
+  json j = {{"file", s.module->file}, {"loads", s.module->loads}};
+  if (!s.module->error.empty()) j["error"] = s.module->error;
+  return j;
+}
+
+bool same_module(const PageState& a, const PageState& b) {
+  if (a.module == b.module) return true;
+  return a.module && b.module && *a.module == *b.module;
+}
+
 json scenario_json(const PageState& s, uint64_t after) {
   if (!s.scenario) return {{"id", 0}, {"state", "none"}, {"results", json::array()}};
   const ScenarioView& v = *s.scenario;
@@ -70,6 +82,8 @@ json scenario_json(const PageState& s, uint64_t after) {
   return j;
 }
 
+const char* display_word(bool lit) { return lit ? "on" : "off"; }
+
 /* what every event starts with */
 json head_json(const PageState& s) {
   return {{"session", s.session}, {"frame", s.picture}, {"frames", s.frames},
@@ -77,6 +91,13 @@ json head_json(const PageState& s) {
 }
 
 }  // namespace
+
+bool display_lit(const Frame& frame) {
+  for (const FrameElement& e : frame.elements)
+    if (e.kind == ElementKind::icon && std::string_view(element_name(frame.gauge, e.index)) == kPowerCover)
+      return e.hidden || e.image != kCoverDark;
+  return true;
+}
 
 PageState observe(LiveSession& live) {
   PageState s;
@@ -86,6 +107,8 @@ PageState observe(LiveSession& live) {
   const Frame& f = live.frame();
   s.gauge = f.gauge;
   s.elements = f.elements;
+  /* before the first frame nothing is drawn, and nothing is lit */
+  s.display = !f.elements.empty() && display_lit(f);
   const VariableStore& store = live.session().variables();
   for (const VariableInfo& v : variable_catalogue())
     s.variables.push_back({v.id, store.get(v.id), v.type == VarType::bcd32 ? store.get_bcd(v.id) : 0u});
@@ -103,9 +126,9 @@ bool same_picture(const std::vector<FrameElement>& a, const std::vector<FrameEle
 
 bool page_changed(const PageState& before, const PageState& now) {
   if (before.session != now.session || before.picture != now.picture || before.paused != now.paused ||
-      before.held != now.held || before.overlay != now.overlay || before.error != now.error ||
-      !(before.journal == now.journal) || last_seq(before) != last_seq(now) ||
-      before.scenario != now.scenario)
+      before.held != now.held || before.overlay != now.overlay || before.display != now.display ||
+      before.error != now.error || !(before.journal == now.journal) || last_seq(before) != last_seq(now) ||
+      before.scenario != now.scenario || !same_module(before, now))
     return true;
   if (now.paused && before.frames != now.frames) return true;
   if (before.variables.size() != now.variables.size()) return true;
@@ -120,10 +143,12 @@ bool page_changed(const PageState& before, const PageState& now) {
 std::string full_json(const PageState& s) {
   json j = head_json(s);
   j["full"] = true;
+  j["display"] = display_word(s.display);
   j["repeat"] = repeat_json();
   j["journal"] = journal_json(s.journal);
+  j["module"] = module_json(s);
   auto& vars = j["variables"] = json::array();
-  for (const VariableValue& v : s.variables) vars.push_back(variable_json(v, true));
+  for (const VariableValue& v : s.variables) vars.push_back(value_json(v, true));
   auto& texts = j["texts"] = json::array();
   for (const FrameElement& e : s.elements)
     if (e.kind == ElementKind::string) texts.push_back(text_json(s.gauge, e, true));
@@ -141,9 +166,10 @@ std::string delta_json(const PageState& before, const PageState& now) {
     const VariableValue& v = now.variables[i];
     bool same = i < before.variables.size() && before.variables[i].id == v.id &&
                 same_bits(before.variables[i].value, v.value) && before.variables[i].raw == v.raw;
-    if (!same) vars.push_back(variable_json(v, false));
+    if (!same) vars.push_back(value_json(v, false));
   }
   j["log"] = log_json(now, last_seq(before));
+  if (before.display != now.display) j["display"] = display_word(now.display);
   json texts = json::array();
   for (size_t i = 0; i < now.elements.size(); ++i) {
     const FrameElement& e = now.elements[i];
@@ -154,6 +180,7 @@ std::string delta_json(const PageState& before, const PageState& now) {
   }
   if (!texts.empty()) j["texts"] = std::move(texts);
   if (!(before.journal == now.journal)) j["journal"] = journal_json(now.journal);
+  if (!same_module(before, now)) j["module"] = module_json(now);
   if (before.scenario != now.scenario) {
     /* a new load starts its results afresh */
     bool same_load = before.scenario && now.scenario && before.scenario->id == now.scenario->id;
@@ -163,4 +190,55 @@ std::string delta_json(const PageState& before, const PageState& now) {
   return dump(j);
 }
 
-}  // namespace bench::serve
+nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas) {
+  auto out = json::array();
+  for (const MouseArea& a : areas)
+    out.push_back({{"number", a.number},
+                   {"name", a.name},
+                   {"x", a.box.x},
+                   {"y", a.box.y},
+                   {"w", a.box.w},
+                   {"h", a.box.h},
+                   {"cursor", a.cursor},
+                   {"flags", a.flags},
+                   {"repeats", repeats(a, MouseButton::left)}});
+  return out;
+}
+
+nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full) {
+  const VariableInfo* info = find_variable(id);
+  json e = {{"id", id}};
+  if (full && info != nullptr)
+    e.update(json{{"name", info->name},
+                  {"type", info->type == VarType::bcd32 ? "bcd32" : "float64"},
+                  {"unit", info->unit},
+                  {"group", info->group}});
+  e["value"] = number(value);
+  if (info != nullptr && info->type == VarType::bcd32) {
+    e["text"] = bcd_to_mhz_text(raw);
+    e["raw"] = hex(raw);
+  }
+  return e;
+}
+
+nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full) {
+  json t = {{"name", element_name(gauge, e.index)}};
+  if (full) t.update(json{{"x", e.x}, {"y", e.y}, {"w", e.box_w}, {"h", e.box_h}});
+  t["text"] = e.text;
+  t["hidden"] = e.hidden;
+  return t;
+}
+
+nlohmann::ordered_json repeat_json() {
+  return {{"fps", kFramesPerSecond},
+          {"delay_frames", kRepeatDelayFrames},
+          {"period_frames", kRepeatPeriodFrames}};
+}
+
+nlohmann::ordered_json log_entry_json(const LiveSession::LogEntry& e) {
+  json x = {{"seq", e.seq}, {"kind", e.kind}, {"text", e.text}};
+  if (e.sound) x["sound"] = e.sound;
+  return x;
+}
+
+}  // namespace bench

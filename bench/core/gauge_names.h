@@ -1,0 +1,25 @@
+/*
+** The names the bench gives the elements and mouse areas of the gauges it knows
+** (Morvaltine), for its tables, JSON and the page; the generic core asks here.
+*/
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace bench {
+
+struct GaugeNames {
+  std::string_view gauge;
+  std::span<const char* const> elements; /* in drawing order */
+  std::span<const char* const> areas;    /* the mouse table's children, in table order */
+};
+
+/* The names of the gauge called `gauge`, or none for a gauge the bench does not know. */
+const GaugeNames* gauge_names(std::string_view gauge);
+
+/* The name of element `index` (from 1) or mouse area `number` (from 1); "" where unknown. */
+const char* element_name(std::string_view gauge, int index);
+const char* area_name(std::string_view gauge, int number);
+
+}  // namespace bench

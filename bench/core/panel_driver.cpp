@@ -1,0 +1,284 @@
+/*
+** The session driver: loads and reloads, a scenario run a step at a time, and the
+** page's state taken after each frame.
+*/
+#include "bench/core/panel_driver.h"
+
+#include <cstdio>
+#include <exception>
+#include <random>
+
+#include "bench/base/error.h"
+
+namespace bench {
+
+namespace {
+
+const char* status_word(StepResult::Status s) {
+  switch (s) {
+    case StepResult::Status::ok: return "ok";
+    case StepResult::Status::failed: return "failed";
+    default: return "error";
+  }
+}
+
+bool takes_time(const ScenarioCommand& c) {
+  return c.op == ScenarioCommand::Op::frame || c.op == ScenarioCommand::Op::click;
+}
+
+}  // namespace
+
+std::string random_session_id() {
+  std::random_device random;
+  uint64_t n = (uint64_t(random()) << 32) ^ random();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n));
+  return text;
+}
+
+PanelDriver::PanelDriver(Opener open, Options options)
+    : open_(std::move(open)),
+      new_id_(options.new_session_id ? std::move(options.new_session_id) : random_session_id) {
+  module_.file = std::move(options.module_file);
+  start_session(open_(), true);
+  /* the first frame of a session only switches the display on; a page starts with the second */
+  advance();
+  publish();
+}
+
+PanelDriver::~PanelDriver() {
+  /* the runner reads the live session, which reads the Session: gone in that order */
+  runner_.reset();
+  live_.reset();
+  session_.reset();
+}
+
+void PanelDriver::start_session(std::unique_ptr<Session> session, bool first_frame) {
+  session_ = std::move(session);
+  live_ = std::make_unique<LiveSession>(
+      *session_, first_frame ? LiveSession::Start::first_frame : LiveSession::Start::bare);
+  session_id_ = new_id_();
+  areas_ = std::make_shared<const std::vector<MouseArea>>(live_->areas());
+  log_.reset();
+  load_error_.clear();
+  ++module_.loads;
+  module_.error.clear();
+  module_shown_ = std::make_shared<const ModuleView>(module_);
+}
+
+void PanelDriver::tick(std::span<const PanelEvent> events) {
+  for (const PanelEvent& e : events) apply(e);
+  advance();
+}
+
+void PanelDriver::apply(const PanelEvent& event) {
+  if (!live_) return;
+  try {
+    live_->apply(event);
+  } catch (const std::exception& e) {
+    live_->note("error", e.what());
+  }
+}
+
+void PanelDriver::advance() {
+  if (!live_) return;
+  if (runner_) {
+    scenario_step();
+    return;
+  }
+  try {
+    live_->frames(1);
+  } catch (const std::exception& e) {
+    live_->note("error", e.what());
+  }
+}
+
+PanelDriver::Prepared PanelDriver::prepare_scenario(std::string_view text, const std::string& name) {
+  Prepared p;
+  try {
+    p.commands = parse_scenario(text, name);
+  } catch (const BenchError& e) {
+    p.error = e.what();
+    return p;
+  }
+  auto why = scenario_without_commands(p.commands, name);
+  if (!why) why = scenario_names_a_file(p.commands, name);
+  if (why) {
+    p.commands.clear();
+    p.error = *why;
+  }
+  return p;
+}
+
+std::string PanelDriver::load_scenario(std::string_view text, const std::string& name) {
+  if (!live_) return "no session: the module is not loaded; reset to try again";
+  Prepared p = prepare_scenario(text, name);
+  if (!p.error.empty()) return p.error;
+  run_scenario(std::move(p.commands), name);
+  return "";
+}
+
+void PanelDriver::run_scenario(std::vector<ScenarioCommand> commands, const std::string& name) {
+  if (!live_ || commands.empty()) return;
+  stop_scenario("stopped");
+  scenario_ = ScenarioView{};
+  scenario_.id = next_scenario_++;
+  scenario_.state = "running";
+  scenario_.commands = commands.size();
+  scenario_.next_line = commands.front().line;
+  runner_name_ = name;
+  live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) +
+                              " commands loaded, run one frame at a time");
+  runner_ = std::make_unique<ScenarioRunner>(*live_, std::move(commands), name, ScenarioEffects{});
+  show_scenario();
+}
+
+void PanelDriver::show_scenario() { scenario_shown_ = std::make_shared<const ScenarioView>(scenario_); }
+
+void PanelDriver::stop_scenario(const char* state) {
+  if (!runner_) return;
+  runner_.reset();
+  scenario_.state = state;
+  scenario_.next_line = 0;
+  show_scenario();
+}
+
+void PanelDriver::record(const StepResult& r) {
+  ++scenario_.run;
+  scenario_.results.push_back(
+      {next_result_++, r.line, status_word(r.status), r.expected, r.actual, r.message});
+  while (scenario_.results.size() > kScenarioResultsKept) scenario_.results.pop_front();
+}
+
+void PanelDriver::scenario_step() {
+  const std::string name = printable(runner_name_);
+  for (int n = 0; n < kScenarioCommandsPerStep && runner_ && !runner_->done(); ++n) {
+    const bool timed = takes_time(runner_->commands()[runner_->position()]);
+    StepResult r;
+    try {
+      r = runner_->step(kScenarioSliceFrames);
+    } catch (const std::exception& e) {
+      r.status = StepResult::Status::error;
+      r.message = e.what();
+    }
+    if (r.more) return; /* a slice of a long `frame`: the rest on the next steps */
+    record(r);
+    if (!r.output.empty()) live_->note("dump", r.output);
+    if (r.status == StepResult::Status::failed) {
+      ++scenario_.failed;
+      live_->note("scenario", name + ":" + std::to_string(r.line) + ": expectation failed: expected " +
+                                  r.expected + ", actual " + r.actual);
+    } else if (r.status == StepResult::Status::error) {
+      live_->note("error", r.message);
+      live_->note("scenario", name + " stopped");
+      stop_scenario("stopped");
+      return;
+    }
+    if (runner_->done()) {
+      live_->note("scenario", name + " done, " + std::to_string(scenario_.commands) + " commands, " +
+                                  std::to_string(scenario_.failed) + " expectation(s) failed");
+      stop_scenario("done");
+      return;
+    }
+    scenario_.next_line = runner_->commands()[runner_->position()].line;
+    show_scenario();
+    if (timed) return;
+  }
+}
+
+void PanelDriver::reset() {
+  stop_scenario("stopped");
+  /* the old gauge is killed and unloaded before the file is opened again, so the
+     module's own state starts from its load as well */
+  live_.reset();
+  session_.reset();
+  try {
+    start_session(open_(), true);
+  } catch (const std::exception& e) {
+    live_.reset();
+    session_.reset();
+    session_id_ = new_id_();
+    areas_.reset();
+    log_.reset();
+    load_error_ = std::string("the module could not be loaded again: ") + e.what() + "; reset to try again";
+  }
+}
+
+void PanelDriver::reload(std::unique_ptr<Session> fresh) {
+  if (!fresh) return;
+  std::string journal;
+  bool overlay = false, journal_full = false;
+  if (live_) {
+    journal = live_->journal().text();
+    overlay = live_->overlay();
+    journal_full = live_->journal().full();
+  }
+  const bool was_running = runner_ != nullptr;
+  stop_scenario("stopped");
+  live_.reset();
+  session_.reset();
+  if (journal.empty()) {
+    /* no session to bring back: the new module starts as a reset would */
+    start_session(std::move(fresh), true);
+    live_->note("module", "module reloaded, 0 steps replayed");
+    return;
+  }
+  start_session(std::move(fresh), false);
+  size_t replayed = 0;
+  std::string failure;
+  try {
+    ScenarioRunner replay(*live_, parse_scenario(journal, "journal"), "journal", ScenarioEffects{});
+    while (!replay.done()) {
+      StepResult r = replay.step();
+      if (r.status == StepResult::Status::error) {
+        failure = r.message;
+        break;
+      }
+      ++replayed; /* a failed expectation cannot happen: a journal holds none */
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (overlay) live_->apply(SetOverlay{true});
+  std::string text = "module reloaded, " + std::to_string(replayed) + " steps replayed";
+  if (journal_full) text += " (the journal was full, so the session stops short of where it was)";
+  if (was_running) text += "; the running scenario was stopped";
+  live_->note("module", text);
+  if (!failure.empty()) live_->note("error", "the replay stopped: " + failure);
+}
+
+void PanelDriver::set_module_error(std::string why) {
+  if (why == module_.error) return;
+  module_.error = std::move(why);
+  module_shown_ = std::make_shared<const ModuleView>(module_);
+}
+
+bool PanelDriver::publish() {
+  auto now = std::make_shared<PageState>(live_ ? observe(*live_) : PageState{});
+  now->session = session_id_;
+  now->paused = paused_;
+  now->error = load_error_;
+  now->areas = areas_;
+  now->module = module_shown_;
+  if (live_) {
+    const auto& l = live_->log();
+    uint64_t last = l.empty() ? 0 : l.back().seq;
+    if (!log_ || (log_->empty() ? 0 : log_->back().seq) != last)
+      log_ = std::make_shared<const std::deque<LiveSession::LogEntry>>(l);
+  }
+  now->log = log_;
+  now->scenario = scenario_shown_;
+  if (picture_ == 0 || drawn_session_ != session_id_ || drawn_overlay_ != now->overlay ||
+      !same_picture(drawn_, now->elements)) {
+    ++picture_;
+    drawn_ = now->elements;
+    drawn_overlay_ = now->overlay;
+    drawn_session_ = session_id_;
+  }
+  now->picture = picture_;
+  if (state_ && !page_changed(*state_, *now)) return false;
+  state_ = std::move(now);
+  return true;
+}
+
+}  // namespace bench

@@ -1,0 +1,143 @@
+/*
+** The session driver both back ends of the page use: the served preview's panel
+** thread and the static page's core are thin adapters over it. It owns the live
+** session (and its module's Session), a loaded scenario and how it runs, and the
+** page's state; it reloads the module for a reset or a rebuilt file and replays the
+** journal onto it. Pure: opening the module file is the caller's Opener, clocks,
+** pictures and sockets are the caller's too.
+**
+** A loaded scenario runs in place of the free frames: each advance() runs its
+** commands up to and including the next `frame` or `click`, and of a `frame`
+** command at most kScenarioSliceFrames frames, so that a long wait is cut into
+** slices a reset, a stop or the page's next event lands between.
+*/
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/core/live_session.h"
+#include "bench/core/page_state.h"
+#include "bench/core/scenario_runner.h"
+#include "bench/core/session.h"
+
+namespace bench {
+
+/* Frames of one scenario step: some 10 ms of frames natively and well under a
+   second in the page's WebAssembly, so the page and a stop never wait long. */
+constexpr int kScenarioSliceFrames = 256;
+/* Commands one step runs at most when none of them runs frames (sets, expectations),
+   so a scenario of thousands of them still yields to the frames and the page. */
+constexpr int kScenarioCommandsPerStep = 1000;
+/* The name a scenario has in messages when it has none of its own ("scenario:3: ..."). */
+constexpr const char* kScenarioName = "scenario";
+
+class PanelDriver {
+ public:
+  /* Opens the module afresh: a new Session, or throws BenchError. */
+  using Opener = std::function<std::unique_ptr<Session>()>;
+  struct Options {
+    std::string module_file;                     /* as the state names it */
+    std::function<std::string()> new_session_id; /* default: 16 random hex digits */
+  };
+
+  /* Opens the module and runs the preview's first frame; throws what the Opener throws. */
+  PanelDriver(Opener open, Options options);
+  ~PanelDriver();
+  PanelDriver(const PanelDriver&) = delete;
+  PanelDriver& operator=(const PanelDriver&) = delete;
+
+  /* The events in order, then advance(): the page's frame. */
+  void tick(std::span<const PanelEvent> events);
+  /* An event between frames; an error from the module's side goes to the log. */
+  void apply(const PanelEvent& event);
+  /* One free frame, or one step of a loaded scenario. Nothing without a session. */
+  void advance();
+
+  /* A scenario's text as the preview takes it: its commands, or why it is refused
+     (a malformed line or a text past kMaxScenarioBytes as `run` says it,
+     "NAME:LINE: ...", no command, or a png or expect png, which name files). Pure,
+     so a server answers the refusal before the panel thread sees it. */
+  struct Prepared {
+    std::vector<ScenarioCommand> commands;
+    std::string error; /* empty when taken */
+  };
+  static Prepared prepare_scenario(std::string_view text, const std::string& name = kScenarioName);
+  /* Runs `text` on the session as it stands, in place of the free frames. Returns ""
+     or why it is refused (prepare_scenario, or no session). A new scenario replaces a
+     running one. */
+  std::string load_scenario(std::string_view text, const std::string& name = kScenarioName);
+  /* The same with commands prepare_scenario took. */
+  void run_scenario(std::vector<ScenarioCommand> commands, const std::string& name = kScenarioName);
+
+  /* The gauge killed and unloaded, the module opened again: defaults, an empty
+     journal and log, a new session id; a running scenario stops, a pause stays.
+     When the module does not load, the state says why and there is no session
+     until a reset or reload succeeds. */
+  void reset();
+  /* A module opened from a new file in place of the current one: the journal of the
+     session replayed onto it (the panel as the user left it, a held press still
+     held), a new session id, "module reloaded, N steps replayed" in the log. */
+  void reload(std::unique_ptr<Session> fresh);
+  /* Why the module's file as it is now does not load (empty: it loads again); the
+     session, if any, goes on with the last good module. */
+  void set_module_error(std::string why);
+
+  void set_paused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
+  /* Takes the page's state of the session as it stands; true when it differs from
+     the last taken (see page_changed). */
+  bool publish();
+  /* The last state taken: never null after construction. */
+  std::shared_ptr<const PageState> state() const { return state_; }
+
+  /* Null while the module could not be loaded again. */
+  LiveSession* live() { return live_.get(); }
+  Session* session() { return session_.get(); }
+  /* Counts up on every module loaded (start, reset, reload): a caller that keeps
+     anything from the module, such as its bitmaps, takes them again when it moves. */
+  uint64_t generation() const { return module_.loads; }
+  bool scenario_running() const { return runner_ != nullptr; }
+
+ private:
+  void start_session(std::unique_ptr<Session> session, bool first_frame);
+  void scenario_step();
+  void stop_scenario(const char* state);
+  void record(const StepResult& r);
+  void show_scenario();
+
+  Opener open_;
+  std::function<std::string()> new_id_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<LiveSession> live_;
+  std::unique_ptr<ScenarioRunner> runner_;
+  std::string runner_name_;
+  std::string session_id_, load_error_;
+  bool paused_ = false;
+  ModuleView module_;
+  std::shared_ptr<const ModuleView> module_shown_;
+  std::shared_ptr<const std::vector<MouseArea>> areas_;
+  std::shared_ptr<const std::deque<LiveSession::LogEntry>> log_;
+  ScenarioView scenario_;
+  std::shared_ptr<const ScenarioView> scenario_shown_;
+  uint64_t next_scenario_ = 1, next_result_ = 1;
+  /* picture numbers count up across sessions, so a page that knows no session ids
+     still takes the first picture of a new one */
+  uint64_t picture_ = 0;
+  std::vector<FrameElement> drawn_;
+  bool drawn_overlay_ = false;
+  std::string drawn_session_;
+  std::shared_ptr<const PageState> state_;
+};
+
+/* 16 random hex digits: a new session's name, so a page tells a restarted server
+   from the old one. */
+std::string random_session_id();
+
+}  // namespace bench

@@ -1,0 +1,126 @@
+/*
+** The preview server's panel thread: an adapter over the session driver. It owns the
+** driver (every call into the module happens here), applies the queued commands,
+** runs the frames on the host's clock, publishes the driver's page state for the
+** HTTP side and, with --watch, loads the module again when its file changes.
+*/
+#include <exception>
+#include <memory>
+
+#include "bench/core/panel_driver.h"
+#include "bench/serve/module_watch.h"
+#include "bench/serve/server_state.h"
+
+namespace bench::serve {
+
+void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
+  const std::string file = options.module;
+  /* watched, a module in this process is loaded from a copy every time, so the
+     loader never hands back an image it holds; one run elsewhere (a .gau under Wine)
+     is a new process each time */
+  PanelDriver::Opener open = [file, watch = options.watch, elsewhere = options.open] {
+    if (watch && !elsewhere) return open_copy(file);
+    return open_session(elsewhere, file, X87Mode{});
+  };
+  std::unique_ptr<PanelDriver> driver;
+  std::unique_ptr<WatchDebounce> debounce;
+  uint64_t generation = 0;
+  auto next_look = Clock::now();
+  try {
+    FileSignature first = look_at(file);
+    driver = std::make_unique<PanelDriver>(open, PanelDriver::Options{file, {}});
+    if (options.watch) debounce = std::make_unique<WatchDebounce>(first);
+  } catch (...) {
+    ready.set_exception(std::current_exception());
+    return;
+  }
+
+  /* the renderer holds the module's bitmaps: taken again whenever a module is loaded */
+  auto publish = [&](bool changed) {
+    std::shared_ptr<Renderer> fresh;
+    if (driver->generation() != generation && driver->session() != nullptr) {
+      try {
+        fresh = std::make_shared<Renderer>(driver->session()->bitmaps());
+        generation = driver->generation();
+      } catch (const std::exception& e) {
+        if (driver->live()) driver->live()->note("error", e.what());
+      }
+    }
+    if (!changed && !fresh) return;
+    {
+      std::lock_guard lock(publish_mutex);
+      page = driver->state();
+      if (fresh) renderer = std::move(fresh);
+      ++version;
+    }
+    wake_streams();
+  };
+  auto watch = [&] {
+    if (!debounce || Clock::now() < next_look) return;
+    next_look = Clock::now() + kWatchInterval;
+    if (!debounce->look(look_at(file), Clock::now())) return;
+    try {
+      driver->reload(open());
+    } catch (const std::exception& e) {
+      driver->set_module_error(e.what());
+    }
+  };
+  auto run_command = [&](PanelCommand& command, int& steps) {
+    if (auto* e = std::get_if<PanelEvent>(&command)) {
+      driver->apply(*e);
+    } else if (auto* c = std::get_if<Control>(&command)) {
+      switch (*c) {
+        case Control::reset: driver->reset(); break;
+        case Control::pause: driver->set_paused(true); break;
+        case Control::resume: driver->set_paused(false); break;
+        case Control::step: ++steps; break;
+      }
+    } else if (auto* s = std::get_if<LoadScenario>(&command)) {
+      driver->run_scenario(std::move(s->commands), kScenarioName);
+    }
+  };
+
+  publish(true);
+  ready.set_value();
+
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
+  auto next = Clock::now() + period;
+  for (;;) {
+    std::vector<PanelCommand> commands;
+    {
+      std::unique_lock lock(queue_mutex);
+      queue_cv.wait_until(lock, next, [&] { return stopping || ask_pending; });
+      if (stopping) break;
+      if (ask_pending && Clock::now() < next) {
+        /* a request waits for the journal: answer it between frames, not with an early one */
+        ask_pending = false;
+        lock.unlock();
+        answer_asks(driver->live(), false);
+        continue;
+      }
+      commands.swap(queue);
+    }
+    int steps = 0;
+    for (PanelCommand& c : commands) run_command(c, steps);
+    watch();
+    if (!driver->paused())
+      driver->advance();
+    else
+      for (; steps > 0; --steps) driver->advance();
+    publish(driver->publish());
+    {
+      std::lock_guard lock(queue_mutex);
+      ask_pending = false;
+    }
+    answer_asks(driver->live(), false);
+    next += period;
+    auto now = Clock::now();
+    if (now > next + std::chrono::seconds(1)) next = now;
+  }
+  answer_asks(nullptr, true);
+  /* the gauge is killed on the thread that ran it */
+  driver.reset();
+}
+
+}  // namespace bench::serve
