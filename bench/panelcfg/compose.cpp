@@ -181,6 +181,15 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background)
     base_.height = height_;
     base_.rgba.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
   }
+  /* each Morvaltine box keeps its scaled picture: a panel of many huge boxes is refused */
+  constexpr int64_t kMaxScaledPixels = int64_t{kMaxDesignUnits} * kMaxDesignUnits;
+  int64_t scaled = 0;
+  for (const GaugeLine& g : window.gauges)
+    if (g.morvaltine) scaled += int64_t{g.box_w} * g.box_h;
+  if (scaled > kMaxScaledPixels)
+    throw BenchError("Window" + std::to_string(window.number) + ": its Morvaltine boxes cover " +
+                     std::to_string(scaled) + " pixels; the bench draws at most " +
+                     std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
     Layer layer{g, std::nullopt, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);

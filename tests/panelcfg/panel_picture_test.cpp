@@ -124,6 +124,11 @@ TEST(panel_picture, other_gauges_are_outlined_boxes_and_a_bigger_gauge_is_smooth
   /* twice the size: the box's top-left 2 x 2 come from the gauge's first pixel alone */
   EXPECT_EQ(pixel(at(out, 0, 0)), pixel(at(gauge, 0, 0)));
   EXPECT_EQ(gauge_label(window_of("gauge03=Other!Airspeed, 0, 0\n").gauges[0]), "gauge03 Other!Airspeed");
+  /* two boxes of 4096 x 4096 are more than the bench keeps in memory for one window */
+  EXPECT_THROW(WindowView(window_of("gauge00=Morvaltine!Morvaltine, 0, 0, 4096, 4096\n"
+                                    "gauge01=Morvaltine!Morvaltine, 0, 0, 4096, 4096\n"),
+                          nullptr),
+               bench::BenchError);
 }
 
 TEST(panel_picture, redrawing_only_the_gauge_gives_what_a_fresh_view_draws) {
