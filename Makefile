@@ -11,6 +11,8 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 export WINEDEBUG ?= -all
+# no crash debugger: a module that faults under Wine ends its process instead of waiting
+export WINEDLLOVERRIDES ?= winedbg.exe=d
 
 NATIVE := build/native/bin
 WIN32 := build/win32/bin

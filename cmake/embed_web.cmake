@@ -1,21 +1,35 @@
 # cmake -DWEB=web -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
-# The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h).
-set(files
-  "index.html|/|text/html\; charset=utf-8"
-  "preview.js|/preview.js|text/javascript\; charset=utf-8"
-  "preview.css|/preview.css|text/css\; charset=utf-8"
-  "favicon.svg|/favicon.svg|image/svg+xml"
-  "panel_view.js|/panel_view.js|text/javascript\; charset=utf-8"
-  "panel_view.css|/panel_view.css|text/css\; charset=utf-8")
+# The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h):
+# every file of web/, at /NAME, index.html at /. A part the page adds (a script named
+# in index.html) is served without a change here.
+set(types
+  "html|text/html\; charset=utf-8"
+  "js|text/javascript\; charset=utf-8"
+  "css|text/css\; charset=utf-8"
+  "svg|image/svg+xml")
+file(GLOB names RELATIVE ${WEB} ${WEB}/*)
+list(SORT names)
 set(arrays "")
 set(rows "")
-set(read "")
+set(read ${WEB}) # (the folder: a file added to it makes the embedding run again)
 set(n 0)
-foreach(entry ${files})
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 route)
-  list(GET parts 2 type)
+foreach(name ${names})
+  string(REGEX MATCH "[^.]+$" extension "${name}")
+  set(type "")
+  foreach(entry ${types})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 ext)
+    if(ext STREQUAL extension)
+      list(GET parts 1 type)
+    endif()
+  endforeach()
+  if(type STREQUAL "")
+    continue() # (editors' backups and the like are not the page's)
+  endif()
+  set(route "/${name}")
+  if(name STREQUAL "index.html")
+    set(route "/")
+  endif()
   file(READ ${WEB}/${name} hex HEX)
   list(APPEND read ${WEB}/${name})
   string(LENGTH "${hex}" digits)

@@ -19,9 +19,10 @@ enum : uint32_t {
 };
 
 /* The x87 control word is the host's, and a host may hold it at 24-bit precision
-   (Direct3D sets that). The module's own arithmetic and the C runtime's parsing
-   and formatting run under 53 bits, rounding to nearest, with the host's
-   exception masks; the host's word goes back after. A no-op off the x87 unit. */
+   (Direct3D sets that) or in a directed rounding. The module's narrowing, its
+   arithmetic and the C runtime's parsing and formatting run under 53 bits,
+   rounding to nearest, with the host's exception masks; the host's word goes back
+   after, as found. A no-op off the x87 unit. */
 #if HOST_HAS_X87
 inline uint16_t platform_fpu_double_begin(void) {
   uint16_t host_word = x87_control_word();

@@ -161,6 +161,7 @@ int info_command(const std::string& module, bool json, std::ostream& out, X87Mod
   for (GAUGEHDR* g : file.gauges()) j["gauges"].push_back(g->gauge_name ? g->gauge_name : "");
   GAUGEHDR* g = host.gauge();
   j["text_capacity"] = kTextCapacity;
+  if (auto word = host.module_control_word()) j["x87_control_word"] = hex(*word);
   j["header"] = {{"name", g->gauge_name ? g->gauge_name : ""},
                  {"version", g->gauge_header_version},
                  {"size_mm", g->size_x_mm},
@@ -236,8 +237,10 @@ int info_command(const std::string& module, bool json, std::ostream& out, X87Mod
       << hex(l->module_version) << "\ngauges:";
   for (const auto& name : j["gauges"]) out << " \"" << name.get<std::string>() << "\"";
   out << "\nheader: version " << g->gauge_header_version << ", default size " << g->size_x_mm
-      << " mm\ntext buffers: " << kTextCapacity << " bytes for every string element, terminator included\n"
-      << "\nelements:\n";
+      << " mm\ntext buffers: " << kTextCapacity << " bytes for every string element, terminator included\n";
+  if (auto word = host.module_control_word())
+    out << "x87: the module runs under control word " << hex(*word) << " (" << x87_mode_text(x87) << ")\n";
+  out << "\nelements:\n";
   for (const auto& el : elements) {
     out << std::setw(3) << el["index"].get<int>() << "  " << std::left << std::setw(7)
         << el["kind"].get<std::string>() << std::setw(19) << el["name"].get<std::string>() << std::right

@@ -18,7 +18,7 @@
 #include "bench/render/png.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
-#include "bench/serve/serve.h"
+#include "bench/cli/serve_command.h"
 #endif
 #if !defined(_WIN32)
 #include "bench/cli/wine_source.h"
@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
   app.add_option("--module", module, "the gauge module to load (default: the one built beside the bench)")
       ->check(non_empty);
   std::string x87_text;
-  auto* x87_option =
-      app.add_option("--x87", x87_text,
-                     "Windows bench: run the module under this x87 precision (24, 53 or 64 bits) and "
-                     "rounding (nearest, down, up or zero; default 53,nearest)")
-          ->type_name("PRECISION[,ROUNDING]");
+  auto* x87_option = app.add_option("--x87", x87_text,
+                                    "Windows bench, or a Windows module given to the native bench: run the "
+                                    "module under this x87 precision (24, 53 or 64 bits) and "
+                                    "rounding (nearest, down, up or zero; default 53,nearest)")
+                         ->type_name("PRECISION[,ROUNDING]");
 #if !defined(_WIN32)
   /* a Windows module (a PE file) runs in the Windows bench under Wine */
   bench::WineSourceOptions wine{"", argc > 0 ? argv[0] : ""};

@@ -41,9 +41,9 @@ inline constexpr const char* kFrameSourceProtocol = "morvaltine-frames 1";
 inline constexpr const char* kFrameSourceCommand = "frame-source";
 /* A request carries a few variables and a click; anything longer is not ours. */
 inline constexpr size_t kMaxRequestBytes = 64 * 1024;
-/* A reply or the hello: the hello carries the module's bitmaps (about 1 MB of
-   base64 for Morvaltine's 18), so 16 times that leaves room and still bounds a
-   child that writes without end. */
+/* A reply or the hello: the hello carries the module's bitmaps (some 460 KB of
+   base64 for Morvaltine's 18), so 16 MiB leaves room for a far larger gauge and
+   still bounds a child that writes without end. */
 inline constexpr size_t kMaxReplyBytes = 16 * 1024 * 1024;
 
 /* The 64-bit float's bits as 16 hex digits, and back (nullopt unless exactly that). */

@@ -63,6 +63,8 @@ class Host {
      under X87Mode{} (53 bits, to nearest). Elsewhere a no-op: the CLI refuses the
      option there (kNoX87). */
   void set_x87_mode(X87Mode mode);
+  /* The control word of calls into the module; none off the x87 unit. */
+  std::optional<uint16_t> module_control_word() const { return module_fpu_; }
 
   struct ServiceCall {
     std::string service;

@@ -28,6 +28,15 @@ bool takes_time(const ScenarioCommand& c) {
 
 }  // namespace
 
+struct PanelDriver::Replay {
+  std::string journal; /* its source, for a reload that comes before it ends */
+  bool overlay = false, journal_full = false, stopped_scenario = false;
+  std::unique_ptr<ScenarioRunner> runner;
+  size_t steps = 0;
+  std::vector<PanelEvent> held; /* events that came meanwhile */
+  size_t dropped = 0;
+};
+
 std::string random_session_id() {
   std::random_device random;
   uint64_t n = (uint64_t(random()) << 32) ^ random();
@@ -47,7 +56,8 @@ PanelDriver::PanelDriver(Opener open, Options options)
 }
 
 PanelDriver::~PanelDriver() {
-  /* the runner reads the live session, which reads the Session: gone in that order */
+  /* the runners read the live session, which reads the Session: gone in that order */
+  replay_.reset();
   runner_.reset();
   live_.reset();
   session_.reset();
@@ -73,6 +83,13 @@ void PanelDriver::tick(std::span<const PanelEvent> events) {
 
 void PanelDriver::apply(const PanelEvent& event) {
   if (!live_) return;
+  if (replay_) {
+    if (replay_->held.size() < kReplayHeldEvents)
+      replay_->held.push_back(event);
+    else
+      ++replay_->dropped;
+    return;
+  }
   try {
     live_->apply(event);
   } catch (const std::exception& e) {
@@ -82,6 +99,10 @@ void PanelDriver::apply(const PanelEvent& event) {
 
 void PanelDriver::advance() {
   if (!live_) return;
+  if (replay_) {
+    replay_step();
+    return;
+  }
   if (runner_) {
     scenario_step();
     return;
@@ -112,6 +133,7 @@ PanelDriver::Prepared PanelDriver::prepare_scenario(std::string_view text, const
 
 std::string PanelDriver::load_scenario(std::string_view text, const std::string& name) {
   if (!live_) return "no session: the module is not loaded; reset to try again";
+  if (replay_) return "the module is being reloaded; load the scenario again once it is back";
   Prepared p = prepare_scenario(text, name);
   if (!p.error.empty()) return p.error;
   run_scenario(std::move(p.commands), name);
@@ -120,6 +142,11 @@ std::string PanelDriver::load_scenario(std::string_view text, const std::string&
 
 void PanelDriver::run_scenario(std::vector<ScenarioCommand> commands, const std::string& name) {
   if (!live_ || commands.empty()) return;
+  if (replay_) {
+    live_->note("error",
+                printable(name) + ": not run: the module is being reloaded; load it again once it is back");
+    return;
+  }
   stop_scenario("stopped");
   scenario_ = ScenarioView{};
   scenario_.id = next_scenario_++;
@@ -187,6 +214,7 @@ void PanelDriver::scenario_step() {
 }
 
 void PanelDriver::reset() {
+  replay_.reset();
   stop_scenario("stopped");
   /* the old gauge is killed and unloaded before the file is opened again, so the
      module's own state starts from its load as well */
@@ -206,45 +234,69 @@ void PanelDriver::reset() {
 
 void PanelDriver::reload(std::unique_ptr<Session> fresh) {
   if (!fresh) return;
-  std::string journal;
-  bool overlay = false, journal_full = false;
-  if (live_) {
-    journal = live_->journal().text();
-    overlay = live_->overlay();
-    journal_full = live_->journal().full();
+  auto replay = std::make_unique<Replay>();
+  if (replay_) {
+    /* a reload before the last one was replayed: the same session, and what waited */
+    replay = std::move(replay_);
+    replay->runner.reset();
+    replay->steps = 0;
+  } else if (live_) {
+    replay->journal = live_->journal().text();
+    replay->overlay = live_->overlay();
+    replay->journal_full = live_->journal().full();
   }
-  const bool was_running = runner_ != nullptr;
+  replay->stopped_scenario = replay->stopped_scenario || runner_ != nullptr;
   stop_scenario("stopped");
   live_.reset();
   session_.reset();
-  if (journal.empty()) {
+  if (replay->journal.empty()) {
     /* no session to bring back: the new module starts as a reset would */
     start_session(std::move(fresh), true);
     live_->note("module", "module reloaded, 0 steps replayed");
     return;
   }
   start_session(std::move(fresh), false);
-  size_t replayed = 0;
-  std::string failure;
   try {
-    ScenarioRunner replay(*live_, parse_scenario(journal, "journal"), "journal", ScenarioEffects{});
-    while (!replay.done()) {
-      StepResult r = replay.step();
-      if (r.status == StepResult::Status::error) {
-        failure = r.message;
+    replay->runner = std::make_unique<ScenarioRunner>(*live_, parse_scenario(replay->journal, "journal"),
+                                                      "journal", ScenarioEffects{});
+  } catch (const std::exception& e) {
+    live_->note("error", std::string("the journal cannot be replayed: ") + e.what());
+    return;
+  }
+  replay_ = std::move(replay);
+}
+
+void PanelDriver::replay_step() {
+  Replay& r = *replay_;
+  std::string failure;
+  int budget = kReplayFramesPerStep;
+  try {
+    for (int n = 0; budget > 0 && n < kReplayCommandsPerStep && !r.runner->done(); ++n) {
+      const uint64_t before = live_->frames_run();
+      StepResult s = r.runner->step(budget);
+      budget -= static_cast<int>(live_->frames_run() - before);
+      if (s.status == StepResult::Status::error) {
+        failure = s.message;
         break;
       }
-      ++replayed; /* a failed expectation cannot happen: a journal holds none */
+      if (!s.more) ++r.steps; /* a journal holds no expectation to fail */
     }
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (overlay) live_->apply(SetOverlay{true});
-  std::string text = "module reloaded, " + std::to_string(replayed) + " steps replayed";
-  if (journal_full) text += " (the journal was full, so the session stops short of where it was)";
-  if (was_running) text += "; the running scenario was stopped";
+  if (failure.empty() && !r.runner->done()) return;
+  std::unique_ptr<Replay> done = std::move(replay_);
+  done->runner.reset();
+  if (done->overlay) apply(SetOverlay{true});
+  std::string text = "module reloaded, " + std::to_string(done->steps) + " steps replayed";
+  if (done->journal_full) text += " (the journal was full, so the session stops short of where it was)";
+  if (done->stopped_scenario) text += "; the running scenario was stopped";
   live_->note("module", text);
   if (!failure.empty()) live_->note("error", "the replay stopped: " + failure);
+  for (const PanelEvent& e : done->held) apply(e);
+  if (done->dropped > 0)
+    live_->note("error",
+                std::to_string(done->dropped) + " presses and changes made during the reload were dropped");
 }
 
 void PanelDriver::set_module_error(std::string why) {

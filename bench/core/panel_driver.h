@@ -34,6 +34,14 @@ constexpr int kScenarioSliceFrames = 256;
 /* Commands one step runs at most when none of them runs frames (sets, expectations),
    so a scenario of thousands of them still yields to the frames and the page. */
 constexpr int kScenarioCommandsPerStep = 1000;
+/* Frames a reload's replay runs a step: a journal of hours of frames comes back
+   over a few seconds of steps of some 100 ms each, not in one long stall. */
+constexpr int kReplayFramesPerStep = 8192;
+/* and at most this many of its lines, for a journal of presses and changes */
+constexpr int kReplayCommandsPerStep = 10000;
+/* Events that come while a replay runs wait for its end, up to this many (the
+   server queues at most 1024 a frame); more are dropped, and the log says so. */
+constexpr size_t kReplayHeldEvents = 4096;
 /* The name a scenario has in messages when it has none of its own ("scenario:3: ..."). */
 constexpr const char* kScenarioName = "scenario";
 
@@ -82,8 +90,11 @@ class PanelDriver {
   void reset();
   /* A module opened from a new file in place of the current one: the journal of the
      session replayed onto it (the panel as the user left it, a held press still
-     held), a new session id, "module reloaded, N steps replayed" in the log. */
+     held), a new session id, "module reloaded, N steps replayed" in the log. The
+     replay runs over the next advance() calls, kReplayFramesPerStep frames each;
+     events that come meanwhile are applied after it, and a scenario is refused. */
   void reload(std::unique_ptr<Session> fresh);
+  bool replaying() const { return replay_ != nullptr; }
   /* Why the module's file as it is now does not load (empty: it loads again); the
      session, if any, goes on with the last good module. */
   void set_module_error(std::string why);
@@ -111,6 +122,7 @@ class PanelDriver {
   void stop_scenario(const char* state);
   void record(const StepResult& r);
   void show_scenario();
+  void replay_step();
 
   Opener open_;
   std::function<std::string()> new_id_;
@@ -118,6 +130,9 @@ class PanelDriver {
   std::unique_ptr<LiveSession> live_;
   std::unique_ptr<ScenarioRunner> runner_;
   std::string runner_name_;
+  /* a reload's replay: the journal it replays, its runner, what waits for its end */
+  struct Replay;
+  std::unique_ptr<Replay> replay_;
   std::string session_id_, load_error_;
   bool paused_ = false;
   ModuleView module_;

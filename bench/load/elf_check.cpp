@@ -47,6 +47,8 @@ bool known_type(uint32_t t, bool tls) {
   }
 }
 constexpr uint32_t kRelative = R_X86_64_RELATIVE;
+constexpr uint32_t kJumpSlot = R_X86_64_JUMP_SLOT;
+constexpr uint32_t kGlobData = R_X86_64_GLOB_DAT;
 /* the value a relative relocation gives its slot, the module's base aside */
 uint64_t relative_value(const Rel& r, uint64_t) { return static_cast<uint64_t>(r.r_addend); }
 #elif defined(__i386__)
@@ -69,6 +71,8 @@ bool known_type(uint32_t t, bool tls) {
   }
 }
 constexpr uint32_t kRelative = R_386_RELATIVE;
+constexpr uint32_t kJumpSlot = R_386_JMP_SLOT;
+constexpr uint32_t kGlobData = R_386_GLOB_DAT;
 uint64_t relative_value(const Rel&, uint64_t in_file) { return in_file; }
 #else
 #error "the ELF checks know the relocations of x86-64 and i386"
@@ -85,7 +89,8 @@ constexpr size_t kMaxDynamicEntries = 512;
 constexpr size_t kMaxNeeded = 64;
 constexpr uint64_t kMaxSymbols = 1 << 20;
 constexpr unsigned kMaxVersionEntries = 256;
-constexpr uint64_t kPage = 4096; /* the loader protects relro in whole pages */
+constexpr unsigned kMaxSections = 256; /* a library has about thirty */
+constexpr uint64_t kPage = 4096;       /* the loader protects relro in whole pages */
 
 struct Segment {
   uint64_t vaddr, memsz, offset, filesz;
@@ -126,6 +131,9 @@ class ElfCheck {
   std::string hash_tables();
   std::string symbols();
   std::string relocations();
+  std::string sections();
+  std::string symbol_problem(const Rel& r) const;
+  bool starts_code_section(uint64_t vaddr) const;
   std::string versions();
   std::string init_and_fini();
   bool string_at(uint64_t offset) const { return offset < strsz_; }
@@ -140,7 +148,9 @@ class ElfCheck {
   std::map<int64_t, uint64_t> dyn_; /* tag → value, every tag but DT_NEEDED once */
   std::vector<uint64_t> needed_;
   uint64_t strtab_ = 0, strsz_ = 0, symtab_ = 0, nsyms_ = 0;
-  std::map<uint64_t, Rel> relocated_; /* target address → its relocation */
+  std::map<uint64_t, Rel> relocated_;
+  std::vector<ElfW(Shdr)> sections_;
+  /* the allocated ones, where the file keeps them */ /* target address → its relocation */
 };
 
 std::string ElfCheck::run() {
@@ -160,8 +170,9 @@ std::string ElfCheck::run() {
   if (eh.e_shoff != 0 && !within(eh.e_shoff, uint64_t(eh.e_shnum) * eh.e_shentsize))
     return "its section headers lie past the end of the file (" + std::to_string(f_.size()) +
            " bytes): the file is cut short";
-  for (auto step : {&ElfCheck::dynamic_section, &ElfCheck::hash_tables, &ElfCheck::symbols,
-                    &ElfCheck::relocations, &ElfCheck::versions, &ElfCheck::init_and_fini})
+  for (auto step :
+       {&ElfCheck::sections, &ElfCheck::dynamic_section, &ElfCheck::hash_tables, &ElfCheck::symbols,
+        &ElfCheck::relocations, &ElfCheck::versions, &ElfCheck::init_and_fini})
     if (std::string why = (this->*step)(); !why.empty()) return why;
   return "";
 }
@@ -182,7 +193,8 @@ std::string ElfCheck::program_headers(const Ehdr& eh) {
     const bool pow2 = p.p_align == 0 || (p.p_align & (p.p_align - 1)) == 0;
     if (p.p_type == PT_LOAD) {
       if (!pow2 || (p.p_align > 1 && (p.p_vaddr - p.p_offset) % p.p_align != 0) || p.p_filesz > p.p_memsz ||
-          p.p_memsz > kMaxImageBytes ||
+          p.p_memsz > kMaxImageBytes || !(p.p_flags & PF_R) ||
+          (p.p_flags & ~uint32_t(PF_R | PF_W | PF_X)) != 0 ||
           (!loads_.empty() && p.p_vaddr < loads_.back().vaddr + loads_.back().memsz))
         return "its loadable segments are out of order, overlap or disagree with their sizes";
       loads_.push_back({p.p_vaddr, p.p_memsz, p.p_offset, p.p_filesz, p.p_flags});
@@ -238,6 +250,20 @@ std::string ElfCheck::dynamic_section() {
   auto has = [&](int64_t tag) { return dyn_.count(tag) != 0; };
   if (!has(DT_STRTAB) || !has(DT_STRSZ) || !has(DT_SYMTAB))
     return "its dynamic section lacks its string or symbol table";
+  /* the loader reads one of a pair without asking for the other */
+  for (auto [a, b] : {std::pair{int64_t(kRelTag), int64_t(kRelSizeTag)},
+                      {kRelTag, kRelEntTag},
+                      {DT_JMPREL, DT_PLTRELSZ},
+                      {DT_JMPREL, DT_PLTREL},
+                      {DT_INIT_ARRAY, DT_INIT_ARRAYSZ},
+                      {DT_FINI_ARRAY, DT_FINI_ARRAYSZ},
+                      {DT_VERNEED, DT_VERNEEDNUM},
+                      {DT_VERDEF, DT_VERDEFNUM}})
+    if (has(a) != has(b))
+      return "its dynamic section gives entry " + std::to_string(has(a) ? a : b) + " without " +
+             std::to_string(has(a) ? b : a);
+  if (has(kRela ? DT_RELACOUNT : DT_RELCOUNT) && !has(kRelTag))
+    return "its dynamic section counts relocations it does not give";
   if (has(DT_TEXTREL) || (has(DT_FLAGS) && (dyn_[DT_FLAGS] & DF_TEXTREL)))
     return "it relocates its own code (text relocations)";
   if (has(DT_SYMENT) && dyn_[DT_SYMENT] != sizeof(Sym))
@@ -334,18 +360,57 @@ std::string ElfCheck::relocations() {
     const uint64_t bytes = dyn_[size];
     auto off = file_at(dyn_[table], bytes);
     if (!off || bytes % sizeof(Rel) != 0) return "its relocations lie outside the file";
+    const int64_t count_tag = kRela ? DT_RELACOUNT : DT_RELCOUNT;
+    const uint64_t relative_count = dyn_.count(count_tag) ? dyn_[count_tag] : 0;
+    if (table == kRelTag && relative_count > bytes / sizeof(Rel))
+      return "its dynamic section counts more relative relocations than it has";
     for (uint64_t i = 0; i < bytes / sizeof(Rel); ++i) {
       Rel r = at<Rel>(*off + i * sizeof(Rel));
       if (!known_type(rel_type(r), tls_) || rel_sym(r) >= std::max<uint64_t>(nsyms_, 1))
         return "relocation " + std::to_string(i) + " is of an unknown type or names no symbol";
+      /* the loader takes the first RELACOUNT entries as relative without looking */
+      if (table == kRelTag && i < relative_count && rel_type(r) != kRelative)
+        return "relocation " + std::to_string(i) + " is counted as relative but is not";
+      if (std::string why = symbol_problem(r); !why.empty())
+        return "relocation " + std::to_string(i) + " " + why;
       /* the loader writes a word there, before relro turns read-only */
       if (!mapped(r.r_offset, sizeof(Addr), PF_W) ||
           (r.r_offset + sizeof(Addr) > dynamic_->vaddr && r.r_offset < dynamic_->vaddr + dynamic_->memsz))
         return "relocation " + std::to_string(i) + " writes outside the module's writable data";
+      /* each call through the procedure linkage table jumps to its own slot of the
+         table's global offsets, after three words for the loader: a slot left unfilled
+         jumps to an unrelocated stub */
+      if (table == DT_JMPREL && (rel_type(r) != kJumpSlot || !dyn_.count(DT_PLTGOT) ||
+                                 r.r_offset != dyn_[DT_PLTGOT] + (3 + i) * sizeof(Addr)))
+        return "procedure linkage relocation " + std::to_string(i) + " does not fill its own slot";
       relocated_[r.r_offset] = r;
     }
+    /* and every slot is filled: the section holding them is three words and one a call */
+    if (table == DT_JMPREL)
+      for (const ElfW(Shdr) & sh : sections_)
+        if (sh.sh_addr == dyn_[DT_PLTGOT] && sh.sh_size != (3 + bytes / sizeof(Rel)) * sizeof(Addr))
+          return "its procedure linkage relocations do not fill every slot";
   }
   return "";
+}
+
+/* What a relocation makes of its symbol: an import the loader looks up by name, or a
+   definition of this module whose address it writes, which must be what the
+   relocation expects (code for a call, data inside the image). */
+std::string ElfCheck::symbol_problem(const Rel& r) const {
+  const uint32_t type = rel_type(r);
+  if (rel_sym(r) == 0) return type == kJumpSlot || type == kGlobData ? "names no symbol" : "";
+  Sym s = at<Sym>(symtab_ + rel_sym(r) * sizeof(Sym));
+  const unsigned bind = ELF64_ST_BIND(s.st_info), kind = ELF64_ST_TYPE(s.st_info);
+  if (s.st_shndx == SHN_UNDEF) return bind == STB_LOCAL ? "names a local symbol that is not defined" : "";
+  if (s.st_shndx == SHN_ABS) return "";
+  if (kind == STT_FUNC)
+    return mapped(s.st_value, 1, PF_X) ? "" : "names a function outside the module's code";
+  if (type == kJumpSlot) return "calls a symbol that is no function";
+  if (kind == STT_TLS) return "";
+  if (kind == STT_OBJECT)
+    return mapped(s.st_value, std::max<uint64_t>(s.st_size, 1), 0) ? "" : "names data outside the module";
+  return "names a definition of no known kind";
 }
 
 std::string ElfCheck::versions() {
@@ -398,6 +463,9 @@ std::string ElfCheck::versions() {
       vaddr += next;
     }
   }
+  /* the loader reads the symbols' versions whenever a version table is given */
+  if (!versym && (dyn_.count(DT_VERNEED) || dyn_.count(DT_VERDEF)))
+    return "its version tables come without symbol versions";
   if (versym) {
     if (!dyn_.count(DT_VERNEED) && !dyn_.count(DT_VERDEF)) return "its symbol versions name no version table";
     auto v = file_at(dyn_[DT_VERSYM], nsyms_ * sizeof(Half));
@@ -409,9 +477,47 @@ std::string ElfCheck::versions() {
   return "";
 }
 
+/* The section headers are the linker's account of what the segments hold; the loader
+   ignores them, but where the file keeps them, a segment that no longer maps every
+   section it was made from (a size or an offset changed) is damage. */
+std::string ElfCheck::sections() {
+  Ehdr eh = at<Ehdr>(0);
+  if (eh.e_shoff == 0) return "";
+  if (eh.e_shentsize != sizeof(ElfW(Shdr)) || eh.e_shnum > kMaxSections)
+    return "its section headers are malformed";
+  for (unsigned i = 1; i < eh.e_shnum; ++i) {
+    auto sh = at<ElfW(Shdr)>(eh.e_shoff + uint64_t(i) * sizeof(ElfW(Shdr)));
+    if (!(sh.sh_flags & SHF_ALLOC) || sh.sh_size == 0 || (sh.sh_flags & SHF_TLS)) continue;
+    const bool in_file = sh.sh_type != SHT_NOBITS;
+    bool held = false;
+    for (const Segment& g : loads_) {
+      if (sh.sh_addr < g.vaddr || sh.sh_addr - g.vaddr > g.memsz ||
+          sh.sh_size > g.memsz - (sh.sh_addr - g.vaddr))
+        continue;
+      held =
+          !in_file || (sh.sh_addr - g.vaddr <= g.filesz && sh.sh_size <= g.filesz - (sh.sh_addr - g.vaddr) &&
+                       sh.sh_offset == g.offset + (sh.sh_addr - g.vaddr));
+      held = held && (!(sh.sh_flags & SHF_WRITE) || (g.flags & PF_W)) &&
+             (!(sh.sh_flags & SHF_EXECINSTR) || (g.flags & PF_X));
+    }
+    if (!held) return "its segments do not map section " + std::to_string(i) + " as the linker laid it out";
+    sections_.push_back(sh);
+  }
+  return "";
+}
+
+/* The linker points DT_INIT and DT_FINI at the start of .init and .fini; where the
+   file keeps its section headers, an address that starts no code section is damage. */
+bool ElfCheck::starts_code_section(uint64_t vaddr) const {
+  if (sections_.empty()) return true;
+  return std::any_of(sections_.begin(), sections_.end(), [&](const ElfW(Shdr) & sh) {
+    return sh.sh_addr == vaddr && (sh.sh_flags & SHF_EXECINSTR);
+  });
+}
+
 std::string ElfCheck::init_and_fini() {
   for (int64_t tag : {DT_INIT, DT_FINI})
-    if (dyn_.count(tag) && !mapped(dyn_[tag], 1, PF_X))
+    if (dyn_.count(tag) && (!mapped(dyn_[tag], 1, PF_X) || !starts_code_section(dyn_[tag])))
       return "its init or fini function lies outside its code";
   if (dyn_.count(DT_PREINIT_ARRAY)) return "a library has no pre-init functions";
   for (auto [array, size] :

@@ -12,6 +12,7 @@
 #include "bench/base/error.h"
 #include "bench/load/files.h"
 #include "bench/load/image_check.h"
+#include "bench/load/pe_check.h"
 #include "host/bitmap_table.h"
 
 #if defined(_WIN32)
@@ -47,6 +48,55 @@ BOOL CALLBACK collect_resource_id(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
   return TRUE;
 }
 const char* kModuleBesideBench = "Morvaltine.gau";
+
+/* The memory the loader mapped: the headers and each section with its access. */
+ModuleImage image_of(void* handle) {
+  ModuleImage image;
+  auto* base = static_cast<uint8_t*>(handle);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  auto b = reinterpret_cast<uintptr_t>(base);
+  image.add({b, b + nt->OptionalHeader.SizeOfHeaders, false, false});
+  IMAGE_SECTION_HEADER* s = IMAGE_FIRST_SECTION(nt);
+  for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++s) {
+    uintptr_t begin = b + s->VirtualAddress;
+    uintptr_t size = s->Misc.VirtualSize != 0 ? s->Misc.VirtualSize : s->SizeOfRawData;
+    image.add({begin, begin + size, (s->Characteristics & IMAGE_SCN_MEM_WRITE) != 0,
+               (s->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0});
+  }
+  return image;
+}
+
+/* Wine binds an import the named library lacks to a stub that aborts when called, and
+   stops at a descriptor without a name, leaving the rest unbound: so every slot must
+   hold what the library gives for its name. Empty when all do. */
+std::string unbound_import(void* handle) {
+  auto* base = static_cast<uint8_t*>(handle);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (dir.VirtualAddress == 0) return "";
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       d->Name != 0 || d->FirstThunk != 0; ++d) {
+    const char* dll = reinterpret_cast<const char*>(base + d->Name);
+    HMODULE library = GetModuleHandleA(dll);
+    if (library == nullptr) return "its import of " + printable(dll) + " was not loaded";
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      const bool by_ordinal = IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal);
+      const char* function =
+          by_ordinal ? MAKEINTRESOURCEA(IMAGE_ORDINAL(names->u1.Ordinal))
+                     : reinterpret_cast<const char*>(
+                           reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      FARPROC want = GetProcAddress(library, function);
+      if (want == nullptr || reinterpret_cast<uintptr_t>(want) != slots->u1.Function)
+        return "its import " +
+               (by_ordinal ? "#" + std::to_string(IMAGE_ORDINAL(names->u1.Ordinal)) : printable(function)) +
+               " from " + printable(dll) + " is not bound to that library's function";
+    }
+  }
+  return "";
+}
 #else
 void* open_library(const std::string& path, std::string& why) {
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -88,9 +138,10 @@ ModuleImage image_of(void* handle) {
   return search.image;
 }
 
+#endif
+
 /* A gauge module is small; this bounds what is read to check it. */
 constexpr size_t kMaxModuleBytes = size_t(64) << 20;
-#endif
 
 }  // namespace
 
@@ -98,14 +149,16 @@ ModuleFile ModuleFile::open(const std::string& path) {
   std::error_code ec;
   if (std::string why = not_a_regular_file(path); !why.empty())
     throw BenchError("cannot open module " + printable(path) + ": " + why);
-#if !defined(_WIN32)
   {
     std::string bytes = read_input_file(path, kMaxModuleBytes, "module");
-    if (std::string why = elf_problem({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-        !why.empty())
-      throw BenchError("cannot load module " + printable(path) + ": " + why);
-  }
+    std::span<const uint8_t> file{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+#if defined(_WIN32)
+    std::string why = pe_problem(file);
+#else
+    std::string why = elf_problem(file);
 #endif
+    if (!why.empty()) throw BenchError("cannot load module " + printable(path) + ": " + why);
+  }
   /* a relative name without a folder would send the loader searching the system */
   std::string full = std::filesystem::absolute(path, ec).string();
   ModuleFile m;
@@ -129,6 +182,10 @@ ModuleFile ModuleFile::open(const std::string& path) {
     throw BenchError(shown + " is not a gauge module: its import table does not ask for the panel services");
   if (std::string bad = gauge_records_problem(m.image_, m.linkage_, m.import_table_); !bad.empty())
     throw BenchError(shown + " is not a usable gauge module: " + bad);
+#if defined(_WIN32)
+  if (std::string bad = unbound_import(m.handle_); !bad.empty())
+    throw BenchError(shown + " is not a usable gauge module: " + bad);
+#endif
 #if !defined(_WIN32)
   if (std::string bad = bitmap_table_problem(
           m.image_, static_cast<const MODULE_BITMAP*>(find_symbol(m.handle_, MODULE_BITMAP_TABLE_NAME)));

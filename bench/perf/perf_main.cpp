@@ -291,6 +291,11 @@ int main(int argc, char** argv) {
       std::printf("preview RSS under attack: not measured (cannot run %s serve)\n", bench.c_str());
     else
       std::printf("preview RSS under attack: %.0f MB\n", attacked);
+    double page = bench::perf::preview_page_seconds_with_idle_connections(bench, 1000);
+    if (page < 0)
+      std::printf("preview GET / with 1000 idle connections: not measured\n");
+    else
+      std::printf("preview GET / with 1000 idle connections: %.3f s\n", page);
     return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());

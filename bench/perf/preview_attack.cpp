@@ -1,8 +1,10 @@
 /*
-** Starts `serve --port 0`, then holds 500 idle connections, 40 slow senders and the
-** eight event streams open while it sends bodies too large in both framings, a
-** request head of a million headers and presses as fast as the server takes them;
-** reads VmHWM before stopping it.
+** Starts `serve --port 0` and attacks it. For its memory: fills the journal to its
+** 1 MiB, leaves 900 downloads of it unread, holds 500 idle connections, 40 slow
+** senders and the eight event streams open while it sends bodies too large in both
+** framings, a request head of a million headers and presses as fast as the server
+** takes them; reads VmHWM before stopping it. For the page: times GET / while 1000
+** idle connections are open.
 */
 #include "bench/perf/preview_attack.h"
 
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +68,24 @@ void request(int port, const std::string& text) {
   pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, 5000) > 0) (void)!recv(fd, buffer, sizeof buffer, 0);
   close(fd);
+}
+
+/* downloads of the full journal that are asked for and never read */
+constexpr int kUnreadJournals = 900;
+
+/* Scenarios of distinct variable changes until the journal holds its 1 MiB: each
+   line costs some 26 bytes of journal, and a scenario of 2,400 lines runs in three
+   frames. */
+void fill_journal(int port, const std::string& host) {
+  constexpr int kLines = 2400, kScenarios = 20;
+  for (int n = 0; n < kScenarios; ++n) {
+    std::string body;
+    for (int i = 0; i < kLines; ++i) body += "set 81 " + std::to_string(n * kLines + i) + ".123456789012\n";
+    body += "frame\n";
+    request(port, "POST /api/scenario HTTP/1.1\r\n" + host +
+                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); /* the three frames it takes */
+  }
 }
 
 double peak_rss_mb(pid_t pid) {
@@ -176,7 +197,12 @@ double preview_rss_under_attack_mb(const std::string& bench_path) {
   double result = -1;
   if (port > 0) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    fill_journal(port, host);
     std::vector<int> held;
+    for (int i = 0; i < kUnreadJournals; ++i) {
+      held.push_back(connect_to(port));
+      send_all(held.back(), "GET /api/journal HTTP/1.1\r\n" + host + "\r\n");
+    }
     for (int i = 0; i < 500; ++i) held.push_back(connect_to(port));
     for (int i = 0; i < 40; ++i) {
       held.push_back(connect_to(port));
@@ -208,6 +234,46 @@ double preview_rss_under_attack_mb(const std::string& bench_path) {
     }
     if (fd >= 0) close(fd);
     result = peak_rss_mb(pid);
+    for (int h : held)
+      if (h >= 0) close(h);
+  }
+  stop_serve(pid);
+  return result;
+}
+
+double preview_page_seconds_with_idle_connections(const std::string& bench_path, int idle) {
+  pid_t pid = -1;
+  const int port = spawn_serve(bench_path, pid);
+  double result = -1;
+  if (port > 0) {
+    std::vector<int> held;
+    for (int i = 0; i < idle; ++i) held.push_back(connect_to(port));
+    const std::string get =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    /* the median of five pages, each on a connection of its own */
+    std::vector<double> seconds;
+    for (int n = 0; n < 5; ++n) {
+      const auto start = Clock::now();
+      int fd = connect_to(port);
+      if (fd < 0) break;
+      send_all(fd, get);
+      std::string page;
+      char buffer[65536];
+      while (page.find("</html>") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) break;
+        ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        page.append(buffer, static_cast<size_t>(got));
+      }
+      close(fd);
+      if (page.find("</html>") == std::string::npos) break;
+      seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (seconds.size() == 5) {
+      std::sort(seconds.begin(), seconds.end());
+      result = seconds[2];
+    }
     for (int h : held)
       if (h >= 0) close(h);
   }

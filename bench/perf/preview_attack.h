@@ -1,7 +1,8 @@
 /*
 ** The preview process measured: its memory under the attacks it must hold (a
 ** `serve` process and the hostile clients of the limits test at once, as peak RSS),
-** and its CPU with nobody watching.
+** the page's answer while idle connections fill its table, and its CPU with nobody
+** watching.
 */
 #pragma once
 
@@ -13,6 +14,10 @@ namespace bench::perf {
 /* Peak RSS of `bench serve` in MB through the attacks, or a negative number when
    the server could not be started or measured. */
 double preview_rss_under_attack_mb(const std::string& bench_path);
+
+/* The median seconds GET / takes while `idle` connections that never send a request
+   are open; negative when it could not be measured. */
+double preview_page_seconds_with_idle_connections(const std::string& bench_path, int idle);
 
 /* The CPU of `bench serve` with no client, in per cent of one core, over `interval`
    after a second to settle; negative when it could not be measured. */

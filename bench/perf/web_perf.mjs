@@ -1,8 +1,12 @@
 // `make perf`: the native figures (morvaltine-perf, passed through), then the page's
 // module frame and render, measured in headless Chromium on the static page, against
-// the native frame and render of the same run:
+// the native frame and render of the same run; then, for each back end (the static
+// page and the page served by the morvaltine-bench beside PERF_PROGRAM), the memory
+// the browser gains over 600 pictures and its CPU while nothing happens:
 //   node bench/perf/web_perf.mjs PERF_PROGRAM PAGE [perf arguments...]
 import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -33,12 +37,16 @@ function runNative() {
 
 /* The fastest of many short repetitions, in nanoseconds a frame: a busy machine slows
    some repetitions, seldom all of them. */
-async function measureWeb() {
+function launch() {
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const executablePath = process.env.CHROMIUM ?? "/usr/bin/chromium";
-  const browser = await chromium.launch({ executablePath, headless: true, args });
+  return chromium.launch({ executablePath, headless: true, args });
+}
+
+async function measureWeb() {
+  const browser = await launch();
   try {
     const page = await browser.newPage();
     await page.goto(pathToFileURL(path.resolve(page_file)).href);
@@ -59,6 +67,157 @@ async function measureWeb() {
   }
 }
 
+const PICTURES = 600;
+const IDLE_SECONDS = 10;
+const WARM_UP_PICTURES = 100;
+
+/* `morvaltine-bench serve` on a port of its choosing; resolves to its URL. */
+function startServe(bench) {
+  const child = spawn(bench, ["serve", "--bind", "127.0.0.1", "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    let seen = "";
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error("serve exited (" + code + ")")));
+    child.stdout.on("data", (c) => {
+      seen += c;
+      const m = /Morvaltine preview: (http:\/\/[^\s]+)/.exec(seen);
+      if (m) resolve({ child, url: m[1] });
+    });
+  });
+}
+
+/* A browser of its own for the page's figures, driven over the DevTools protocol
+   with only what the figures need (Runtime on the page, SystemInfo on the browser):
+   a page under playwright's network instrumentation keeps every response body it
+   fetched, which is what the served page's memory figure is about. */
+async function plainBrowser(url) {
+  const { ws: WebSocket } = require("playwright-core/lib/utilsBundle");
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-perf-"));
+  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--remote-debugging-port=0", `--user-data-dir=${dir}`,
+                /* the figure is what the page keeps: its garbage collected first */
+                "--js-flags=--expose-gc"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const child = spawn(process.env.CHROMIUM ?? "/usr/bin/chromium", [...args, url], { stdio: "ignore" });
+  const portFile = path.join(dir, "DevToolsActivePort");
+  for (let i = 0; i < 300 && !fs.existsSync(portFile); i++) await new Promise((r) => setTimeout(r, 100));
+  const [port, where] = fs.readFileSync(portFile, "utf8").split("\n");
+  const socket = new WebSocket(`ws://127.0.0.1:${port}${where}`);
+  await new Promise((resolve, reject) => { socket.once("open", resolve); socket.once("error", reject); });
+  socket.on("error", () => {}); /* the browser going away at the end */
+  let next = 0;
+  const waiting = new Map();
+  socket.on("message", (data) => {
+    const m = JSON.parse(String(data));
+    const w = waiting.get(m.id);
+    if (!w) return;
+    waiting.delete(m.id);
+    if (m.error) w.reject(new Error(m.error.message));
+    else w.resolve(m.result);
+  });
+  const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
+    const id = ++next;
+    waiting.set(id, { resolve, reject });
+    socket.send(JSON.stringify({ id, method, params, sessionId }));
+  });
+  const { targetInfos } = await send("Target.getTargets");
+  const { sessionId } = await send("Target.attachToTarget",
+                                   { targetId: targetInfos.find((t) => t.type === "page").targetId, flatten: true });
+  const evaluate = async (expression) => {
+    const r = await send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true }, sessionId);
+    if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description ?? r.exceptionDetails.text);
+    return r.result.value;
+  };
+  const close = async () => {
+    socket.close();
+    child.kill("SIGKILL");
+    await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
+    try {
+      fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
+    } catch (e) { /* the browser's last files, left in the temporary folder */ }
+  };
+  return { send, evaluate, close };
+}
+
+/* Every process of the browser: the memory that is its own (pages shared with
+   another process, such as other browsers' libraries, left out: they come and go
+   with what else runs), in bytes, and their CPU time, in seconds. */
+async function browserUse(browser) {
+  const { processInfo } = await browser.send("SystemInfo.getProcessInfo");
+  let own = 0, cpu = 0;
+  for (const p of processInfo) {
+    cpu += p.cpuTime;
+    try {
+      const rollup = fs.readFileSync(`/proc/${p.id}/smaps_rollup`, "utf8");
+      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) own += Number(m[1]) * 1024;
+    } catch (e) { /* a process that has ended */ }
+  }
+  return { own, cpu };
+}
+
+const until = (condition) => `(async () => {
+  for (let i = 0; i < 3000 && !(${condition}); i++) await new Promise((r) => setTimeout(r, 10));
+  return ${condition};
+})()`;
+
+/* The page's share of a core while idle, then the memory it keeps after PICTURES
+   pictures (each a new heading, paused and stepped so that the page is given every
+   one), its garbage collected before and after. */
+async function measurePage(url) {
+  const browser = await plainBrowser(url);
+  try {
+    const ready = "!!(window.morvaltine?.ready && window.morvaltine.shownFrame === window.morvaltine.state?.frame)";
+    if (!(await browser.evaluate(until(ready)))) throw new Error("the page did not start: " + url);
+    await new Promise((r) => setTimeout(r, 2000));
+    await browser.evaluate("gc()");
+    const before = await browserUse(browser);
+    const t0 = Date.now();
+    await new Promise((r) => setTimeout(r, IDLE_SECONDS * 1000));
+    const idle = await browserUse(browser);
+    const idlePercent = ((idle.cpu - before.cpu) / ((Date.now() - t0) / 1000)) * 100;
+    const pictures = (count) => browser.evaluate(`(async () => {
+      const m = window.morvaltine, b = m.backend;
+      await b.pause();
+      for (let i = 0; i < ${count}; i++) {
+        const shown = m.shownFrame;
+        await b.setVariable(81, String(i % 360));
+        await b.step();
+        while (m.shownFrame === shown) await new Promise((r) => setTimeout(r, 1));
+      }
+      await b.resume();
+    })()`);
+    /* first pictures fill what every page fills once (code, caches); then the count */
+    await pictures(WARM_UP_PICTURES);
+    await browser.evaluate("gc()");
+    await new Promise((r) => setTimeout(r, 1000));
+    const warm = await browserUse(browser);
+    await pictures(PICTURES);
+    await new Promise((r) => setTimeout(r, 5000));
+    await browser.evaluate("gc()");
+    await new Promise((r) => setTimeout(r, 3000));
+    const after = await browserUse(browser);
+    return { idlePercent, grownMb: (after.own - warm.own) / (1024 * 1024) };
+  } finally {
+    await browser.close();
+  }
+}
+
+async function measureBackEnds() {
+  const out = [];
+  const served = await startServe(path.join(path.dirname(perf), "morvaltine-bench"));
+  try {
+    for (const [name, url] of [["static page", pathToFileURL(path.resolve(page_file)).href], ["served page", served.url]]) {
+      const m = await measurePage(url);
+      out.push(`page memory after ${PICTURES} pictures (${name}): +${Math.max(0, m.grownMb).toFixed(0)} MB`);
+      out.push(`page idle (${name}): ${m.idlePercent.toFixed(2)} % of a core`);
+    }
+  } finally {
+    served.child.removeAllListeners("exit");
+    served.child.kill("SIGINT");
+  }
+  return out;
+}
+
 const native = await runNative();
 const m = /^frame and render: (\d+) ns$/m.exec(native.out);
 if (!m) {
@@ -67,4 +226,5 @@ if (!m) {
 }
 const web_ns = await measureWeb();
 console.log(`web frame and render: ${(web_ns / Number(m[1])).toFixed(2)}x native`);
+for (const line of await measureBackEnds()) console.log(line);
 process.exit(native.code ?? 1);

@@ -28,25 +28,25 @@
 #include "bench/core/page_state.h"
 #include "bench/core/scenario.h"
 #include "bench/render/renderer.h"
+#include "bench/serve/connections.h"
+#include "bench/serve/request_checks.h"
 #include "bench/serve/serve.h"
 
 namespace bench::serve {
 
-using Clock = std::chrono::steady_clock;
-
-/* What the server knows of one connection, for its deadline. */
-struct Connection {
-  int fd = -1;
-  Clock::time_point deadline;
-  bool shut = false;
-};
+struct Route;
 
 /* One request, across the calls the library makes for it. */
 struct Request {
+  std::string url;
+  bool head = false; /* a HEAD, served as a GET without the body */
+  const Route* route = nullptr;
   bool answered = false; /* a refusal queued before the body was read */
   bool too_large = false;
-  bool asked = false;                 /* waiting, suspended, for the panel thread */
-  std::optional<std::string> journal; /* its answer; none when the server stopped first */
+  bool asked = false; /* waiting, suspended, for the panel thread */
+  /* its answer, one copy shared by every download of the same text; none when the
+     server stopped first */
+  std::shared_ptr<const std::string> journal;
   size_t limit = kMaxBodyBytes;
   std::string body;
 };
@@ -58,8 +58,9 @@ struct LoadScenario {
 /* What the HTTP side asks of the panel thread, in the order asked. */
 using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;
 
+struct Stream;
+
 struct PreviewServer::Impl {
-  struct Stream;
   ServeOptions options;
   int port = -1;
   int listen_fd = -1;
@@ -79,20 +80,26 @@ struct PreviewServer::Impl {
 
   /* the picture of the latest page state, made when first asked for; HTTP thread only */
   std::shared_ptr<const PageState> pictured;
-  std::string png;
+  std::shared_ptr<const std::string> png;
 
-  /* event streams waiting for a frame, each suspended in the library */
-  std::mutex waiting_mutex;
-  std::vector<MHD_Connection*> waiting;
-  bool streams_closing = false; /* guarded by waiting_mutex */
+  /* the open event streams; those waiting for a frame are suspended in the library */
+  std::mutex streams_mutex;
+  std::vector<Stream*> streams;
+  bool streams_closing = false; /* guarded by streams_mutex */
 
   /* requests waiting, suspended, for the panel thread's answer (the journal) */
   std::mutex asks_mutex;
   std::vector<std::pair<MHD_Connection*, Request*>> asks;
-  bool asks_closing = false; /* guarded by asks_mutex */
+  bool asks_closing = false;                  /* guarded by asks_mutex */
+  std::shared_ptr<const std::string> journal; /* the last text answered, shared while it holds */
 
   std::mutex connections_mutex;
-  std::set<Connection*> connections;
+  ConnectionTable connections;
+
+  /* what Host and Origin are checked against; the machine's addresses are read again
+     from time to time for a wildcard bind */
+  std::mutex binding_mutex;
+  Binding binding;
 
   std::mutex stop_mutex;
   std::condition_variable stop_cv;
@@ -100,99 +107,30 @@ struct PreviewServer::Impl {
 
   std::mutex rate_mutex;
   RateLimit rate{kMaxPostsPerSecond};
-  std::atomic<int> streams{0};
-  std::string wav;
+  std::shared_ptr<const std::string> wav;
   std::thread panel;
 
-  explicit Impl(const ServeOptions& o) : options(o) {
-    auto bytes = click_wav();
-    wav.assign(bytes.begin(), bytes.end());
-  }
-  ~Impl() {
-    if (listen_fd >= 0) close(listen_fd);
-  }
+  explicit Impl(const ServeOptions& o);
+  ~Impl();
 
-  void start_panel() {
-    std::promise<void> ready;
-    auto loaded = ready.get_future();
-    panel = std::thread([this, r = std::move(ready)]() mutable { panel_main(r); });
-    try {
-      loaded.get();
-    } catch (...) {
-      panel.join();
-      throw;
-    }
-  }
+  void start_panel();
+  void request_stop();
 
-  void request_stop() {
-    {
-      std::scoped_lock lock(queue_mutex, publish_mutex);
-      stopping = true;
-    }
-    queue_cv.notify_all();
-    {
-      std::lock_guard lock(stop_mutex);
-      stop_requested = true;
-    }
-    stop_cv.notify_all();
-  }
-
-  /* The reason of a refusal, or empty when queued. */
-  std::string queue_command(PanelCommand command) {
-    std::lock_guard lock(queue_mutex);
-    if (stopping || queue.size() >= 1024) return "the panel is busy or stopping";
-    if (auto* c = std::get_if<Control>(&command)) {
-      if (*c == Control::step && !paused_queued)
-        return "not paused: step runs one frame of a paused panel; pause first";
-      if (*c == Control::pause) paused_queued = true;
-      if (*c == Control::resume) paused_queued = false;
-    }
-    queue.push_back(std::move(command));
-    return "";
-  }
+  /* Queues a command for the panel thread, or says why not. */
+  std::optional<Refusal> queue_command(PanelCommand command);
 
   /* Wakes every waiting event stream; with `closing`, none waits again. */
-  void wake_streams(bool closing = false) {
-    std::vector<MHD_Connection*> woken;
-    {
-      std::lock_guard lock(waiting_mutex);
-      if (closing) streams_closing = true;
-      woken.swap(waiting);
-    }
-    /* each was suspended, so each is still alive and is resumed exactly once */
-    for (MHD_Connection* c : woken) MHD_resume_connection(c);
-  }
-
+  void wake_streams(bool closing = false);
   /* Answers the waiting asks (the journal's text from `live`, none when closing) and
      resumes them; under the lock, so that an ask is resumed once and after its suspend. */
-  void answer_asks(LiveSession* live, bool closing) {
-    std::lock_guard lock(asks_mutex);
-    if (closing) asks_closing = true;
-    if (asks.empty()) return;
-    std::string text;
-    if (live != nullptr && !closing) text = live->journal().text();
-    for (auto& [connection, request] : asks) {
-      if (live != nullptr && !closing) request->journal = text;
-      MHD_resume_connection(connection);
-    }
-    asks.clear();
-  }
+  void answer_asks(LiveSession* live, bool closing);
 
-  /* Shuts the sockets of connections past their deadline; the library then closes them. */
-  void sweep(Clock::time_point now) {
-    std::lock_guard lock(connections_mutex);
-    for (Connection* c : connections)
-      if (!c->shut && c->deadline < now) {
-        c->shut = true;
-        shutdown(c->fd, SHUT_RDWR);
-      }
-  }
-  void set_deadline(MHD_Connection* connection, Clock::time_point deadline) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (info == nullptr || info->socket_context == nullptr) return;
-    std::lock_guard lock(connections_mutex);
-    static_cast<Connection*>(info->socket_context)->deadline = deadline;
-  }
+  /* Shuts the sockets of connections past their deadline and of streams whose
+     client stopped reading; the library then closes them. */
+  void sweep(Clock::time_point now);
+  void refresh_addresses();
+  Binding current_binding();
+  Connection* connection_of(MHD_Connection* connection);
 
   std::shared_ptr<const PageState> latest() {
     std::lock_guard lock(publish_mutex);
@@ -202,13 +140,16 @@ struct PreviewServer::Impl {
   void panel_main(std::promise<void>& ready);
   MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
                     size_t* upload_size, void** request_slot);
-  MHD_Result refuse_head(MHD_Connection* connection, const std::string& method, const std::string& url);
-  MHD_Result route_get(MHD_Connection* connection, const std::string& url, Request& request);
-  MHD_Result route_post(MHD_Connection* connection, const std::string& url, const std::string& body);
-  MHD_Result send_frame(MHD_Connection* connection);
-  MHD_Result stream(MHD_Connection* connection);
-  ssize_t read_stream(Stream& s, char* buffer, size_t max);
   bool start(std::string& why);
+  void set_deadline(MHD_Connection* connection, Clock::time_point deadline);
+
+  /* the event streams (event_stream.cpp) */
+  MHD_Result stream(MHD_Connection* connection, const Request& request);
+  ssize_t read_stream(Stream& s, char* buffer, size_t max);
+  /* marks `s` to end and shuts its socket; `resume` gets it when it was waiting */
+  void end_stream(Stream& s, std::vector<MHD_Connection*>& resume);
+  void close_stalled_streams(Clock::time_point now);
+  int open_streams();
 };
 
 }  // namespace bench::serve

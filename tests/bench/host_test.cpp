@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,8 @@ double HOST_CALL overlong_text(ELEMENT_STRING* e) {
   std::memcpy(e->string, "123456789", 10);
   return 0;
 }
-double HOST_CALL two(ELEMENT_ICON*) { return 2.0; }
+double icon_value = 2.0;
+double HOST_CALL two(ELEMENT_ICON*) { return icon_value; }
 
 ELEMENT_ICON hidden_icon = {.header = {.element_type = kElementIcon,
                                        .resource_id = 0x500,
@@ -123,6 +125,37 @@ TEST(host_services, strings_get_the_host_capacity_and_hidden_elements_are_marked
   EXPECT_EQ(f.elements[1].bitmap, 0x502u);
 }
 
+TEST(host_services, an_icon_shows_an_image_within_its_count) {
+  root_list[0] = &text.header;
+  text.update_cb = fill_text;
+  bench::VariableStore vars;
+  bench::Host host(&header, &imports, vars);
+  host.load();
+  struct Case {
+    double value;
+    int image;
+  } cases[] = {{3.99, 3}, {4.0, 3}, {1e9, 3}, {-1.0, 0}}; /* picture_count 4 */
+  for (const Case& c : cases) {
+    icon_value = c.value;
+    host.run_frame();
+    EXPECT_EQ(host.frame().elements[1].image, c.image) << c.value;
+  }
+  icon_value = 2.0;
+}
+
+TEST(frame_json, values_json_cannot_hold_are_written_as_the_bench_reads_them) {
+  struct Case {
+    double value;
+    const char* written;
+  } cases[] = {{INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "nan"}};
+  for (const Case& c : cases) {
+    bench::FrameElement e;
+    e.kind = bench::ElementKind::string;
+    e.value = c.value;
+    EXPECT_EQ(bench::to_json(e)["value"], c.written);
+  }
+}
+
 TEST(host_frame, the_real_module_shows_the_default_flight_state) {
   bench::Session session(MORVALTINE_BIN_DIR "/Morvaltine.so");
   session.host().run_frame();
@@ -135,6 +168,41 @@ TEST(host_frame, the_real_module_shows_the_default_flight_state) {
   EXPECT_EQ(j["elements"][12]["text"], "275");
   EXPECT_EQ(j["elements"][23]["image"], 1) << "the display is on after the first draw";
   EXPECT_TRUE(j["key_events"].empty());
+  /* each name is the element's: the texts it shows by default tell them apart */
+  struct Named {
+    int index;
+    const char* name;
+    const char* text;
+  } names[] = {{1, "background", ""},
+               {2, "com1_active_text", "118.25"},
+               {3, "com1_standby_text", "121.50"},
+               {4, "nav1_active_text", "110.50"},
+               {5, "nav1_standby_text", "113.90"},
+               {6, "com2_active_text", "124.85"},
+               {7, "com2_standby_text", "119.10"},
+               {8, "nav2_active_text", "115.70"},
+               {9, "nav2_standby_text", "108.20"},
+               {10, "com_select_lamp", ""},
+               {11, "nav_select_lamp", ""},
+               {12, "gs_text", ""},
+               {13, "hdg_text", "275"},
+               {14, "nav1_dme_text", ""},
+               {15, "min_text", ""},
+               {16, "nav2_dme_text", ""},
+               {17, "nav1_dme_label", ""},
+               {18, "nav2_dme_label", ""},
+               {19, "nav1_dme_units", ""},
+               {20, "nav2_dme_units", ""},
+               {21, "power_switch", ""},
+               {22, "cdi1_needle", ""},
+               {23, "cdi2_needle", ""},
+               {24, "power_cover", ""}};
+  for (const Named& n : names) {
+    EXPECT_STREQ(bench::element_name("Morvaltine", n.index), n.name) << n.index;
+    if (*n.text) {
+      EXPECT_EQ(j["elements"][n.index - 1]["text"], n.text) << n.name;
+    }
+  }
 }
 
 /* A module may not count on a zeroed buffer: each call finds it full of non-zero

@@ -142,6 +142,14 @@ TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
   EXPECT_FALSE(j.full());
   EXPECT_EQ(body(j), "");
   EXPECT_EQ(j.limit_bytes(), 64u);
+
+  /* a line that fills it to the last byte fits; the next does not */
+  Journal exact(14);
+  exact.press(100, 200, bench::MouseButton::left);
+  EXPECT_FALSE(exact.full());
+  EXPECT_EQ(body(exact), "press 100 200\n");
+  exact.release();
+  EXPECT_TRUE(exact.full());
 }
 
 TEST(journal, a_full_journal_at_the_default_limit_is_still_a_scenario_run_takes) {

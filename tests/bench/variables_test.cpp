@@ -42,6 +42,14 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
   }
 }
 
+TEST(variable_id, every_32_bit_identifier_is_taken_and_nothing_beyond) {
+  EXPECT_EQ(bench::parse_id("0xFFFFFFFF"), 4294967295u);
+  EXPECT_EQ(bench::parse_id("4294967295"), 4294967295u);
+  EXPECT_EQ(bench::parse_id("0"), 0u);
+  EXPECT_FALSE(bench::parse_id("0x100000000"));
+  EXPECT_FALSE(bench::parse_id("-1"));
+}
+
 TEST(variable_value, a_typed_frequency_is_cut_to_the_channel_it_names_never_rounded_into_the_next) {
   struct Case {
     uint32_t id;

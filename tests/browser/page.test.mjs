@@ -1,7 +1,7 @@
 // The page as an instrument, on the static page from file:// (the session in the
 // page): the buttons, keyboard and touch, a phone's screen, megahertz and the special
-// values in the fields, the readouts as text; and on the served page, the buttons it
-// cannot offer yet and a server restart under an open page.
+// values in the fields, the readouts as text; and on the served page, its buttons and
+// a server restart under an open page.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -268,22 +268,12 @@ describe("the served page", () => {
     assert.equal(icon, 200);
   });
 
-  it("offers the buttons the bench's server can do and says which wait for it", async () => {
-    assert.ok(await page.getByRole("button", { name: "Save PNG", exact: true }).isEnabled());
-    /* a server with the session routes reports "paused" in its state */
-    const routes = await page.evaluate(() => typeof window.morvaltine.state.paused === "boolean");
-    for (const name of ["Save scenario", "Load scenario", "Reset", "Pause"]) {
-      const b = page.getByRole("button", { name, exact: true });
-      if (routes) {
-        assert.ok(await b.isEnabled(), name);
-      } else {
-        assert.ok(await b.isDisabled(), name);
-        assert.match(await b.getAttribute("title"), /server has no endpoint/);
-      }
-    }
+  it("offers the session's buttons, Step once paused", async () => {
+    for (const name of ["Save PNG", "Save scenario", "Load scenario", "Reset", "Pause"])
+      assert.ok(await page.getByRole("button", { name, exact: true }).isEnabled(), name);
     const step = page.getByRole("button", { name: "Step", exact: true });
-    assert.ok(await step.isDisabled(), "Step waits for Pause, or for the server");
-    assert.match(await step.getAttribute("title"), routes ? /Pause first/ : /server has no endpoint/);
+    assert.ok(await step.isDisabled(), "Step waits for Pause");
+    assert.match(await step.getAttribute("title"), /Pause first/);
   });
 
   it("covers the panel while the bench is away and follows it when it restarts", async () => {

@@ -141,6 +141,37 @@ else
 fi
 server=
 
+# serve --watch on a .gau: a rebuilt file is loaded again in a new Windows bench.
+mkdir "$work/watched"
+cp "$gau" "$work/watched/Morvaltine.gau"
+"$bench" --module "$work/watched/Morvaltine.gau" serve --watch --port 0 >"$work/watch.out" 2>"$work/watch.err" &
+server=$!
+port=
+for _ in $(seq 1 600); do
+  port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watch.out")
+  [ -n "$port" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+wait_state() { # TEXT: until /state.json holds it, at most 30 s
+  for _ in $(seq 1 300); do
+    curl -sf "http://127.0.0.1:$port/state.json" | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if [ -n "$port" ] && wait_state '"loads":1'; then
+  cp "$gau" "$work/watched/new" && mv "$work/watched/new" "$work/watched/Morvaltine.gau"
+  wait_state '"loads":2' && pass "serve --watch loads a replaced .gau again" || fail "no second load of the .gau"
+  curl -sf -o "$work/watched.png" "http://127.0.0.1:$port/frame.png"
+  same "and shows its picture" "$work/watched.png" "$work/native.png"
+else
+  fail "serve --watch --module X.gau did not come up" "$(cat "$work/watch.err")"
+fi
+kill -INT "$server"
+wait "$server"
+server=
+
 # Errors. No Wine on PATH: how to get it, status 2.
 PATH=/nonexistent "$bench" --module "$gau" frame >/dev/null 2>"$work/nowine.err"
 says "no Wine: status 2 and how to install it" $? 2 "$work/nowine.err" \

@@ -177,6 +177,14 @@ for mode in 53,down 53,up 53,zero; do
       "j[\"elements\"][$index][\"text\"]" "\"$want\"" "${wine_bench[@]}" --x87 "$mode" frame --set "$set" --json
   done
 done
+# The control word of calls into the module, precision and rounding bits (0xF00):
+# without the option 53 bits to nearest (0x200), as a simulator built by Microsoft's
+# compiler keeps it, not MinGW's 64 bits (0x300).
+word='int(j["x87_control_word"], 16) & 0xF00'
+frame_check "Wine: without --x87 the module runs at 53 bits, to nearest" "$word" 512 "${wine_bench[@]}" info --json
+frame_check "Wine: --x87 24,up is 24 bits rounding up" "$word" 2048 "${wine_bench[@]}" --x87 24,up info --json
+frame_check "Wine: --x87 64,zero is 64 bits rounding to zero" "$word" 3840 "${wine_bench[@]}" --x87 64,zero info --json
+frame_check "native: no x87 control word to report" '"x87_control_word" in j' false "${native[@]}" info --json
 for bad in 32 53,sideways 53, ,down; do
   if "${wine_bench[@]}" --x87 "$bad" frame >/dev/null 2>"$work/x87.err"; then
     fail "Wine: --x87 $bad is refused" "it ran"

@@ -224,6 +224,9 @@ TEST(panel_driver, a_reload_replays_the_journal_so_the_panel_comes_back_as_it_wa
   std::string journal = d.live()->journal().text();
 
   d.reload(std::make_unique<bench::Session>(copy.file.string()));
+  EXPECT_TRUE(d.replaying());
+  d.advance(); /* the replay: 15 frames, one step */
+  EXPECT_FALSE(d.replaying());
   json after = whole(d);
   EXPECT_NE(after["session"], before["session"]);
   EXPECT_EQ(after["frames"], before["frames"]);
@@ -252,4 +255,28 @@ TEST(panel_driver, a_module_error_is_shown_until_cleared_and_the_session_goes_on
   EXPECT_EQ(s["frames"], 3);
   d.set_module_error("");
   EXPECT_FALSE(whole(d)["module"].contains("error"));
+}
+
+TEST(panel_driver, a_long_replay_runs_over_several_steps_and_what_comes_meanwhile_waits_for_it) {
+  ModuleCopy copy("Morvaltine-3.so");
+  PanelDriver d(opener(), options());
+  ASSERT_EQ(d.load_scenario("frame 20000\n"), "");
+  while (d.scenario_running()) d.tick({});
+  ASSERT_EQ(d.live()->frames_run(), 20002u);
+
+  d.reload(std::make_unique<bench::Session>(copy.file.string()));
+  bench::PanelEvent typed[] = {bench::SetVariable{81, 55}};
+  d.tick(typed); /* 8,192 frames of the replay; the change waits */
+  EXPECT_TRUE(d.replaying());
+  EXPECT_EQ(d.live()->frames_run(), 8192u);
+  EXPECT_NE(d.load_scenario("frame\n"), "");
+  d.advance();
+  d.advance(); /* the rest: 20,002 frames in all */
+  EXPECT_FALSE(d.replaying());
+  json s = whole(d);
+  EXPECT_EQ(s["frames"], 20002);
+  /* the journal merged all 20,002 frames into one line */
+  EXPECT_TRUE(log_has(s, "module reloaded, 1 steps replayed")) << s["log"].dump();
+  d.tick({});
+  EXPECT_EQ(text_of(whole(d), "hdg_text"), "055");
 }

@@ -44,11 +44,12 @@ TEST(scenario_runner, steps_report_their_line_and_what_was_expected_and_found) {
                                               "expect text 2 \"999.99\"\n"
                                               "click 20 20\n"
                                               "dump\n"
+                                              "expect image 24 1\n"
                                               "png out.png\n",
                                               "s.scn"),
                         "s.scn", effects);
   auto r = run_all(runner);
-  ASSERT_EQ(r.size(), 6u);
+  ASSERT_EQ(r.size(), 7u);
   EXPECT_EQ(r[0].status, Status::failed);
   EXPECT_EQ(r[0].actual, "no frame has been run yet");
   EXPECT_EQ(r[1].status, Status::ok);
@@ -61,10 +62,11 @@ TEST(scenario_runner, steps_report_their_line_and_what_was_expected_and_found) {
   EXPECT_EQ(r[3].notes[0], "click (20, 20): area 10 com1_whole_inc, 1 call(s)");
   EXPECT_EQ(r[4].output.rfind("{\"gauge\":", 0), 0u) << r[4].output;
   EXPECT_EQ(r[4].output.back(), '\n');
+  EXPECT_EQ(r[5].status, Status::ok) << "the last element, 24, is addressed: " << r[5].actual;
   /* no PNG writer given: the run cannot go on, and says why */
-  EXPECT_EQ(r[5].status, Status::error);
-  EXPECT_EQ(r[5].exit_status, 2);
-  EXPECT_NE(r[5].message.find("cannot write PNG"), std::string::npos) << r[5].message;
+  EXPECT_EQ(r[6].status, Status::error);
+  EXPECT_EQ(r[6].exit_status, 2);
+  EXPECT_NE(r[6].message.find("cannot write PNG"), std::string::npos) << r[6].message;
 }
 
 TEST(scenario_runner, pictures_go_through_the_callers_callbacks) {

@@ -300,6 +300,21 @@ TEST(renderer_text, an_unknown_font_falls_back_and_odd_bytes_draw_without_harm) 
   EXPECT_GT(drawn_count(alone), 0);
 }
 
+TEST(renderer_overlay, text_boxes_are_cyan_and_mouse_areas_magenta) {
+  Frame f = frame_of({fixtures::text_at("1", 10, 20, 0x00FFFFFF, 400)});
+  f.elements[0].box_w = 30;
+  f.elements[0].box_h = 26;
+  bench::MouseArea area;
+  area.number = 7;
+  area.box = {50, 60, 20, 10};
+  auto boxes = bench::overlay_boxes(f, {area});
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].rgb, 0x00FFFFu);
+  EXPECT_EQ(boxes[0].w, 30);
+  EXPECT_EQ(boxes[1].rgb, 0xFF00FFu);
+  EXPECT_EQ(boxes[1].label, "7");
+}
+
 TEST(renderer_overlay, boxes_are_outlined_in_their_colour_only_when_asked) {
   bench::RenderOptions options;
   options.boxes.push_back({20, 30, 50, 40, "COM1", 0x123456});

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/core/click_sound.h"
+#include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
 
@@ -146,7 +148,8 @@ TEST_F(ServeHttp, the_power_switch_asks_for_the_click_that_the_bench_serves) {
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->status, 200);
   EXPECT_EQ(wav->get_header_value("Content-Type"), "audio/wav");
-  EXPECT_EQ(wav->body.substr(0, 4), "RIFF");
+  const std::vector<uint8_t> click = bench::click_wav(); /* the one click the page plays on both back ends */
+  EXPECT_EQ(wav->body, std::string(click.begin(), click.end()));
 }
 
 TEST_F(ServeHttp, the_event_stream_carries_the_state_with_its_frame_number) {
@@ -173,6 +176,14 @@ TEST_F(ServeHttp, too_many_posts_in_a_second_are_refused) {
     if (r->status == 429) ++refused;
   }
   EXPECT_EQ(refused, 1);
+}
+
+TEST(serve_start, a_server_without_a_bound_address_says_so_and_does_not_run) {
+  bench::serve::PreviewServer server(bench::ServeOptions{serve_test::kModule, "127.0.0.1", 0});
+  std::string why;
+  EXPECT_FALSE(server.start(why));
+  EXPECT_EQ(why, "no address bound");
+  EXPECT_FALSE(server.listen_after_bind());
 }
 
 }  // namespace

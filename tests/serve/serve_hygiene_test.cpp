@@ -49,6 +49,11 @@ std::string chunked(size_t total) {
   return body + "0\r\n\r\n";
 }
 
+/* `body` followed by spaces up to `size` bytes: still the same JSON */
+std::string padded(const std::string& body, size_t size) {
+  return body + std::string(size - body.size(), ' ');
+}
+
 TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
   std::string many_headers, big_header = "X-Big: " + std::string(17 * 1024, 'b') + "\r\n";
   for (int i = 0; i < 65; ++i) many_headers += "X-" + std::to_string(i) + ": y\r\n";
@@ -90,11 +95,32 @@ TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
       {"GET on a POST route", "GET /api/press HTTP/1.1\r\n" + host() + "\r\n", 405},
       {"unknown method", "DELETE / HTTP/1.1\r\n" + host() + "\r\n", 405},
       {"unknown route", "GET /etc/passwd HTTP/1.1\r\n" + host() + "\r\n", 404},
+      {"HTTP/1.0 without Host", "GET /state.json HTTP/1.0\r\n\r\n", 400},
+      {"a second, foreign Origin",
+       "GET /state.json HTTP/1.1\r\n" + host() + origin() + "Origin: http://evil.example\r\n\r\n", 400},
+      /* taken as no body, the chunks would be read as the next request */
+      {"space before the colon of Transfer-Encoding",
+       "POST /api/release HTTP/1.1\r\n" + host() + "Transfer-Encoding : chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+       400},
+      {"a body of exactly the limit",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Content-Length: 4096\r\n\r\n" + padded(press, 4096), 202},
+      {"a body a byte past the limit",
+       "POST /api/press HTTP/1.1\r\n" + host() + "Content-Length: 4097\r\n\r\n" + padded(press, 4097), 413},
+      {"the icon browsers ask for", "GET /favicon.ico HTTP/1.1\r\n" + host() + "\r\n", 200},
   };
   for (const Case& c : cases) {
     std::string got = round_trip(port_, c.request);
     EXPECT_EQ(status_of(got), c.status) << c.what << ": " << got.substr(0, 200);
   }
+}
+
+TEST_F(ServeHygiene, head_of_the_event_stream_has_no_body) {
+  std::string got = round_trip(port_, "HEAD /events HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n");
+  ASSERT_EQ(status_of(got), 200) << got.substr(0, 200);
+  auto body = got.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_NE(got.find("text/event-stream"), std::string::npos) << got;
+  EXPECT_EQ(got.substr(body + 4), "") << got;
 }
 
 TEST_F(ServeHygiene, an_http_1_0_event_stream_is_not_chunked) {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "bench/render/png.h"
+#include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
 #include "tests/serve/live_server.h"
 
@@ -184,12 +185,14 @@ TEST_F(ServeInstrument, step_runs_exactly_one_frame_of_a_paused_panel_and_resume
   /* a press while paused is applied, and its repeat waits for the frames */
   posted("/api/variable", R"({"id": 81, "value": 123})");
   posted("/api/step");
-  s = wait_for([&](const json& j) { return text_of(j, 81) == "123.0"; });
+  /* the variable shows as soon as it is posted; the step's frame is what to wait for */
+  s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() >= at + 4; });
   EXPECT_EQ(s["frames"].get<uint64_t>(), at + 4);
+  EXPECT_EQ(text_of(s, 81), "123.0");
 
   posted("/api/resume");
-  s = wait_for([&](const json& j) { return j["paused"] == false; });
-  EXPECT_GT(s["frames"].get<uint64_t>(), at + 4);
+  s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() > at + 4; });
+  EXPECT_EQ(s["paused"], false);
   refused = post("/api/step");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 409);

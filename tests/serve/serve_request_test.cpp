@@ -6,11 +6,16 @@
 
 #include <chrono>
 
-#include "bench/serve/serve.h"
+#include "bench/serve/request_checks.h"
 
 namespace s = bench::serve;
 
 namespace {
+
+const auto kLocal = std::make_shared<const std::vector<std::string>>(
+    std::vector<std::string>{"10.0.0.7", "fe80::1", "2001:db8::5"});
+
+s::Binding bound(const char* bind, int port) { return {bind, port, kLocal}; }
 
 struct HostCase {
   const char* host;
@@ -37,26 +42,124 @@ TEST(serve_host_header, only_localhost_and_the_bound_address_with_the_port_are_t
       {"[::1]:8018", "::1", 8018, true},
       {"::1:8018", "::1", 8018, false},
       {"localhost", "127.0.0.1", 80, true},
-      {"192.168.1.5:8018", "0.0.0.0", 8018, true}, /* wildcard: any IP literal */
+      /* wildcard: the machine's own addresses (10.0.0.7, fe80::1, 2001:db8::5 here)
+         and loopback, as IP literals */
+      {"10.0.0.7:8018", "0.0.0.0", 8018, true},
+      {"127.0.0.1:8018", "0.0.0.0", 8018, true},
+      {"[::1]:8018", "::", 8018, true},
       {"[fe80::1]:8018", "::", 8018, true},
-      {"evil.example:8018", "0.0.0.0", 8018, false}, /* but never a name */
+      {"[FE80:0:0::1]:8018", "::", 8018, true}, /* the same address, written otherwise */
+      {"[2001:db8::5]:8018", "0.0.0.0", 8018, true},
+      {"192.168.1.5:8018", "0.0.0.0", 8018, false}, /* an address the machine does not have */
+      {"6.6.6.6:8018", "0.0.0.0", 8018, false},
+      {"[fe80::2]:8018", "::", 8018, false},
+      {"10.0.0.7:8019", "0.0.0.0", 8018, false},
+      {"010.0.0.7:8018", "0.0.0.0", 8018, false}, /* not inet_pton's form of an address */
+      {"[fe80::1%25eth0]:8018", "::", 8018, false},
+      {"evil.example:8018", "0.0.0.0", 8018, false}, /* and never a name */
       {"1.2.3:8018", "0.0.0.0", 8018, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(s::host_allowed(c.host, c.bind, c.port), c.allowed)
+    EXPECT_EQ(s::host_allowed(c.host, bound(c.bind, c.port)), c.allowed)
         << c.host << " bound to " << c.bind << ":" << c.port;
 }
 
+TEST(serve_host_header, a_wildcard_bind_without_the_machine_addresses_takes_loopback_only) {
+  const s::Binding none{"0.0.0.0", 8018, nullptr};
+  EXPECT_TRUE(s::host_allowed("127.0.0.1:8018", none));
+  EXPECT_TRUE(s::host_allowed("localhost:8018", none));
+  EXPECT_FALSE(s::host_allowed("10.0.0.7:8018", none));
+}
+
 TEST(serve_origin, absent_or_own_origins_pass_others_are_refused) {
-  EXPECT_TRUE(s::origin_allowed(std::nullopt, "127.0.0.1", 8018));
-  EXPECT_TRUE(s::origin_allowed("http://127.0.0.1:8018", "127.0.0.1", 8018));
-  EXPECT_TRUE(s::origin_allowed("http://localhost:8018", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("null", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("https://127.0.0.1:8018", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("http://127.0.0.1:8019", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("http://evil.example:8018", "127.0.0.1", 8018));
-  EXPECT_FALSE(s::origin_allowed("http://127.0.0.1:8018/x", "127.0.0.1", 8018));
+  const struct {
+    std::optional<std::string_view> origin;
+    const char* bind;
+    bool allowed;
+  } cases[] = {
+      {std::nullopt, "127.0.0.1", true},
+      {"http://127.0.0.1:8018", "127.0.0.1", true},
+      {"http://localhost:8018", "127.0.0.1", true},
+      {"null", "127.0.0.1", false},
+      {"", "127.0.0.1", false},
+      {"https://127.0.0.1:8018", "127.0.0.1", false},
+      {"http://127.0.0.1:8019", "127.0.0.1", false},
+      {"http://evil.example:8018", "127.0.0.1", false},
+      {"http://127.0.0.1:8018/x", "127.0.0.1", false},
+      /* a page served from any other address, with the same port, drives nothing */
+      {"http://6.6.6.6:8018", "0.0.0.0", false},
+      {"http://[2001:db8::6]:8018", "::", false},
+      {"http://10.0.0.7:8018", "0.0.0.0", true},
+      {"http://127.0.0.1:8018", "0.0.0.0", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(s::origin_allowed(c.origin, bound(c.bind, 8018)), c.allowed)
+        << (c.origin ? std::string(*c.origin) : "(none)") << " bound to " << c.bind;
+}
+
+/* A head as the library reports it: name, value and the value's length. */
+struct Field {
+  std::string_view key;
+  std::string value;
+};
+
+s::Head head_of(std::initializer_list<Field> fields) {
+  s::Head h;
+  for (const Field& f : fields) s::add_field(h, f.key, f.value.c_str(), f.value.size());
+  return h;
+}
+
+TEST(serve_head, each_head_gets_its_status) {
+  using namespace std::string_literals;
+  const std::string host = "127.0.0.1:8018";
+  const struct {
+    const char* what;
+    s::Head head;
+    const char* url;
+    int status; /* 0: taken */
+  } cases[] = {
+      {"plain", head_of({{"Host", host}}), "/", 0},
+      {"no Host", head_of({}), "/", 400},
+      {"two Host", head_of({{"Host", host}, {"host", host}}), "/", 400},
+      {"a NUL inside the Host", head_of({{"Host", "127.0.0.1:8018\0.evil.example"s}}), "/", 400},
+      {"a NUL inside the Origin", head_of({{"Host", host}, {"Origin", "http://127.0.0.1:8018\0x"s}}), "/",
+       400},
+      {"own Origin", head_of({{"Host", host}, {"Origin", "http://127.0.0.1:8018"}}), "/", 0},
+      {"a second, foreign Origin",
+       head_of({{"Host", host}, {"Origin", "http://127.0.0.1:8018"}, {"Origin", "http://evil.example"}}), "/",
+       400},
+      {"space before the colon", head_of({{"Host", host}, {"Transfer-Encoding ", "chunked"}}), "/api/press",
+       400},
+      {"chunked", head_of({{"Host", host}, {"Transfer-Encoding", "chunked"}}), "/api/press", 413},
+      {"a body of exactly the limit", head_of({{"Host", host}, {"Content-Length", "4096"}}), "/api/press", 0},
+      {"a byte more", head_of({{"Host", host}, {"Content-Length", "4097"}}), "/api/press", 413},
+      {"a scenario of exactly its limit", head_of({{"Host", host}, {"Content-Length", "65536"}}),
+       "/api/scenario", 0},
+      {"a scenario a byte more", head_of({{"Host", host}, {"Content-Length", "65537"}}), "/api/scenario",
+       413},
+      {"a length past 64 bits", head_of({{"Host", host}, {"Content-Length", "99999999999999999999999"}}),
+       "/api/press", 413},
+      {"two equal lengths", head_of({{"Host", host}, {"Content-Length", "2"}, {"Content-Length", "2"}}),
+       "/api/press", 0},
+      {"two different lengths", head_of({{"Host", host}, {"Content-Length", "2"}, {"Content-Length", "3"}}),
+       "/api/press", 400},
+  };
+  const s::Binding binding = bound("127.0.0.1", 8018);
+  for (const auto& c : cases) {
+    auto refused = s::check_head(c.head, c.url, binding);
+    EXPECT_EQ(refused ? refused->status : 0, c.status) << c.what << (refused ? ": " + refused->reason : "");
+  }
+}
+
+TEST(serve_head, sixty_four_fields_pass_and_sixty_five_are_too_many) {
+  s::Head h = head_of({{"Host", "127.0.0.1:8018"}});
+  for (int i = 1; i < 64; ++i) s::add_field(h, "X-Field", "y", 1);
+  EXPECT_FALSE(s::check_head(h, "/", bound("127.0.0.1", 8018)));
+  s::add_field(h, "X-Field", "y", 1);
+  auto refused = s::check_head(h, "/", bound("127.0.0.1", 8018));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 431);
+  EXPECT_EQ(refused->reason, "request header too large (at most 64 fields, 16 KiB)");
 }
 
 struct BodyCase {
@@ -83,16 +186,16 @@ TEST(serve_press_body, coordinates_inside_the_panel_and_a_known_button_are_requi
   for (const auto& c : bad) {
     s::Parsed p = s::parse_press(c.body);
     EXPECT_FALSE(p.event) << c.body;
-    EXPECT_EQ(p.status, c.status) << c.body;
-    EXPECT_NE(p.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.reason;
+    EXPECT_EQ(p.refusal.status, c.status) << c.body;
+    EXPECT_NE(p.refusal.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.refusal.reason;
   }
   s::Parsed corner = s::parse_press("{\"x\": 417, \"y\": 365, \"button\": \"right\"}");
   ASSERT_TRUE(corner.event);
-  auto press = std::get<s::Press>(*corner.event);
+  auto press = std::get<bench::Press>(*corner.event);
   EXPECT_EQ(press.x, 417);
   EXPECT_EQ(press.y, 365);
   EXPECT_EQ(press.button, bench::MouseButton::right);
-  EXPECT_EQ(std::get<s::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}").event).button,
+  EXPECT_EQ(std::get<bench::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}").event).button,
             bench::MouseButton::left);
 }
 
@@ -113,8 +216,8 @@ TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_l
   for (const auto& c : bad) {
     s::Parsed p = s::parse_variable(c.body);
     EXPECT_FALSE(p.event) << c.body;
-    EXPECT_EQ(p.status, c.status) << c.body;
-    EXPECT_NE(p.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.reason;
+    EXPECT_EQ(p.refusal.status, c.status) << c.body;
+    EXPECT_NE(p.refusal.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.refusal.reason;
   }
   struct Good {
     const char* body;
@@ -129,15 +232,15 @@ TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_l
   };
   for (const auto& g : good) {
     s::Parsed p = s::parse_variable(g.body);
-    ASSERT_TRUE(p.event) << g.body << ": " << p.reason;
-    auto v = std::get<s::SetVariable>(*p.event);
+    ASSERT_TRUE(p.event) << g.body << ": " << p.refusal.reason;
+    auto v = std::get<bench::SetVariable>(*p.event);
     EXPECT_EQ(v.id, g.id) << g.body;
     EXPECT_DOUBLE_EQ(v.value, g.value) << g.body;
   }
 }
 
 TEST(serve_overlay_body, takes_only_a_boolean) {
-  EXPECT_TRUE(std::get<s::SetOverlay>(*s::parse_overlay("{\"on\": true}").event).on);
+  EXPECT_TRUE(std::get<bench::SetOverlay>(*s::parse_overlay("{\"on\": true}").event).on);
   EXPECT_FALSE(s::parse_overlay("{\"on\": 1}").event);
   EXPECT_FALSE(s::parse_overlay("{}").event);
 }
@@ -154,20 +257,6 @@ TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {
   t += std::chrono::seconds(60); /* refills to the burst, not beyond */
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(limit.allow(t)) << i;
   EXPECT_FALSE(limit.allow(t));
-}
-
-TEST(serve_click_sound, is_a_complete_pcm_wav) {
-  auto wav = s::click_wav();
-  ASSERT_GT(wav.size(), 44u);
-  auto u32 = [&](size_t at) {
-    return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24;
-  };
-  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(u32(4), wav.size() - 8);
-  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
-  EXPECT_EQ(u32(40), wav.size() - 44);
-  EXPECT_EQ(s::click_wav(), wav);
 }
 
 }  // namespace

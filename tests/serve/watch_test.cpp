@@ -109,7 +109,9 @@ TEST(watch_serve, follows_a_rebuild_keeps_the_last_good_module_through_a_broken_
   /* a rebuild: the session comes back as it was, display off and heading typed */
   rebuild(w.file, module_bytes());
   s = serve_test::wait_for_state(
-      client, [](const json& j) { return j["module"]["loads"] == 2; }, 1000);
+      client,
+      [](const json& j) { return j["module"]["loads"] == 2 && serve_test::log_has(j, "module reloaded"); },
+      1000);
   EXPECT_NE(s["session"], first_session);
   EXPECT_EQ(s["display"], "off");
   EXPECT_EQ(serve_test::variable_text(s, 81), "123.0");
@@ -132,7 +134,9 @@ TEST(watch_serve, follows_a_rebuild_keeps_the_last_good_module_through_a_broken_
   /* the next good file is loaded */
   rebuild(w.file, module_bytes());
   s = serve_test::wait_for_state(
-      client, [](const json& j) { return j["module"]["loads"] == 3; }, 1000);
+      client,
+      [](const json& j) { return j["module"]["loads"] == 3 && serve_test::log_has(j, "module reloaded"); },
+      1000);
   EXPECT_FALSE(s["module"].contains("error"));
   EXPECT_EQ(s["display"], "off");
   EXPECT_EQ(serve_test::variable_text(s, 81), "123.0");

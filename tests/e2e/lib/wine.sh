@@ -3,6 +3,8 @@
 # for this project's Wine processes only, never for another prefix's on the machine.
 # Sourced from the repository's root.
 export WINEDEBUG=-all
+# no crash debugger: a program that faults ends instead of waiting in winedbg
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winedbg.exe=d
 export WINEPREFIX=${MORVALTINE_WINEPREFIX:-$PWD/build/wineprefix}
 
 wine_prefix_ready() { # creates the prefix once; later calls cost nothing

@@ -1,0 +1,282 @@
+/*
+** The preview server's pure request checks: Host and Origin, the head's limits and
+** framing, the POST bodies, the rate bound and the scenario refusal.
+*/
+#include "bench/serve/request_checks.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
+#include "bench/core/variables.h"
+#include "bench/render/renderer.h"
+
+namespace bench::serve {
+
+namespace {
+
+using json = nlohmann::json;
+
+Parsed refuse(int status, std::string reason) { return {std::nullopt, {status, std::move(reason)}}; }
+
+/* A JSON object, or the reason it is not one. */
+std::optional<json> parse_object(std::string_view body, Parsed& failure) {
+  json j = json::parse(body.begin(), body.end(), nullptr, false);
+  if (j.is_discarded()) {
+    failure = refuse(400, "malformed JSON");
+    return std::nullopt;
+  }
+  if (!j.is_object()) {
+    failure = refuse(400, "expected a JSON object");
+    return std::nullopt;
+  }
+  return j;
+}
+
+/* Unknown keys are refused, so that a misspelt field is not silently ignored. */
+bool only_keys(const json& j, std::initializer_list<std::string_view> keys, Parsed& failure) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (auto k : keys) known = known || it.key() == k;
+    if (!known) {
+      failure = refuse(400, "unknown field '" + it.key() + "'");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<int> integer_in(const json& j, const char* key, int low, int high, Parsed& failure) {
+  if (!j.contains(key)) {
+    failure = refuse(400, std::string("missing '") + key + "'");
+    return std::nullopt;
+  }
+  const json& v = j[key];
+  if (!v.is_number_integer()) {
+    failure = refuse(400, std::string("'") + key + "' must be an integer");
+    return std::nullopt;
+  }
+  int64_t n = v.get<int64_t>();
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) n = INT64_MAX;
+  if (n < low || n > high) {
+    failure = refuse(400, std::string("'") + key + "' out of the panel (" + std::to_string(low) + ".." +
+                              std::to_string(high) + ")");
+    return std::nullopt;
+  }
+  return static_cast<int>(n);
+}
+
+/* The bound address as it stands in a Host header: IPv6 in brackets. */
+std::string host_form(std::string_view bind) {
+  if (bind.find(':') != std::string_view::npos) return "[" + std::string(bind) + "]";
+  return std::string(bind);
+}
+
+/* An IP literal as a Host names it (IPv6 in brackets) in inet_ntop's form, or
+   empty: names, zone ids and the shorthand forms inet_aton would take are none. */
+std::string canonical_ip(std::string_view name) {
+  char text[INET6_ADDRSTRLEN];
+  if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+    std::string inner(name.substr(1, name.size() - 2));
+    in6_addr a{};
+    if (inet_pton(AF_INET6, inner.c_str(), &a) != 1) return "";
+    return inet_ntop(AF_INET6, &a, text, sizeof text) ? text : "";
+  }
+  std::string plain(name);
+  in_addr a{};
+  if (inet_pton(AF_INET, plain.c_str(), &a) != 1) return "";
+  return inet_ntop(AF_INET, &a, text, sizeof text) ? text : "";
+}
+
+}  // namespace
+
+Parsed parse_press(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"x", "y", "button"}, failure)) return failure;
+  auto x = integer_in(*j, "x", 0, kPanelWidth - 1, failure);
+  if (!x) return failure;
+  auto y = integer_in(*j, "y", 0, kPanelHeight - 1, failure);
+  if (!y) return failure;
+  MouseButton button = MouseButton::left;
+  if (j->contains("button")) {
+    const json& b = (*j)["button"];
+    if (b == "left")
+      button = MouseButton::left;
+    else if (b == "right")
+      button = MouseButton::right;
+    else
+      return refuse(400, "'button' must be \"left\" or \"right\"");
+  }
+  return {Press{*x, *y, button}, {}};
+}
+
+Parsed parse_variable(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"id", "value"}, failure)) return failure;
+  if (!j->contains("id") || !(*j)["id"].is_number_integer()) return refuse(400, "'id' must be an integer");
+  const json& idj = (*j)["id"];
+  if (!idj.is_number_unsigned() || idj.get<uint64_t>() > UINT32_MAX)
+    return refuse(400, "unknown variable " + idj.dump());
+  auto id = idj.get<uint32_t>();
+  if (find_variable(id) == nullptr) return refuse(400, "unknown variable " + std::to_string(id));
+  if (!j->contains("value")) return refuse(400, "missing 'value'");
+  const json& v = (*j)["value"];
+  std::string text;
+  if (v.is_string()) {
+    text = v.get<std::string>();
+    if (text.size() > kMaxValueText) return refuse(400, "value too long");
+  } else if (v.is_number_integer()) {
+    text = v.dump();
+  } else if (v.is_number_float()) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v.get<double>());
+    text = buffer;
+  } else {
+    return refuse(400, "'value' must be a number or a string");
+  }
+  std::string error;
+  auto value = parse_value(id, text, &error);
+  if (!value) return refuse(400, "bad value: " + error);
+  return {SetVariable{id, *value}, {}};
+}
+
+Parsed parse_overlay(std::string_view body) {
+  Parsed failure;
+  auto j = parse_object(body, failure);
+  if (!j || !only_keys(*j, {"on"}, failure)) return failure;
+  if (!j->contains("on") || !(*j)["on"].is_boolean()) return refuse(400, "'on' must be true or false");
+  return {SetOverlay{(*j)["on"].get<bool>()}, {}};
+}
+
+bool is_wildcard(std::string_view bind) { return bind == "0.0.0.0" || bind == "::" || bind.empty(); }
+
+bool host_allowed(std::string_view host, const Binding& binding) {
+  std::string_view name = host;
+  std::string_view port_text;
+  size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos &&
+      (host.front() == '[' || host.find(':') == colon)) {
+    name = host.substr(0, colon);
+    port_text = host.substr(colon + 1);
+    if (port_text.empty()) return false;
+  }
+  if (name.empty()) return false;
+  if (port_text.empty()) {
+    if (binding.port != 80) return false;
+  } else if (port_text != std::to_string(binding.port)) {
+    return false;
+  }
+  if (equal_nocase(name, "localhost")) return true;
+  if (!is_wildcard(binding.bind)) return equal_nocase(name, host_form(binding.bind));
+  const std::string ip = canonical_ip(name);
+  if (ip.empty()) return false;
+  if (ip == "127.0.0.1" || ip == "::1") return true;
+  if (!binding.local_addresses) return false;
+  const auto& local = *binding.local_addresses;
+  return std::find(local.begin(), local.end(), ip) != local.end();
+}
+
+bool origin_allowed(const std::optional<std::string_view>& origin, const Binding& binding) {
+  if (!origin) return true;
+  constexpr std::string_view scheme = "http://";
+  if (origin->substr(0, scheme.size()) != scheme) return false;
+  std::string_view rest = origin->substr(scheme.size());
+  if (rest.find('/') != std::string_view::npos) return false;
+  return host_allowed(rest, binding);
+}
+
+bool RateLimit::allow(Clock::time_point now) {
+  if (last_) {
+    double seconds = std::chrono::duration<double>(now - *last_).count();
+    if (seconds > 0) tokens_ = std::min(rate_, tokens_ + seconds * rate_);
+  }
+  last_ = now;
+  if (tokens_ < 1.0) return false;
+  tokens_ -= 1.0;
+  return true;
+}
+
+void add_field(Head& head, std::string_view key, const char* value, size_t value_size) {
+  ++head.count;
+  head.bytes += key.size() + value_size + 4;
+  /* the library keeps a name with white space before the colon as its own field,
+     which would let "Transfer-Encoding : chunked" pass as no body at all */
+  if (key.find_first_of(" \t") != std::string_view::npos) head.malformed = true;
+  std::string v;
+  if (value != nullptr) {
+    if (std::strlen(value) != value_size) head.malformed = true; /* a NUL inside */
+    v.assign(value, value_size);
+  }
+  if (equal_nocase(key, "Host")) head.host.push_back(v);
+  if (equal_nocase(key, "Origin")) head.origin.push_back(v);
+  if (equal_nocase(key, "Content-Length")) head.content_length.push_back(v);
+  if (equal_nocase(key, "Transfer-Encoding")) head.chunked = true;
+}
+
+size_t body_limit(std::string_view url) {
+  return url == "/api/scenario" ? kMaxScenarioBodyBytes : kMaxBodyBytes;
+}
+
+Refusal too_large(size_t limit) {
+  return {413, "request body too large (at most " + std::to_string(limit) + " bytes)"};
+}
+
+std::optional<Refusal> check_head(const Head& h, std::string_view url, const Binding& binding) {
+  if (h.count > kMaxHeaders || h.bytes > kMaxHeaderBytes)
+    return Refusal{431, "request header too large (at most " + std::to_string(kMaxHeaders) + " fields, " +
+                            std::to_string(kMaxHeaderBytes / 1024) + " KiB)"};
+  if (h.malformed) return Refusal{400, "malformed header field"};
+  if (h.host.size() != 1) return Refusal{400, "a request names exactly one Host"};
+  if (!host_allowed(h.host[0], binding))
+    return Refusal{403, "host not allowed: the preview answers to localhost and its own address only"};
+  /* an empty Origin is a foreign one: only a missing header means "not a browser" */
+  if (h.origin.size() > 1) return Refusal{400, "more than one Origin"};
+  std::optional<std::string_view> origin;
+  if (!h.origin.empty()) origin = h.origin[0];
+  if (!origin_allowed(origin, binding)) return Refusal{403, "origin not allowed"};
+  for (const std::string& v : h.content_length)
+    if (v != h.content_length[0]) return Refusal{400, "conflicting Content-Length headers"};
+  const size_t limit = body_limit(url);
+  if (!h.content_length.empty()) {
+    const std::string& v = h.content_length[0];
+    uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && end == v.data() + v.size() && n > limit))
+      return too_large(limit);
+  }
+  /* The library takes an answer only before a body or after its end, so a chunked
+     body could not be stopped at the limit: it is refused with the head, unread. */
+  if (h.chunked)
+    return Refusal{413, "request body too large: a body comes with a Content-Length of at most " +
+                            std::to_string(limit) + " bytes"};
+  return std::nullopt;
+}
+
+std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
+                                            const std::string& file) {
+  if (auto why = scenario_without_commands(commands, file)) return why;
+  return scenario_names_a_file(commands, file);
+}
+
+std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body) {
+  std::vector<ScenarioCommand> commands;
+  try {
+    commands = parse_scenario(body, kScenarioName);
+  } catch (const BenchError& e) {
+    return Refusal{400, e.what()};
+  }
+  if (auto why = scenario_refusal(commands, kScenarioName)) return Refusal{400, *why};
+  return commands;
+}
+
+}  // namespace bench::serve

@@ -1,0 +1,109 @@
+/*
+** The preview server's pure request checks: the head (Host, Origin, header and
+** body limits, framing), the bodies of the POST routes, the rate bound and the
+** refusal of a scenario the server does not run. No sockets: each check takes
+** values and gives an event or a Refusal, the HTTP status and its reason.
+*/
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "bench/core/live_session.h"
+#include "bench/core/scenario.h"
+#include "bench/serve/limits.h"
+
+namespace bench::serve {
+
+/* the file name a scenario sent to the server has in its messages ("scenario:3: ...") */
+constexpr const char* kScenarioName = "scenario";
+
+/* Why a request is not served: the status it gets and the text/plain reason. */
+struct Refusal {
+  int status = 400;
+  std::string reason;
+};
+
+/* A POST body as an event for the panel, or its refusal. */
+struct Parsed {
+  std::optional<PanelEvent> event;
+  Refusal refusal;
+};
+
+/* {"x": 25, "y": 22, "button": "left"|"right"} (button optional, left); x and y
+   integers inside the 418 x 366 panel. */
+Parsed parse_press(std::string_view body);
+/* {"id": 617, "value": "121.50"} or a number; the value as parse_value reads it.
+   The id must be one of the catalogue's. */
+Parsed parse_variable(std::string_view body);
+/* {"on": true} */
+Parsed parse_overlay(std::string_view body);
+
+/* What the Host and Origin checks compare with: the address and port the server is
+   bound to and, for a wildcard bind (0.0.0.0, ::), the addresses the machine has,
+   in inet_ntop's form. */
+struct Binding {
+  std::string bind;
+  int port = 0;
+  std::shared_ptr<const std::vector<std::string>> local_addresses;
+};
+
+bool is_wildcard(std::string_view bind);
+
+/* The Host header of a request: localhost or the bound address, with the port (bare
+   only on port 80). A wildcard bind takes the machine's own addresses and loopback,
+   as IP literals: never a name (DNS rebinding) nor an address the machine does not
+   have (a page served from elsewhere). */
+bool host_allowed(std::string_view host, const Binding& binding);
+/* A request's Origin: absent (not a browser), or http:// and a host that host_allowed
+   takes. */
+bool origin_allowed(const std::optional<std::string_view>& origin, const Binding& binding);
+
+/* The head of a request as the checks need it, gathered field by field. */
+struct Head {
+  size_t count = 0, bytes = 0;
+  std::vector<std::string> host, origin, content_length;
+  bool chunked = false;
+  /* a field name with white space in it ("Transfer-Encoding : chunked"), or a value
+     with a NUL the library's length and the C string disagree on */
+  bool malformed = false;
+};
+/* One field as the library reports it: `value_size` is its length, which a NUL in
+   the value makes longer than the C string. */
+void add_field(Head& head, std::string_view key, const char* value, size_t value_size);
+
+/* The body limit of a route: kMaxScenarioBodyBytes for /api/scenario, else kMaxBodyBytes. */
+size_t body_limit(std::string_view url);
+/* Why a request with this head is not served, or nullopt. The rate bound is the
+   caller's (it has state). */
+std::optional<Refusal> check_head(const Head& head, std::string_view url, const Binding& binding);
+/* "request body too large (at most N bytes)" */
+Refusal too_large(size_t limit);
+
+/* A token bucket: `per_second` requests a second, bursts up to the same number. */
+class RateLimit {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RateLimit(int per_second) : rate_(per_second), tokens_(per_second) {}
+  bool allow(Clock::time_point now);
+
+ private:
+  double rate_;
+  double tokens_;
+  std::optional<Clock::time_point> last_;
+};
+
+/* Why the server does not run a parsed scenario (none, or a command that names a
+   file), or nullopt. */
+std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
+                                            const std::string& file);
+/* A scenario's text as /api/scenario takes it: parsed as `run` parses a file named
+   "scenario", or the 400 of a malformed line or a refused command. */
+std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body);
+
+}  // namespace bench::serve

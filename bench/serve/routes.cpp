@@ -1,0 +1,211 @@
+/*
+** The preview server's routes and their handlers. Every request has passed the
+** head checks (request_checks.h) before its handler runs, and a POST the rate
+** bound; a POST that is taken answers 202 "queued" and is applied before the next
+** frame, in order; a refusal answers 4xx (503 while stopping) with its reason as
+** text/plain.
+*/
+#include "bench/serve/routes.h"
+
+#include <exception>
+#include <string>
+
+#include "bench/core/frame.h"
+#include "bench/render/png.h"
+#include "bench/serve/responses.h"
+#include "bench/serve/server_state.h"
+#include "bench/serve/web_files.h"
+
+namespace bench::serve {
+
+namespace {
+
+using Impl = PreviewServer::Impl;
+
+constexpr const char* kPagePolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
+    "connect-src 'self'; frame-ancestors 'none'";
+
+MHD_Result web_file(MHD_Connection* connection, std::string_view route) {
+  for (const WebFile& file : web_files()) {
+    if (file.route != route) continue;
+    const std::string type(file.type);
+    return send_static(connection, 200, file.bytes, type.c_str(),
+                       {{"Cache-Control", "no-store"},
+                        {"X-Frame-Options", "DENY"},
+                        {"X-Content-Type-Options", "nosniff"},
+                        {"Content-Security-Policy", kPagePolicy}});
+  }
+  return send_text(connection, 404, "not found");
+}
+
+/* the page and its script, style sheet and icon, from web/ as built in */
+MHD_Result page_file(Impl&, MHD_Connection* connection, Request& request) {
+  return web_file(connection, request.url);
+}
+
+/* browsers ask for /favicon.ico on their own */
+MHD_Result favicon(Impl&, MHD_Connection* connection, Request&) {
+  return web_file(connection, "/favicon.svg");
+}
+
+MHD_Result state(Impl& server, MHD_Connection* connection, Request&) {
+  auto now = server.latest();
+  if (!now) return send_text(connection, 503, "no state yet");
+  return send(connection, 200, full_json(*now), "application/json", {{"Cache-Control", "no-store"}});
+}
+
+/* the picture of the latest state, made once per display list; X-Morvaltine-Session
+   and X-Morvaltine-Frame name it */
+MHD_Result frame_png(Impl& server, MHD_Connection* connection, Request&) {
+  std::shared_ptr<const PageState> now;
+  std::shared_ptr<Renderer> r;
+  {
+    std::lock_guard lock(server.publish_mutex);
+    now = server.page;
+    r = server.renderer;
+  }
+  if (!now || !r || now->elements.empty())
+    return send_text(connection, 503, now && !now->error.empty() ? now->error : "no frame yet");
+  if (!server.pictured || server.pictured->session != now->session ||
+      server.pictured->picture != now->picture) {
+    try {
+      Frame frame;
+      frame.gauge = now->gauge;
+      frame.elements = now->elements;
+      RenderOptions o;
+      o.overlay = now->overlay;
+      if (now->overlay && now->areas) o.boxes = overlay_boxes(frame, *now->areas);
+      auto bytes = encode_png(r->render(frame, o));
+      server.png = std::make_shared<const std::string>(bytes.begin(), bytes.end());
+      server.pictured = now;
+    } catch (const std::exception& e) {
+      return send_text(connection, 500, std::string("the frame cannot be drawn: ") + e.what());
+    }
+  }
+  const std::string picture = std::to_string(now->picture);
+  return send_shared(connection, 200, server.png, "image/png",
+                     {{"Cache-Control", "no-store"},
+                      {"X-Morvaltine-Session", now->session.c_str()},
+                      {"X-Morvaltine-Frame", picture.c_str()}});
+}
+
+MHD_Result events(Impl& server, MHD_Connection* connection, Request& request) {
+  return server.stream(connection, request);
+}
+
+/* The journal comes from the panel thread: the request waits, suspended, for the
+   text it takes between two frames, and is called again with it. */
+MHD_Result journal(Impl& server, MHD_Connection* connection, Request& request) {
+  if (!request.asked) {
+    std::lock_guard lock(server.asks_mutex);
+    if (server.asks_closing) return send_text(connection, 503, "the server is stopping");
+    request.asked = true;
+    request.answered = false;
+    /* suspended under the lock, so the panel thread resumes it only after this */
+    MHD_suspend_connection(connection);
+    server.asks.emplace_back(connection, &request);
+    {
+      std::lock_guard queued(server.queue_mutex);
+      server.ask_pending = true;
+    }
+    server.queue_cv.notify_all();
+    return MHD_YES;
+  }
+  std::shared_ptr<const std::string> text;
+  {
+    std::lock_guard lock(server.asks_mutex);
+    text.swap(request.journal);
+  }
+  if (!text) return send_text(connection, 503, "no session: the module is not loaded");
+  return send_shared(connection, 200, std::move(text), "text/plain; charset=utf-8",
+                     {{"Cache-Control", "no-store"},
+                      {"Content-Disposition", "attachment; filename=\"morvaltine-session.scn\""}});
+}
+
+MHD_Result click(Impl& server, MHD_Connection* connection, Request&) {
+  return send_shared(connection, 200, server.wav, "audio/wav");
+}
+
+MHD_Result queue(Impl& server, MHD_Connection* connection, PanelCommand command) {
+  if (auto refused = server.queue_command(std::move(command))) return send_refusal(connection, *refused);
+  return send_text(connection, 202, "queued");
+}
+
+MHD_Result event(Impl& server, MHD_Connection* connection, Parsed parsed) {
+  if (!parsed.event) return send_refusal(connection, parsed.refusal);
+  return queue(server, connection, std::move(*parsed.event));
+}
+
+MHD_Result press(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_press(r.body)); }
+MHD_Result release(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Release{}); }
+MHD_Result variable(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_variable(r.body)); }
+MHD_Result overlay(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_overlay(r.body)); }
+MHD_Result reset(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::reset); }
+MHD_Result pause(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::pause); }
+MHD_Result resume(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::resume); }
+MHD_Result step(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
+
+MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
+  auto parsed = parse_scenario_body(r.body);
+  if (auto* refused = std::get_if<Refusal>(&parsed)) return send_refusal(c, *refused);
+  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed))});
+}
+
+/* The routes. The state and the changes events are described in serve.h. */
+const Route kRoutes[] = {
+    {Method::get, "/", page_file},
+    {Method::get, "/preview.js", page_file},
+    {Method::get, "/preview.css", page_file},
+    {Method::get, "/favicon.svg", page_file},
+    {Method::get, "/favicon.ico", favicon},
+    /* the whole state, as the first event of a stream */
+    {Method::get, "/state.json", state},
+    {Method::get, "/frame.png", frame_png},
+    /* server-sent events, `id: SESSION-FRAME`: the first event, and the first of a new
+       session, the whole state; each later one only what changed (?whole=1: every
+       event the whole state) */
+    {Method::get, "/events", events},
+    /* the journal, text/plain, as an attachment "morvaltine-session.scn" */
+    {Method::get, "/api/journal", journal},
+    {Method::get, "/sound/click2.wav", click},
+    /* {"x": 25, "y": 22, "button": "left"|"right"} */
+    {Method::post, "/api/press", press},
+    /* (any body) */
+    {Method::post, "/api/release", release},
+    /* {"id": 617, "value": "121.50"} or a number */
+    {Method::post, "/api/variable", variable},
+    /* {"on": true} */
+    {Method::post, "/api/overlay", overlay},
+    /* the gauge killed and unloaded, the module loaded again: defaults, an empty
+       journal and log, a new session id; a pause stays, a running scenario stops */
+    {Method::post, "/api/reset", reset},
+    /* no free frames; presses and changes still apply */
+    {Method::post, "/api/pause", pause},
+    {Method::post, "/api/resume", resume},
+    /* one frame, or one scenario step, of a paused panel; 409 "not paused: ..." otherwise */
+    {Method::post, "/api/step", step},
+    /* scenario text (at most kMaxScenarioBodyBytes), parsed as `run` parses a file
+       named "scenario": 400 "scenario:LINE: ..." for a malformed line, for png and
+       expect png (no file a request names is written or read) and for no command at
+       all. It runs on the session as it is, in place of the free frames: each frame,
+       the commands up to and including the next frame or click. A failed expectation
+       is reported and the run goes on; an error stops it. */
+    {Method::post, "/api/scenario", scenario},
+};
+
+}  // namespace
+
+std::span<const Route> routes() { return kRoutes; }
+
+const Route* find_route(std::string_view path, Method method, const Route** other) {
+  *other = nullptr;
+  for (const Route& r : kRoutes) {
+    if (r.path != path) continue;
+    if (r.method == method) return &r;
+    *other = &r;
+  }
+  return nullptr;
+}
+
+}  // namespace bench::serve

@@ -1,0 +1,141 @@
+/*
+ * The page's own back end: the WebAssembly core (window.MorvaltineCore, inlined by
+ * the static build) runs the session in the page, one frame a tick on the page's
+ * clock at the host's rate. It offers what serve_backend.js describes; pictures
+ * come as one ImageData, filled again for each new picture.
+ */
+"use strict";
+
+/* How far behind the page may fall and still run every frame it owes (a busy
+   moment); past it, the frames are skipped and the clock starts again from now
+   (a sleeping laptop, a tab in the background). */
+const CATCH_UP_LIMIT_MS = 1000;
+
+/* The host's clock, pure: when the next frame is due, given when this one was due
+   and the time now. A page up to CATCH_UP_LIMIT_MS late runs the frames it owes
+   back to back (the wait is 0); later than that it skips them. */
+function nextFrame(due, now, periodMs) {
+  const next = due + periodMs;
+  if (now > next + CATCH_UP_LIMIT_MS) return { due: now, wait: 0 };
+  return { due: next, wait: Math.max(0, next - now) };
+}
+
+function wasmBackend(factory) {
+  let core = null, listener, timer = 0, due = 0, paused = false, generation = 0, picture = null, periodMs = 0;
+  const text = (ptr) => core.UTF8ToString(ptr);
+  /* a JavaScript string as a C string for the length of one call */
+  function withString(s, fn) {
+    const n = core.lengthBytesUTF8(s) + 1, p = core._malloc(n);
+    core.stringToUTF8(s, p, n);
+    try { return fn(p); } finally { core._free(p); }
+  }
+  /* bit 0: a new picture, bit 1: a new state; nothing to do for neither */
+  function deliver(bits) {
+    if (!(bits & 3)) return;
+    const state = JSON.parse(text(core._mv_state()));
+    if (bits & 1) {
+      const w = core._mv_panel_width(), h = core._mv_panel_height();
+      if (!picture || picture.width !== w || picture.height !== h) picture = new ImageData(w, h);
+      picture.data.set(core.HEAPU8.subarray(core._mv_pixels(), core._mv_pixels() + w * h * 4));
+      listener.picture({ data: picture, frame: state.frame });
+    }
+    listener.state(state);
+  }
+  function tick() { deliver(core._mv_tick()); }
+  function loop() {
+    timer = 0;
+    if (paused || !core) return;
+    try {
+      tick();
+    } catch (e) {
+      /* a trap in the core: nothing more will run in this instance */
+      core = null;
+      listener.connected(false, "The gauge stopped: " + e.message + ". Reset starts it again.");
+      return;
+    }
+    const n = nextFrame(due, performance.now(), periodMs);
+    due = n.due;
+    timer = setTimeout(loop, n.wait);
+  }
+  function run() {
+    if (timer) clearTimeout(timer);
+    due = performance.now();
+    timer = setTimeout(loop, 0);
+  }
+  async function load() {
+    const mine = ++generation;
+    if (timer) { clearTimeout(timer); timer = 0; }
+    core = null;
+    /* a fresh instance is a fresh module: its own statics, loaded anew */
+    const instance = await factory();
+    if (mine !== generation) return;
+    core = instance;
+    const why = text(core._mv_start());
+    if (why) throw new Error(why);
+    periodMs = 1000 / core._mv_frames_per_second();
+    deliver(3);
+    if (!paused) run();
+  }
+  const refusal = (ptr) => Promise.resolve(text(ptr) || null);
+  const notLoaded = () => Promise.resolve("not loaded");
+  return {
+    kind: "wasm",
+    async start(l) {
+      listener = l;
+      try {
+        await load();
+        listener.connected(true);
+      } catch (e) {
+        listener.connected(false, "The gauge could not be started: " + e.message);
+      }
+    },
+    press: (x, y, button) => (core ? refusal(core._mv_press(x, y, button === "right" ? 1 : 0)) : notLoaded()),
+    release: () => { if (core) core._mv_release(); return Promise.resolve(null); },
+    setVariable: (id, value) =>
+      core ? refusal(withString(String(value), (p) => core._mv_set_variable(id, p))) : notLoaded(),
+    setOverlay: (on) => { if (core) core._mv_set_overlay(on ? 1 : 0); return Promise.resolve(null); },
+    async reset() {
+      listener.restarted();
+      try {
+        await load();
+      } catch (e) {
+        listener.connected(false, "The gauge could not be started: " + e.message);
+        return e.message;
+      }
+      listener.connected(true);
+      return null;
+    },
+    pause() {
+      paused = true;
+      if (core) core._mv_set_paused(1);
+      if (timer) { clearTimeout(timer); timer = 0; }
+      return Promise.resolve(null);
+    },
+    resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
+    step() { if (paused && core) tick(); return Promise.resolve(null); },
+    async saveScenario() {
+      if (!core) return { error: "not loaded" };
+      return { text: text(core._mv_journal()) };
+    },
+    async loadScenario(source, name) {
+      if (!core) return { error: "not loaded" };
+      const n = core.lengthBytesUTF8(source);
+      const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, n, q))));
+      return why ? { error: why } : { started: true };
+    },
+    async clickBytes() {
+      if (!core) throw new Error("not loaded");
+      const at = core._mv_click_wav();
+      return core.HEAPU8.slice(at, at + core._mv_click_wav_size()).buffer;
+    },
+    /* the scenario parser of the page's core: "" or "FILE:LINE: what is wrong" */
+    checkScenario: (source, name) => withString(source, (p) => withString(name, (q) =>
+      text(core._mv_check_scenario(p, core.lengthBytesUTF8(source), q)))),
+    /* the speed figure: milliseconds for `count` module frames, each rendered */
+    timeFramesAndRenders(count) {
+      const t0 = performance.now();
+      core._mv_frames_and_renders(count);
+      return performance.now() - t0;
+    },
+  };
+}
