@@ -154,10 +154,9 @@ MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
 
 /* The routes. The state and the changes events are described in serve.h. */
 const Route kRoutes[] = {
+    /* the page, and each of its files in web/ by its name (web_files(): the page's
+       parts are listed once, in index.html, and embedded as they are) */
     {Method::get, "/", page_file},
-    {Method::get, "/preview.js", page_file},
-    {Method::get, "/preview.css", page_file},
-    {Method::get, "/favicon.svg", page_file},
     {Method::get, "/favicon.ico", favicon},
     /* the whole state, as the first event of a stream */
     {Method::get, "/state.json", state},
@@ -199,11 +198,17 @@ const Route kRoutes[] = {
 std::span<const Route> routes() { return kRoutes; }
 
 const Route* find_route(std::string_view path, Method method, const Route** other) {
+  static constexpr Route kPageFile{Method::get, "", page_file};
   *other = nullptr;
   for (const Route& r : kRoutes) {
     if (r.path != path) continue;
     if (r.method == method) return &r;
     *other = &r;
+  }
+  for (const WebFile& file : web_files()) {
+    if (file.route != path) continue;
+    if (method == Method::get) return &kPageFile;
+    *other = &kPageFile;
   }
   return nullptr;
 }

@@ -183,7 +183,7 @@ printf 'MZ but nothing more' >"$work/fake.gau"
 says "a file named .gau that is no PE file is refused as no module" $? 2 "$work/fake.err" \
   "nor a Windows module (it has no MZ and PE signature)"
 "$bench" --module "$win32_bin/morvaltine-bench.exe" frame >/dev/null 2>"$work/exe.err"
-says "a PE file that is no gauge module: the Windows bench's reason" $? 2 "$work/exe.err" "is not a gauge module"
+says "a PE file that is no gauge module: the Windows bench's reason" $? 2 "$work/exe.err" "a PE file but not a library"
 "$bench" --module "$gau" --windows-bench "$work/none.exe" frame >/dev/null 2>"$work/nobench.err"
 says "no Windows bench: where it looked" $? 2 "$work/nobench.err" "no Windows bench at $work/none.exe"
 
