@@ -6,13 +6,16 @@
 
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
+#include "bench/cli/panel_command.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
+#include "bench/panelcfg/compose.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
+#include "bench/render/png.h"
 #endif
 #if defined(MORVALTINE_HAVE_SERVE)
 #include "bench/cli/serve_command.h"
@@ -42,6 +45,18 @@ bench::GoldenChecker golden_checker() {
 #if defined(MORVALTINE_HAVE_PICTURES)
   return [](bench::Session& session, const std::string& path, bool update) {
     return bench::check_golden(path, bench::render_frame(session, false), update);
+  };
+#else
+  return {};
+#endif
+}
+
+bench::PanelPainter panel_painter() {
+#if defined(MORVALTINE_HAVE_PICTURES)
+  return [](const bench::panelcfg::Window& window, const std::optional<bench::Rgba8Image>& background,
+            bench::Session& session, const std::string& path) {
+    bench::panelcfg::WindowView view(window, background ? &*background : nullptr);
+    bench::write_png(path, view.draw(bench::render_frame(session, false)));
   };
 #else
   return {};
@@ -120,6 +135,30 @@ int main(int argc, char** argv) {
   auto* bitmaps_cmd = app.add_subcommand("bitmaps", "write every bitmap of the module as DIR/0xNNNN.bmp");
   bitmaps_cmd->add_option("DIR", bitmaps_dir, "the folder to write into")->required()->check(non_empty);
 
+  bench::PanelOptions panel;
+  std::vector<std::string> panel_sets, panel_clicks;
+  auto* panel_cmd = app.add_subcommand(
+      "panel", "check a panel.cfg, draw a window with the gauge live in it, place the gauge in a window");
+  panel_cmd->add_option("PANEL_CFG", panel.cfg, "the aircraft's panel.cfg")->required()->check(non_empty);
+  panel_cmd
+      ->add_option("--gauges", panel.gauges,
+                   "the simulator's Gauges folder (default: Gauges three levels above the panel folder)")
+      ->check(non_empty);
+  panel_cmd
+      ->add_option("--window", panel.window,
+                   "N: the window to draw and click (default: the first with the gauge)")
+      ->check(non_empty);
+  panel_cmd->add_option("--set", panel_sets, "ID=VALUE: set a variable before the first frame")
+      ->type_name("ID=VALUE");
+  panel_cmd->add_option("--click", panel_clicks, "X,Y[,right][,hold=N]: a press at a point of the window")
+      ->type_name("X,Y");
+  panel_cmd->add_option("--png", panel.png, "draw the window to this PNG file")->check(non_empty);
+  panel_cmd->add_flag("--json", panel.json, "print JSON");
+  panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
+      ->type_name("N,X,Y[,W[,H]]")
+      ->check(non_empty);
+  panel_cmd->add_flag("--dry-run", panel.dry_run, "with --place: print the change as a diff, write nothing");
+
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");
   frame_source_cmd->group(""); /* the native bench's own helper, not for people */
@@ -174,6 +213,14 @@ int main(int argc, char** argv) {
       run.x87 = x87;
       run.open = opener;
       return bench::run_command(run, png_writer(), golden_checker(), std::cout, std::cerr);
+    }
+    if (panel_cmd->parsed()) {
+      panel.module = module;
+      panel.x87 = x87;
+      panel.open = opener;
+      for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
+      for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
+      return bench::panel_command(panel, panel_painter(), std::cout);
     }
     if (info_cmd->parsed()) {
 #if !defined(_WIN32)

@@ -22,6 +22,8 @@
 #include "bench/core/live_session.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
+#include "bench/panelcfg/compose.h"
+#include "bench/panelcfg/panel_cfg.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
@@ -96,6 +98,49 @@ void frame_and_render(benchmark::State& state) {
     benchmark::DoNotOptimize(world->picture.rgba.data());
     benchmark::ClobberMemory();
   }
+}
+
+/* What the panel view does each frame: the module's frame and render, then what
+   changed of the picture scaled into its box of a 1024 x 768 window (1.5 times)
+   and composed over the background. */
+void panel_window(benchmark::State& state) {
+  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(
+      "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=1024,768\n"
+      "gauge00=Other!Airspeed, 20, 20, 200, 200\ngauge01=Morvaltine!Morvaltine, 300, 200, 627, 549\n");
+  bench::panelcfg::resolve(panel, {});
+  bench::Rgba8Image background{1024, 768, std::vector<uint8_t>(size_t(1024) * 768 * 4)};
+  for (size_t i = 0; i < background.rgba.size(); ++i)
+    background.rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i / 4096);
+  bench::panelcfg::WindowView view(panel.windows.at(0), &background);
+  bench::Host& host = world->session.host();
+  bool odd = false;
+  for (auto _ : state) {
+    /* the heading turns a degree each frame: one readout to scale and compose */
+    world->session.variables().set(81, (odd = !odd) ? 276 : 275);
+    host.run_frame();
+    world->renderer.render(host.frame(), world->picture);
+    benchmark::DoNotOptimize(view.draw(world->picture).rgba.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+/* The same window when the whole picture changes (the power switched each frame). */
+void panel_window_whole(benchmark::State& state) {
+  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(
+      "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=1024,768\n"
+      "gauge00=Morvaltine!Morvaltine, 300, 200, 627, 549\n");
+  bench::panelcfg::resolve(panel, {});
+  bench::panelcfg::WindowView view(panel.windows.at(0), nullptr);
+  bench::Host& host = world->session.host();
+  for (auto _ : state) {
+    host.click(355, 340); /* the ON/OFF switch */
+    host.run_frame();
+    world->renderer.render(host.frame(), world->picture);
+    benchmark::DoNotOptimize(view.draw(world->picture).rgba.data());
+    benchmark::ClobberMemory();
+  }
+  if (state.iterations() % 2 == 1) host.click(355, 340); /* leave it on */
+  host.run_frame();
 }
 
 void frame_copy(benchmark::State& state) {
@@ -179,16 +224,18 @@ int main(int argc, char** argv) {
        machine slows some repetitions of each, seldom all of them. */
     auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> paired[] = {{"module_frame", module_frame},
-                                                   {"module_floor", module_floor},
-                                                   {"render", render},
-                                                   {"frame_and_render", frame_and_render},
-                                                   {"frame_copy", frame_copy}};
+    const std::pair<const char*, Body> paired[] = {
+        {"module_frame", module_frame},         {"module_floor", module_floor}, {"render", render},
+        {"frame_and_render", frame_and_render}, {"panel_window", panel_window}, {"frame_copy", frame_copy}};
     for (auto [name, body] : paired)
       benchmark::RegisterBenchmark(name, body)
           ->Repetitions(30)
           ->MinTime(0.02)
           ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("panel_window_whole", panel_window_whole)
+        ->Repetitions(3)
+        ->MinTime(0.1)
+        ->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("png_encode", png_encode)
         ->Repetitions(3)
         ->MinTime(0.1)
@@ -222,6 +269,12 @@ int main(int argc, char** argv) {
     std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
     if (m.count("frame_and_render")) std::printf("frame and render: %.0f ns\n", m["frame_and_render"]);
+    /* the panel view's frame may cost at most three times the gauge's alone */
+    if (m.count("panel_window") && m.count("frame_and_render"))
+      std::printf("panel window: %.0f \xC2\xB5s (%.2fx frame and render)\n", m["panel_window"] / 1000.0,
+                  m["panel_window"] / m["frame_and_render"]);
+    if (m.count("panel_window_whole"))
+      std::printf("panel window, whole gauge changed: %.0f \xC2\xB5s\n", m["panel_window_whole"] / 1000.0);
 
     long_live_session(w.session);
     std::string bench =

@@ -1,0 +1,45 @@
+/*
+** panel: a panel.cfg checked, its windows summed up, one drawn with Morvaltine
+** live in it, and Morvaltine placed by rewriting one line of the file.
+*/
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/cli/commands.h"
+#include "bench/core/gauge_source.h"
+#include "bench/core/x87.h"
+#include "bench/panelcfg/panel_cfg.h"
+#include "bench/render/image.h"
+
+namespace bench {
+
+struct PanelOptions {
+  std::string module;
+  std::string cfg;
+  std::string gauges; /* empty: the Gauges folder three levels up */
+  std::string window; /* empty: the first window holding Morvaltine */
+  std::vector<SetOption> sets;
+  std::vector<ClickOption> clicks; /* in window coordinates */
+  std::string png;
+  bool json = false;
+  std::string place;
+  bool dry_run = false;
+  X87Mode x87;
+  SessionOpener open; /* how the module is opened; empty: in this process */
+};
+
+/* Writes a PNG of a window with the session's current frame in its Morvaltine
+   boxes; empty where the bench cannot render. */
+using PanelPainter = std::function<void(const panelcfg::Window&, const std::optional<Rgba8Image>& background,
+                                        Session&, const std::string& path)>;
+
+/* 0 no error in the panel (or --place wrote the file), 1 errors, 2 the file cannot
+   be read or an option is wrong (BenchError). */
+int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out);
+
+}  // namespace bench

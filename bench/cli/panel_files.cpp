@@ -1,0 +1,193 @@
+/*
+** Panel files on disk: case-blind lookups in the panel's and the simulator's
+** folders, bitmaps read and measured, and the edited panel.cfg written safely.
+*/
+#include "bench/cli/panel_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include "bench/base/error.h"
+#include "bench/base/strings.h"
+#include "bench/load/files.h"
+#include "bench/panelcfg/bitmap.h"
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/* The largest bitmap of kMaxDesignUnits a side at 32 bits, with its headers. */
+constexpr size_t kMaxBitmapBytes = size_t(panelcfg::kMaxDesignUnits) * panelcfg::kMaxDesignUnits * 4 + 4096;
+
+std::span<const uint8_t> as_bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+/* A new file that nothing stands at yet (not even a symlink), written whole. */
+void write_new_file(const std::string& path, const std::string& bytes) {
+#if defined(_WIN32)
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+#else
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+#endif
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+    if (n <= 0) {
+      int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      std::remove(path.c_str());
+      throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    int error = errno;
+    std::remove(path.c_str());
+    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
+  }
+}
+
+}  // namespace
+
+std::string read_panel_cfg(const std::string& path) {
+  return read_input_file(path, kMaxPanelCfgBytes, "panel.cfg");
+}
+
+std::string find_nocase(const std::string& dir, const std::string& name) {
+  fs::path at = dir.empty() ? fs::path(".") : fs::path(dir);
+  std::string part;
+  auto step = [&](const std::string& p) {
+    if (p.empty() || p == ".") return true;
+    if (p == "..") {
+      at /= "..";
+      return true;
+    }
+    std::error_code ec;
+    if (fs::exists(at / p, ec)) {
+      at /= p;
+      return true;
+    }
+    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
+      if (equal_nocase(it->path().filename().string(), p)) {
+        at = it->path();
+        return true;
+      }
+    return false;
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      if (!step(part)) return "";
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!step(part)) return "";
+  return at.lexically_normal().string();
+}
+
+std::string default_gauges_dir(const std::string& panel_cfg) {
+  fs::path sim = (fs::path(panel_cfg).parent_path() / ".." / ".." / "..").lexically_normal();
+  std::string found = find_nocase(sim.string(), "Gauges");
+  return found.empty() ? (sim / "Gauges").lexically_normal().string() : found;
+}
+
+panelcfg::PanelLookups look_up_panel_files(const panelcfg::Panel& panel, const std::string& panel_dir,
+                                           const std::string& gauges_dir) {
+  panelcfg::PanelLookups lookups;
+  for (const std::string& name : panelcfg::bitmaps_wanted(panel)) {
+    panelcfg::BitmapInfo info;
+    info.path = find_nocase(panel_dir, name);
+    if (!info.path.empty()) {
+      try {
+        std::string bytes = read_input_file(info.path, kMaxBitmapBytes, "bitmap");
+        std::string why;
+        if (auto size = panelcfg::bitmap_size(as_bytes(bytes), &why)) {
+          info.width = size->first;
+          info.height = size->second;
+        } else {
+          info.error = why;
+        }
+      } catch (const BenchError& e) {
+        info.error = e.what();
+      }
+    }
+    lookups.bitmaps[name] = info;
+  }
+  for (const std::string& file : panelcfg::gauge_files_wanted(panel)) {
+    panelcfg::GaugeSearch search;
+    for (const std::string& dir : {panel_dir, gauges_dir})
+      for (const char* form : {".gau", ".cab", "/"}) {
+        const bool folder = form[0] == '/';
+        std::string name = folder ? file : file + form;
+        std::string shown = (fs::path(dir.empty() ? "." : dir) / name).lexically_normal().string() +
+                            (folder ? std::string(1, static_cast<char>(fs::path::preferred_separator)) : "");
+        std::string hit = search.found.empty() ? find_nocase(dir, name) : "";
+        std::error_code ec;
+        if (!hit.empty() && (folder ? fs::is_directory(hit, ec) : fs::is_regular_file(hit, ec)))
+          search.found = hit;
+        else if (search.found.empty())
+          search.tried.push_back(shown);
+      }
+    if (!search.found.empty()) search.tried.clear();
+    lookups.gauges[file] = search;
+  }
+  return lookups;
+}
+
+std::optional<Rgba8Image> load_background(const panelcfg::Window& window) {
+  if (window.bitmap_path.empty()) return std::nullopt;
+  try {
+    std::string bytes = read_input_file(window.bitmap_path, kMaxBitmapBytes, "bitmap");
+    return panelcfg::decode_bitmap(as_bytes(bytes), nullptr);
+  } catch (const BenchError&) {
+    return std::nullopt;
+  }
+}
+
+std::string write_edited_panel(const std::string& path, const std::string& original,
+                               const std::string& edited) {
+  auto unchanged = [&] {
+    if (read_panel_cfg(path) != original)
+      throw BenchError(printable(path) + " changed since it was read; nothing written");
+  };
+  unchanged();
+  /* the copy of the original: a name nothing stands at, so no earlier copy is lost */
+  constexpr int kMaxCopies = 1000;
+  std::string copy;
+  for (int n = 0;; ++n) {
+    if (n == kMaxCopies)
+      throw BenchError("cannot keep the original of " + printable(path) + ": " + std::to_string(kMaxCopies) +
+                       " copies stand beside it already; nothing written");
+    copy = path + ".orig" + (n == 0 ? "" : std::to_string(n));
+    try {
+      write_new_file(copy, original);
+      break;
+    } catch (const std::system_error& e) {
+      if (e.code().value() != EEXIST)
+        throw BenchError("cannot keep the original as " + printable(copy) + ": " + e.code().message() +
+                         "; nothing written");
+    }
+  }
+  unchanged();
+  replace_file(path, as_bytes(edited));
+  return copy;
+}
+
+}  // namespace bench

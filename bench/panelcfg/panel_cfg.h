@@ -1,0 +1,138 @@
+/*
+** A panel.cfg read as the simulator reads it: windows with their design size,
+** background and gauge lines, each line keeping its number and its place in the
+** file, and diagnostics at their lines. Pure: the caller reads the files and hands
+** in what the lookups found (PanelLookups), so the page runs the same code.
+*/
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench::panelcfg {
+
+enum class Severity { error, warning, note };
+const char* severity_name(Severity severity);
+
+struct Diagnostic {
+  int line = 0; /* 1-based; 0 for the file as a whole */
+  Severity severity = Severity::note;
+  std::string message;
+};
+
+/* One line of the file: its content [begin, end) without the line ending, and
+   where the next line starts (end plus the CR LF or LF, if any). */
+struct TextLine {
+  size_t begin = 0, end = 0, next = 0;
+};
+
+/* The name of the gauge module the bench runs, as a gauge line names its file. */
+inline constexpr std::string_view kModuleName = "Morvaltine";
+
+struct GaugeLine {
+  int number = 0;  /* the NN of gaugeNN */
+  std::string key; /* as written */
+  int line = 0;
+  std::string file, gauge; /* File!Gauge */
+  int x = 0, y = 0;
+  std::optional<int> w, h; /* as written */
+  std::string parameter;
+  bool morvaltine = false; /* the file is the module the bench runs */
+  /* after resolve(): the box in design units, where its size is known */
+  bool size_known = false;
+  int box_w = 0, box_h = 0;
+  std::string found;              /* where the gauge file was found, else empty */
+  std::vector<std::string> tried; /* every place looked at, when not found */
+};
+
+struct Setting {
+  std::string key, value;
+  int line = 0;
+};
+
+struct Window {
+  int number = 0;
+  std::string title;
+  int title_line = 0; /* in [Window Titles]; 0: no title */
+  int line = 0;       /* of the [WindowNN] header; 0: no section */
+  int last_line = 0;  /* the section's last key or gauge line (the header when none) */
+  std::string file, file_1024;
+  int file_line = 0, file_1024_line = 0;
+  std::vector<int> size_mm; /* as written: none, one or two values */
+  int size_line = 0;
+  std::vector<Setting> settings; /* position, window_pos, visible and the like */
+  std::vector<GaugeLine> gauges; /* in line order */
+  /* after resolve() */
+  std::string background;    /* the bitmap drawn, as the file names it; empty: none */
+  std::string bitmap_path;   /* where it was found */
+  int width = 0, height = 0; /* design size; 0: unknown */
+};
+
+struct Panel {
+  std::vector<Window> windows;   /* by number */
+  std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
+  std::vector<Diagnostic> diagnostics;
+  std::vector<TextLine> lines;
+
+  Window* window(int number);
+  const Window* window(int number) const;
+  bool has_errors() const;
+};
+
+/* What the caller found for the names a parsed panel asks for. */
+struct BitmapInfo {
+  std::string path;  /* where it was found; empty: not found */
+  std::string error; /* why it could not be read, when found but unreadable */
+  int width = 0, height = 0;
+};
+struct GaugeSearch {
+  std::string found;
+  std::vector<std::string> tried;
+};
+struct PanelLookups {
+  std::map<std::string, BitmapInfo> bitmaps; /* by the name a window's file= gives */
+  std::map<std::string, GaugeSearch> gauges; /* by the file a gauge line names */
+  std::vector<std::string> module_gauges;    /* the gauge names the module offers */
+  bool module_known = false;                 /* module_gauges was filled in */
+};
+
+/* The simulator creates windows Window00 to Window63. */
+inline constexpr int kMaxWindow = 63;
+/* Screens of the simulator's time were at most 2048 pixels wide; a design size or
+   a bitmap past twice that is a slip, and a picture of it would take 64 MB. */
+inline constexpr int kMaxDesignUnits = 4096;
+
+/* Reads the text: sections, keys, gauge lines and what is wrong with them as text. */
+Panel parse_panel(std::string_view bytes);
+
+/* The names parse_panel found that the caller looks up: every window's bitmap
+   (file_1024= where given, else file=) and every gauge line's file. */
+std::vector<std::string> bitmaps_wanted(const Panel& panel);
+std::vector<std::string> gauge_files_wanted(const Panel& panel);
+
+/* Design sizes, boxes and the diagnostics that need the lookups (sizes, clipping,
+   overlaps, aspect, gauge files, the module's gauge names). Diagnostics end up in
+   line order. */
+void resolve(Panel& panel, const PanelLookups& lookups);
+
+/* The window that --png draws by default: the first holding Morvaltine, else the
+   first window; null when there is none. */
+const Window* default_window(const Panel& panel);
+
+/* A point of a window on a Morvaltine box, in the gauge's own pixels: the topmost
+   box under (x, y), the gauge pixel whose scaled area holds the point's centre. */
+struct GaugePoint {
+  int line = 0; /* the gauge line hit */
+  int x = 0, y = 0;
+};
+std::optional<GaugePoint> gauge_point(const Window& window, int x, int y);
+
+/* "3", "03", "Window03": a window number, or none. */
+std::optional<int> parse_window_number(std::string_view text);
+
+}  // namespace bench::panelcfg

@@ -1,0 +1,226 @@
+/*
+** What a parsed panel means once its files are known: each window's design size
+** and bitmap, each gauge's box, and what is wrong with them (sizes, clipping,
+** overlaps, Morvaltine's aspect, gauges not installed, names not in the module).
+*/
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "bench/base/strings.h"
+#include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/text.h"
+#include "bench/render/renderer.h"
+
+namespace bench::panelcfg {
+
+namespace {
+
+/* A size that changes Morvaltine's aspect by more than this is a warning. */
+constexpr double kAspectTolerance = 0.02;
+/* Other gauges' own sizes are unknown to the bench: shown as a square marker. */
+constexpr int kUnknownGaugeSize = 48;
+
+std::string name_of(const Window& w, const char* kind) {
+  return std::string(kind) + (w.number < 10 ? "0" : "") + std::to_string(w.number);
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : ", ") + printable_text(s);
+  return out;
+}
+
+int rounded(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnostic>& out) {
+  const std::string name = name_of(w, "Window");
+  BitmapInfo bitmap;
+  const std::string& drawn = w.file_1024.empty() ? w.file : w.file_1024;
+  const int drawn_line = w.file_1024.empty() ? w.file_line : w.file_1024_line;
+  if (!drawn.empty()) {
+    auto it = lookups.bitmaps.find(drawn);
+    if (it != lookups.bitmaps.end()) bitmap = it->second;
+    if (bitmap.path.empty())
+      out.push_back({drawn_line, Severity::error,
+                     "bitmap " + printable_text(drawn) + " not found in the panel's folder"});
+    else if (!bitmap.error.empty())
+      out.push_back({drawn_line, Severity::error,
+                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)});
+    else {
+      w.background = drawn;
+      w.bitmap_path = bitmap.path;
+    }
+  }
+  const bool have_bitmap = !w.background.empty();
+  if (w.size_mm.size() == 2) {
+    w.width = w.size_mm[0];
+    w.height = w.size_mm[1];
+  } else if (w.size_mm.size() == 1 && have_bitmap) {
+    w.width = w.size_mm[0];
+    w.height = std::max(1, rounded(double(w.size_mm[0]) * bitmap.height / bitmap.width));
+  } else if (w.size_mm.size() == 1) {
+    out.push_back({w.size_line, Severity::error,
+                   "size_mm gives a width only, and without a bitmap there is no aspect to keep: " + name +
+                       " has no height"});
+  } else if (have_bitmap) {
+    w.width = bitmap.width;
+    w.height = bitmap.height;
+  } else if (drawn.empty()) {
+    out.push_back(
+        {w.line, Severity::error, "[" + name + "] has neither size_mm= nor a bitmap: it has no size"});
+  }
+  if (w.width > kMaxDesignUnits || w.height > kMaxDesignUnits) {
+    out.push_back({w.size_line ? w.size_line : w.line, Severity::error,
+                   name + " is " + std::to_string(w.width) + " x " + std::to_string(w.height) +
+                       ": the bench draws windows up to " + std::to_string(kMaxDesignUnits) +
+                       " units a side"});
+    w.width = w.height = 0;
+  }
+}
+
+/* gauge files already reported missing: their first line */
+using Reported = std::map<std::string, int>;
+
+void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, Reported& reported,
+                   std::vector<Diagnostic>& out) {
+  const std::string key = printable_text(g.key);
+  if (g.morvaltine) {
+    g.size_known = true;
+    g.box_w = g.w.value_or(kPanelWidth);
+    g.box_h = g.h   ? *g.h
+              : g.w ? std::max(1, rounded(double(*g.w) * kPanelHeight / kPanelWidth))
+                    : kPanelHeight;
+    if (g.w && g.h) {
+      double change = (double(*g.w) * kPanelHeight) / (double(*g.h) * kPanelWidth) - 1.0;
+      if (std::fabs(change) > kAspectTolerance) {
+        char pct[32];
+        std::snprintf(pct, sizeof pct, "%.1f", std::fabs(change) * 100.0);
+        out.push_back({g.line, Severity::warning,
+                       key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
+                           " makes Morvaltine " + pct + " % " + (change > 0 ? "wider" : "narrower") +
+                           " than its own " + std::to_string(kPanelWidth) + " x " +
+                           std::to_string(kPanelHeight)});
+      }
+    }
+    if (lookups.module_known) {
+      bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
+                                 [&](const std::string& n) { return equal_nocase(n, g.gauge); });
+      if (!offered)
+        out.push_back({g.line, Severity::error,
+                       key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
+                           join(lookups.module_gauges)});
+    }
+  } else if (g.w && g.h) {
+    g.size_known = true;
+    g.box_w = *g.w;
+    g.box_h = *g.h;
+  } else {
+    g.box_w = g.w.value_or(kUnknownGaugeSize);
+    g.box_h = g.box_w;
+  }
+  if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
+    g.found = it->second.found;
+    g.tried = it->second.tried;
+    auto [first, is_first] = reported.emplace(g.file, g.line);
+    if (g.found.empty() && !is_first)
+      out.push_back({g.line, g.morvaltine ? Severity::note : Severity::warning,
+                     key + ": " + printable_text(g.file) + " is not installed either (see line " +
+                         std::to_string(first->second) + ")"});
+    else if (g.found.empty() && g.morvaltine)
+      out.push_back({g.line, Severity::note,
+                     key + ": " + printable_text(g.file) + " is not installed where the simulator looks (" +
+                         join(g.tried) + "); the bench runs the module it was given"});
+    else if (g.found.empty())
+      out.push_back({g.line, Severity::warning,
+                     key + ": gauge file " + printable_text(g.file) + " not found; tried " + join(g.tried)});
+  }
+  if (g.size_known && w.width > 0 && w.height > 0) {
+    const int64_t x1 = int64_t{g.x} + g.box_w, y1 = int64_t{g.y} + g.box_h;
+    const std::string window =
+        name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
+    if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
+      out.push_back(
+          {g.line, Severity::warning, key + " lies wholly outside " + window + ": it is never seen"});
+    else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
+      out.push_back(
+          {g.line, Severity::warning, key + " reaches outside " + window + ": the part outside is clipped"});
+  }
+}
+
+void overlaps(const Window& w, std::vector<Diagnostic>& out) {
+  for (size_t i = 0; i < w.gauges.size(); ++i)
+    for (size_t j = 0; j < i; ++j) {
+      const GaugeLine &a = w.gauges[i], &b = w.gauges[j];
+      if (!a.size_known || !b.size_known) continue;
+      bool apart = int64_t{a.x} + a.box_w <= b.x || int64_t{b.x} + b.box_w <= a.x ||
+                   int64_t{a.y} + a.box_h <= b.y || int64_t{b.y} + b.box_h <= a.y;
+      if (!apart)
+        out.push_back({a.line, Severity::note,
+                       printable_text(a.key) + " overlaps " + printable_text(b.key) + " (line " +
+                           std::to_string(b.line) + "); it is drawn over it"});
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> bitmaps_wanted(const Panel& panel) {
+  std::vector<std::string> names;
+  for (const Window& w : panel.windows) {
+    const std::string& drawn = w.file_1024.empty() ? w.file : w.file_1024;
+    if (!drawn.empty() && std::find(names.begin(), names.end(), drawn) == names.end()) names.push_back(drawn);
+  }
+  return names;
+}
+
+std::vector<std::string> gauge_files_wanted(const Panel& panel) {
+  std::vector<std::string> names;
+  for (const auto* list : {&panel.windows, &panel.vcockpits})
+    for (const Window& w : *list)
+      for (const GaugeLine& g : w.gauges)
+        if (std::find(names.begin(), names.end(), g.file) == names.end()) names.push_back(g.file);
+  return names;
+}
+
+void resolve(Panel& panel, const PanelLookups& lookups) {
+  std::vector<Diagnostic>& out = panel.diagnostics;
+  Reported reported;
+  for (Window& w : panel.windows) {
+    if (w.line == 0) continue;
+    resolve_window(w, lookups, out);
+    for (GaugeLine& g : w.gauges) resolve_gauge(g, w, lookups, reported, out);
+    overlaps(w, out);
+  }
+  for (Window& v : panel.vcockpits) {
+    Window none;
+    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, reported, out);
+    out.push_back({v.line, Severity::note,
+                   "[" + name_of(v, "VCockpit") + "]: " + std::to_string(v.gauges.size()) +
+                       " gauge(s) on a virtual-cockpit texture, which the bench does not draw"});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+}
+
+std::optional<GaugePoint> gauge_point(const Window& window, int x, int y) {
+  if (x < 0 || y < 0 || x >= window.width || y >= window.height) return std::nullopt;
+  for (auto it = window.gauges.rbegin(); it != window.gauges.rend(); ++it) {
+    const GaugeLine& g = *it;
+    const int64_t dx = int64_t{x} - g.x, dy = int64_t{y} - g.y;
+    if (!g.morvaltine || dx < 0 || dy < 0 || dx >= g.box_w || dy >= g.box_h) continue;
+    return GaugePoint{g.line, static_cast<int>((2 * dx + 1) * kPanelWidth / (2 * int64_t{g.box_w})),
+                      static_cast<int>((2 * dy + 1) * kPanelHeight / (2 * int64_t{g.box_h}))};
+  }
+  return std::nullopt;
+}
+
+const Window* default_window(const Panel& panel) {
+  for (const Window& w : panel.windows)
+    for (const GaugeLine& g : w.gauges)
+      if (g.morvaltine && w.line != 0) return &w;
+  for (const Window& w : panel.windows)
+    if (w.line != 0) return &w;
+  return nullptr;
+}
+
+}  // namespace bench::panelcfg

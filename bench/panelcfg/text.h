@@ -1,0 +1,39 @@
+/*
+** Small text helpers of the panel.cfg reader. The file is bytes in the Windows code
+** page: nothing here decodes them, and case is folded for ASCII letters only.
+*/
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/base/error.h"
+#include "bench/panelcfg/panel_cfg.h"
+
+namespace bench::panelcfg {
+
+/* spaces and tabs off both ends */
+std::string_view trim(std::string_view text);
+std::string lower_case(std::string_view text);
+/* a value up to its trailing // comment */
+std::string_view strip_comment(std::string_view value);
+/* fields between commas, each trimmed; "" gives none */
+std::vector<std::string_view> split_commas(std::string_view text);
+/* a whole decimal number with an optional sign, nothing else */
+std::optional<int> parse_int(std::string_view text);
+/* edits (insert, delete, replace, swap of neighbours) from a to b */
+int edit_distance(std::string_view a, std::string_view b);
+std::vector<TextLine> split_lines(std::string_view bytes);
+inline std::string printable_text(std::string_view text) { return bench::printable(text); }
+
+}  // namespace bench::panelcfg
+
+namespace bench::panelcfg {
+
+/* The file's Windows-1252 bytes as UTF-8, for JSON and the page; the five bytes
+   that code page leaves undefined become U+FFFD. */
+std::string cp1252_to_utf8(std::string_view text);
+
+}  // namespace bench::panelcfg

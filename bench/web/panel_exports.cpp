@@ -1,0 +1,242 @@
+/*
+** The page's panel view in the WebAssembly build: a panel.cfg and its bitmaps as
+** the page read them from the user's files, parsed, resolved and composed by the
+** same code as `panel --png`, and edited by the same code as `--place`. The page
+** hands in the gauge's picture; nothing here runs the gauge, so the view works
+** beside whichever session draws it.
+**
+** Strings returned stay valid until the next call that returns one.
+*/
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "bench/core/frame_json.h"
+#include "bench/panelcfg/bitmap.h"
+#include "bench/panelcfg/compose.h"
+#include "bench/panelcfg/edit.h"
+#include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/text.h"
+#include "bench/render/renderer.h"
+
+namespace {
+
+using namespace bench::panelcfg;
+
+/* The files of one panel folder, by name without case (the page flattens folders). */
+struct PanelFiles {
+  std::map<std::string, std::string> bytes; /* lower-case base name → contents */
+  std::string cfg;                          /* the panel.cfg text as it stands (after edits) */
+  std::string cfg_name;
+  Panel panel;
+  int shown = -1;
+  std::unique_ptr<WindowView> view;
+};
+
+std::unique_ptr<PanelFiles> files;
+std::string returned;
+
+const char* give(std::string text) {
+  returned = std::move(text);
+  return returned.c_str();
+}
+
+std::string base_name(std::string_view path) {
+  size_t cut = path.find_last_of("/\\");
+  return lower_case(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+const std::string* file(const std::string& name) {
+  auto it = files->bytes.find(base_name(name));
+  return it == files->bytes.end() ? nullptr : &it->second;
+}
+
+std::span<const uint8_t> as_bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+/* What the page was given stands for the panel folder; there is no Gauges folder. */
+void open_text() {
+  PanelFiles& f = *files;
+  f.panel = parse_panel(f.cfg);
+  PanelLookups lookups;
+  for (const std::string& name : bitmaps_wanted(f.panel)) {
+    BitmapInfo info;
+    if (const std::string* b = file(name)) {
+      info.path = name;
+      std::string why;
+      if (auto size = bitmap_size(as_bytes(*b), &why)) {
+        info.width = size->first;
+        info.height = size->second;
+      } else {
+        info.error = why;
+      }
+    }
+    lookups.bitmaps[name] = info;
+  }
+  /* the page sees no Gauges folder: of gauge files it can tell only those it was given */
+  for (const std::string& name : gauge_files_wanted(f.panel))
+    for (const char* form : {".gau", ".cab"})
+      if (lookups.gauges.count(name) == 0 && file(name + form) != nullptr)
+        lookups.gauges[name] = {name + form, {}};
+  lookups.module_gauges = {std::string(kModuleName)};
+  lookups.module_known = true;
+  resolve(f.panel, lookups);
+}
+
+nlohmann::ordered_json panel_json() {
+  const Panel& p = files->panel;
+  auto u = [](const std::string& s) { return cp1252_to_utf8(s); };
+  nlohmann::ordered_json j;
+  j["file"] = u(files->cfg_name);
+  j["windows"] = nlohmann::ordered_json::array();
+  for (const Window& w : p.windows) {
+    if (w.line == 0) continue;
+    nlohmann::ordered_json win = {{"number", w.number}, {"title", u(w.title)}, {"line", w.line}};
+    win["size"] =
+        w.width > 0 ? nlohmann::ordered_json::array({w.width, w.height}) : nlohmann::ordered_json(nullptr);
+    win["background"] =
+        w.background.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(w.background));
+    win["gauges"] = nlohmann::ordered_json::array();
+    for (const GaugeLine& g : w.gauges) {
+      nlohmann::ordered_json gauge = {{"number", g.number},
+                                      {"line", g.line},
+                                      {"key", u(g.key)},
+                                      {"file", u(g.file)},
+                                      {"gauge", u(g.gauge)},
+                                      {"x", g.x},
+                                      {"y", g.y},
+                                      {"w", g.box_w},
+                                      {"h", g.box_h},
+                                      {"size_known", g.size_known},
+                                      {"runs", g.morvaltine}};
+      gauge["found"] = g.found.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(g.found));
+      win["gauges"].push_back(gauge);
+    }
+    j["windows"].push_back(win);
+  }
+  const Window* first = default_window(p);
+  j["default_window"] = first ? nlohmann::ordered_json(first->number) : nlohmann::ordered_json(nullptr);
+  j["diagnostics"] = nlohmann::ordered_json::array();
+  for (const Diagnostic& d : p.diagnostics)
+    j["diagnostics"].push_back(
+        {{"line", d.line}, {"severity", severity_name(d.severity)}, {"message", u(d.message)}});
+  return j;
+}
+
+std::string error_json(const std::string& why) { return bench::dump({{"error", cp1252_to_utf8(why)}}); }
+
+}  // namespace
+
+extern "C" {
+
+/* A new panel: the files handed in next are its folder. */
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFiles>(); }
+
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
+  if (!files || name == nullptr || size < 0) return;
+  files->bytes[base_name(name)] = std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+/* Reads the named panel.cfg among the files: the panel's JSON, or {"error": ...}. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
+  try {
+    if (!files) return give(error_json("no files"));
+    const std::string* text = file(cfg_name ? cfg_name : "");
+    if (text == nullptr) return give(error_json("no panel.cfg among the files"));
+    if (text->size() > (size_t(1) << 20)) return give(error_json("panel.cfg is larger than 1 MiB"));
+    files->cfg = *text;
+    files->cfg_name = cfg_name;
+    files->shown = -1;
+    files->view.reset();
+    open_text();
+    return give(bench::dump(panel_json()));
+  } catch (const std::exception& e) {
+    return give(error_json(e.what()));
+  }
+}
+
+/* Chooses the window drawn: "" or why it cannot be drawn. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
+  try {
+    if (!files) return give("no panel");
+    const Window* w = files->panel.window(number);
+    files->view.reset();
+    files->shown = -1;
+    if (w == nullptr || w->line == 0) return give("no such window");
+    if (w->width <= 0)
+      return give("Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + " has no size");
+    std::optional<bench::Rgba8Image> background;
+    if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
+      background = decode_bitmap(as_bytes(*b), nullptr);
+    files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr);
+    files->shown = number;
+    return give("");
+  } catch (const std::exception& e) {
+    files->view.reset();
+    return give(e.what());
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_width() { return files && files->view ? files->view->width() : 0; }
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_height() { return files && files->view ? files->view->height() : 0; }
+
+/* The window drawn with `gauge` (418 x 366 RGBA) in its Morvaltine boxes. */
+EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panelcfg_draw(const uint8_t* gauge) {
+  if (!files || !files->view || gauge == nullptr) return nullptr;
+  try {
+    bench::Rgba8Image picture{
+        bench::kPanelWidth, bench::kPanelHeight,
+        std::vector<uint8_t>(gauge, gauge + size_t(bench::kPanelWidth) * bench::kPanelHeight * 4)};
+    return files->view->draw(picture).rgba.data();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+/* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "". */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
+  if (!files || files->shown < 0) return give("");
+  const Window* w = files->panel.window(files->shown);
+  auto p = w ? gauge_point(*w, x, y) : std::nullopt;
+  return give(p ? std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->line) : "");
+}
+
+/* --place on the text as it stands: {"line", "content", "added"} or {"error"}; the
+   panel is read again from the new text, and the shown window drawn anew. w or h
+   of 0: not given. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int w, int h) {
+  try {
+    if (!files) return give(error_json("no panel"));
+    Placement p{window, x, y, std::nullopt, std::nullopt};
+    if (w > 0) p.w = w;
+    if (w > 0 && h > 0) p.h = h;
+    Edit edit = place_morvaltine(files->cfg, files->panel, p);
+    if (!edit.error.empty()) return give(error_json(edit.error));
+    files->cfg = std::move(edit.text);
+    const int shown = files->shown;
+    open_text();
+    if (shown >= 0) mv_panelcfg_show(shown);
+    return give(
+        bench::dump({{"line", edit.line}, {"content", cp1252_to_utf8(edit.content)}, {"added", edit.added}}));
+  } catch (const std::exception& e) {
+    return give(error_json(e.what()));
+  }
+}
+
+/* The panel as JSON again (after an edit). */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
+  return give(files ? bench::dump(panel_json()) : error_json("no panel"));
+}
+
+/* The panel.cfg bytes as they stand, for the download: their address and length. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_text() { return files ? files->cfg.data() : ""; }
+EMSCRIPTEN_KEEPALIVE int mv_panelcfg_text_size() { return files ? static_cast<int>(files->cfg.size()) : 0; }
+
+}  // extern "C"

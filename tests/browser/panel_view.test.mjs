@@ -1,0 +1,171 @@
+// The panel view on the static page from file://: the demo panel's files chosen,
+// its diagnostics listed with their lines, the window drawn pixel for pixel as
+// `panel --png` draws it, a click through the scaling reaching the gauge, the gauge
+// dragged and resized in edit mode, and the edited panel.cfg downloaded with every
+// other byte as it was. Screenshots at desktop and phone size go to output/.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { assertSamePicture, bench, decodePng, launch, output, root, staticUrl, waitFor } from "./support.mjs";
+
+const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
+const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
+const keyEvents = (s, id) => s.log.filter((e) => e.text.startsWith("key event " + id)).length;
+
+function benchPanel(args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-panel-"));
+  try {
+    const file = path.join(dir, "window.png");
+    try {
+      execFileSync(bench, ["panel", path.join(demo, "panel.cfg"), ...args, "--png", file], { stdio: "ignore" });
+    } catch (e) {
+      if (e.status !== 1) throw e; /* the demo panel has errors by design */
+    }
+    return decodePng(fs.readFileSync(file));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function drawn(page) {
+  const r = await page.evaluate(() => {
+    const v = window.morvaltinePanel, c = document.getElementById("panel-view");
+    let s = "";
+    for (let i = 0; i < v.picture.length; i += 0x8000) s += String.fromCharCode.apply(null, v.picture.subarray(i, i + 0x8000));
+    return { w: c.width, h: c.height, data: btoa(s) };
+  });
+  return { width: r.w, height: r.h, rgba: Buffer.from(r.data, "base64") };
+}
+
+/* The viewport position of window point (x, y)'s centre. */
+async function onWindow(page, x, y) {
+  await page.locator("#panel-view").scrollIntoViewIfNeeded();
+  const box = await page.locator("#panel-view").boundingBox();
+  const w = await page.evaluate(() => document.getElementById("panel-view").width);
+  const h = await page.evaluate(() => document.getElementById("panel-view").height);
+  return { x: box.x + (x + 0.5) * box.width / w, y: box.y + (y + 0.5) * box.height / h };
+}
+
+async function loadDemo(page) {
+  await page.waitForFunction(() => window.morvaltine.ready);
+  await page.locator("#panel-files").setInputFiles(files);
+  await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
+}
+
+describe("the panel view on the static page", () => {
+  let browser, context, page;
+
+  before(async () => {
+    fs.mkdirSync(output, { recursive: true });
+    browser = await launch();
+    context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    page = await context.newPage();
+    page.on("pageerror", (e) => console.error("page error:", e));
+    await page.goto(staticUrl);
+  });
+  after(async () => browser?.close());
+
+  it("shows nothing new until a panel is loaded", async () => {
+    await page.waitForFunction(() => window.morvaltine.ready);
+    assert.equal(await page.locator("#panel-view-tools").isHidden(), true);
+    assert.equal(await page.locator("#panel-view").isHidden(), true);
+    assert.equal(await page.locator("#panel-diagnostics li").count(), 0);
+  });
+
+  it("lists the diagnostics with their lines and draws the window as panel --png does", async () => {
+    await loadDemo(page);
+    const items = await page.locator("#panel-diagnostics li").allInnerTexts();
+    /* the command's 17 less its two notes on the Gauges folder, which the page does not see */
+    assert.equal(items.length, 15, items.join("\n"));
+    assert.match(items[0], /^5: error: Window03 comes after a gap/);
+    assert.ok(items.includes("15: error: guage01 is not a key the simulator reads, so this gauge is never loaded: gauge01"), items.join("\n"));
+    const options = await page.locator("#panel-window option").allInnerTexts();
+    assert.deepEqual(options, ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
+    assertSamePicture(await drawn(page), benchPanel([]), "Window00");
+    await page.screenshot({ path: path.join(output, "panel-view-desktop.png"), fullPage: true });
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    assertSamePicture(await drawn(page), benchPanel(["--window", "1"]), "Window01");
+    await page.locator("#panel-window").selectOption("3");
+    await page.waitForFunction(() => /Window03 has no size/.test(document.getElementById("panel-status").textContent));
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+  });
+
+  it("choosing a diagnostic shows its gauge", async () => {
+    await page.locator("#panel-diagnostics button", { hasText: "26: error: gauge00: the module has no gauge Radio" }).click();
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    assert.equal(await page.locator("#panel-highlight").isVisible(), true);
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+  });
+
+  it("a click on the window reaches the gauge through the scaling", async () => {
+    const before = await page.evaluate(() => window.morvaltine.state);
+    /* Window00 holds the gauge at 200, 150 in 418 x 300: window (212, 160) is the gauge's (12, 13), COM1 up */
+    const p = await onWindow(page, 212, 160);
+    await page.mouse.move(p.x, p.y);
+    assert.equal(await page.locator("#panel-view").evaluate((c) => c.style.cursor), "n-resize");
+    const drawings = await page.evaluate(() => window.morvaltinePanel.drawn);
+    await page.mouse.down();
+    await page.mouse.up();
+    await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up");
+    /* the new standby frequency is drawn into the window */
+    await page.waitForFunction((n) => window.morvaltinePanel.drawn > n, drawings);
+  });
+
+  it("edit mode drags and resizes the gauge, and the download is the edited file", async () => {
+    await page.locator("#panel-edit").check();
+    const from = await onWindow(page, 300, 250), to = await onWindow(page, 280, 240);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForFunction(() => /gauge03=Morvaltine!Morvaltine, 180, 140, 418, 300/.test(document.getElementById("panel-line").textContent));
+    /* the corner: 418 wide becomes 318, the aspect kept at 318 x 278 */
+    const corner = await onWindow(page, 180 + 418 - 3, 140 + 300 - 3), smaller = await onWindow(page, 180 + 318 - 3, 140 + 200);
+    await page.mouse.move(corner.x, corner.y);
+    await page.mouse.down();
+    await page.mouse.move(smaller.x, smaller.y, { steps: 4 });
+    await page.mouse.up();
+    await page.waitForFunction(() => /gauge03=Morvaltine!Morvaltine, 180, 140, 318, 278 \/\/ the radios/.test(document.getElementById("panel-line").textContent));
+    const shot = await page.locator("#panel-view-section").screenshot({ path: path.join(output, "panel-view-edit.png") });
+    assert.ok(shot.length > 0);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#panel-download").click()]);
+    assert.equal(download.suggestedFilename(), "panel.cfg");
+    const got = fs.readFileSync(await download.path()), original = fs.readFileSync(files[0]);
+    const was = Buffer.from("gauge03=Morvaltine!Morvaltine, 200, 150, 418, 300 // the radios"),
+          now = Buffer.from("gauge03=Morvaltine!Morvaltine, 180, 140, 318, 278 // the radios");
+    const at = original.indexOf(was);
+    assert.ok(at > 0);
+    assert.ok(got.equals(Buffer.concat([original.subarray(0, at), now, original.subarray(at + was.length)])),
+              "every other byte as it was");
+    await page.locator("#panel-edit").uncheck();
+  });
+});
+
+describe("the panel view on a phone", () => {
+  let browser, page;
+  before(async () => {
+    browser = await launch();
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    page = await context.newPage();
+    await page.goto(staticUrl);
+  });
+  after(async () => browser?.close());
+
+  it("fits the window to the screen and a tap reaches the gauge", async () => {
+    await loadDemo(page);
+    const box = await page.locator("#panel-view").boundingBox();
+    assert.ok(box.width <= 390 && box.width > 300, `canvas ${box.width} wide`);
+    await page.locator("#panel-view").scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(output, "panel-view-phone.png"), fullPage: false });
+    const before = await page.evaluate(() => window.morvaltine.state);
+    const p = await onWindow(page, 212, 160);
+    await page.touchscreen.tap(p.x, p.y);
+    await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up by a tap");
+  });
+});

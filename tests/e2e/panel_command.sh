@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The panel command as a panel builder runs it: the demo panel's diagnostics and
+# exit status, --json, --png, --click through the placement, --place with its
+# copy of the original and --dry-run, and files or options it refuses. Native
+# bench; the Windows bench under Wine gives the same JSON.
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+export WINEDEBUG=-all
+bench=build/native/bin/morvaltine-bench
+wbench=build/win32/bin/morvaltine-bench.exe
+demo=tests/panelcfg/fixture/SIM/Aircraft/Demo/panel
+
+source tests/e2e/lib/tally.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r tests/panelcfg/fixture/SIM "$work/SIM"
+cfg="$work/SIM/Aircraft/Demo/panel/panel.cfg"
+printf '[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=1024,768\r\n// radios\r\ngauge00=Morvaltine!Morvaltine, 300, 200, 627, 549\r\n' >"$work/clean.cfg"
+mkdir "$work/dir.cfg"
+
+expect_status() { # NAME WANT ARGS...
+  local name=$1 want=$2
+  shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  if [ "$got" -eq "$want" ]; then pass "$name"; else fail "$name" "status $got, wanted $want: $(head -3 "$work/err")"; fi
+}
+
+expect_status "the demo panel has errors: status 1" 1 "$bench" panel "$demo/panel.cfg"
+if head -1 "$work/out" | grep -qx "$demo/panel.cfg:5: error: Window03 comes after a gap: .*"; then
+  pass "diagnostics read FILE:LINE: severity: text"
+else fail "diagnostics read FILE:LINE: severity: text" "$(head -1 "$work/out")"; fi
+grep -q '^6 error(s), 6 warning(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
+
+expect_status "a clean panel: status 0" 0 "$bench" panel "$work/clean.cfg"
+expect_status "--json of the clean panel" 0 "$bench" panel "$work/clean.cfg" --json --click 324,223
+if python3 - "$work/out" <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+w = j["windows"][0]
+g = w["gauges"][0]
+assert w["number"] == 0 and w["title"] == "Main" and w["size"] == [1024, 768] and w["line"] == 4, w
+assert (g["number"], g["line"], g["x"], g["y"], g["w"], g["h"], g["runs"]) == (0, 7, 300, 200, 627, 549, True), g
+assert g["found"] is None and len(g["tried"]) == 6, g
+f = g["frame"]
+assert f["gauge"] == "Morvaltine" and len(f["elements"]) == 24, f.keys()
+# (324, 223) is (24, 23) of the box at 1.5 times: the gauge's (16, 15), COM1 up
+assert f["clicks"][0]["x"] == 16 and f["clicks"][0]["y"] == 15 and f["clicks"][0]["name"] == "com1_whole_inc", f["clicks"]
+assert f["key_events"][-1] == {"id": 65637, "param": 0}, f["key_events"]
+assert j["clicks"][0]["line"] == 7, j
+assert [(d["line"], d["severity"]) for d in j["diagnostics"]] == [(7, "note")], j["diagnostics"]
+PY
+then pass "--json: windows, gauges, the frame after the click"; else fail "--json: windows, gauges, the frame after the click"; fi
+
+expect_status "--json of the demo panel" 1 "$bench" panel "$demo/panel.cfg" --json
+if python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); d=j["diagnostics"]; assert d[0]["line"]==5 and d[0]["severity"]=="error"; assert j["windows"][1]["title"]=="Radio stack (r\u00e9glage)"' "$work/out"; then
+  pass "--json: diagnostics, the code page as UTF-8"; else fail "--json: diagnostics, the code page as UTF-8"; fi
+
+expect_status "--png of window 1" 1 "$bench" panel "$demo/panel.cfg" --window 01 --png "$work/w1.png"
+[ "$(head -c 8 "$work/w1.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] && pass "--png writes a PNG" || fail "--png writes a PNG"
+expect_status "--png of a window without a size" 1 "$bench" panel "$demo/panel.cfg" --window 3 --png "$work/w3.png"
+[ ! -e "$work/w3.png" ] && grep -q "Window03 has no size; no picture written" "$work/out" && pass "no picture of a window without a size" || fail "no picture of a window without a size"
+
+cp "$cfg" "$work/before.cfg"
+expect_status "--place --dry-run" 0 "$bench" panel "$cfg" --place 1,0,0,418 --dry-run
+if grep -qx -- '-gauge00=Morvaltine!Radio, 0, 0' "$work/out" && grep -qx -- '+gauge00=Morvaltine!Radio, 0, 0, 418, 366' "$work/out" &&
+   cmp -s "$cfg" "$work/before.cfg" && [ ! -e "$cfg.orig" ]; then
+  pass "--dry-run prints the diff and writes nothing"; else fail "--dry-run prints the diff and writes nothing" "$(cat "$work/out")"; fi
+expect_status "--place into a window with errors elsewhere: status 0" 0 "$bench" panel "$cfg" --place 1,0,0,418
+if cmp -s "$cfg.orig" "$work/before.cfg" && [ "$(cmp -l "$cfg" "$work/before.cfg" 2>/dev/null | wc -l)" -gt 0 ] &&
+   [ "$(wc -c <"$cfg")" -eq $(($(wc -c <"$work/before.cfg") + 10)) ] && grep -q "the original is kept as $cfg.orig" "$work/out"; then
+  pass "--place keeps the original beside it"; else fail "--place keeps the original beside it" "$(cat "$work/out")"; fi
+expect_status "--place again" 0 "$bench" panel "$cfg" --place 0,10,10
+[ -e "$cfg.orig1" ] && cmp -s "$cfg.orig" "$work/before.cfg" && pass "a second copy never overwrites the first" || fail "a second copy never overwrites the first"
+cp "$cfg" "$work/placed.cfg"
+expect_status "--place into a window without a title: status 1" 1 "$bench" panel "$cfg" --place 2,0,0
+cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written for a window without a title" || fail "nothing written for a window without a title"
+
+# ARGS (eval'd) | status | stderr starts with "morvaltine-bench: "
+while IFS='|' read -r args want says; do
+  [ -z "$args" ] && continue
+  eval "set -- $args"
+  "$bench" "$@" >"$work/out" 2>"$work/err"
+  got=$?
+  if [ "$got" -eq "$want" ] && head -1 "$work/err" | grep -qF -- "$says"; then pass "panel $args"
+  else fail "panel $args" "status $got: $(head -2 "$work/err")"; fi
+done <<ROWS
+panel "$work/missing.cfg"|2|cannot read panel.cfg $work/missing.cfg: no such file
+panel "$work/dir.cfg"|2|cannot read panel.cfg $work/dir.cfg: a directory
+panel /dev/null/x|2|cannot read panel.cfg /dev/null/x
+panel "$work/clean.cfg" --window 64|2|--window: '64' is not a window number
+panel "$work/clean.cfg" --window 5|2|has no [Window05] section
+panel "$work/clean.cfg" --place 0,1|2|--place takes N,X,Y[,W[,H]]
+panel "$work/clean.cfg" --place 0,1,2,0|2|--place: W and H are whole numbers
+panel "$work/clean.cfg" --dry-run|2|--dry-run goes with --place
+panel "$work/clean.cfg" --click 1,2,x|2|--click '1,2,x': unexpected 'x'
+panel ''|2|PANEL_CFG: must not be empty
+ROWS
+
+head -c 2000000 /dev/zero | tr '\0' ';' >"$work/big.cfg"
+expect_status "a panel.cfg past 1 MiB: status 2" 2 "$bench" panel "$work/big.cfg"
+head -c 3000 /dev/urandom >"$work/binary.cfg"; printf '\0' >>"$work/binary.cfg"
+expect_status "a binary file: status 1" 1 "$bench" panel "$work/binary.cfg"
+grep -q "error: a NUL byte: this is not a panel.cfg text file" "$work/out" && pass "a binary file is named as such" || fail "a binary file is named as such" "$(head -2 "$work/out")"
+
+if [ -x "$wbench" ] && command -v wine >/dev/null; then
+  "$bench" panel "$work/clean.cfg" --json --click 324,223 >"$work/native.json"
+  wine "$wbench" panel "$work/clean.cfg" --json --click 324,223 >"$work/win32.json" 2>"$work/err"
+  # (the places tried are the same, written with each system's separator)
+  if python3 -c 'import json,sys; a,b=(json.load(open(f)) for f in sys.argv[1:]); [g.pop("tried") for j in (a,b) for w in j["windows"] for g in w["gauges"]]; [d.pop("message") for j in (a,b) for d in j["diagnostics"]]; assert a==b' "$work/native.json" "$work/win32.json"; then
+    pass "the Windows bench gives the same JSON"; else fail "the Windows bench gives the same JSON" "$(head -3 "$work/err")"; fi
+fi
+finish
