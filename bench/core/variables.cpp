@@ -109,9 +109,8 @@ std::optional<double> parse_decimal(std::string_view s, bool& out_of_range) {
 template <typename Fail>
 std::optional<double> parse_megahertz(uint32_t id, std::string_view s, Fail fail) {
   auto refuse = [&] {
-    return fail(
-        "variable " + std::to_string(id) +
-        " is a frequency: give MHz from 100.00 to 199.99 (121.50 or 121,50) or the raw value (0x2150)");
+    return fail("variable " + std::to_string(id) +
+                " is a frequency: give MHz from 100.00 to 199.99 or the raw value");
   };
   size_t point = s.find_first_of(".,");
   if (point == std::string_view::npos) return refuse();
