@@ -125,6 +125,10 @@ void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
   auto fail = [&](int error) {
     throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
   };
+  /* what stands there is replaced only if it is a file: renaming over a device, a
+     FIFO or a folder (as /dev/stdout names) would put a file in its place */
+  if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)
+    throw BenchError("cannot write " + printable(path) + ": " + why);
   std::string temp;
   int fd = -1;
   /* O_EXCL: a name someone else put there (a symlink too) is skipped, not opened */

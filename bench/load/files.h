@@ -28,8 +28,9 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
 /* Writes `bytes` to a new file beside `path` (an exclusive create under a name of this
    process's own, which never follows a symlink) and renames it over `path`, so that a
    symlink or a hard link already standing at `path` is replaced, never written
-   through, and a failed write leaves no half file. Throws BenchError (exit status 2)
-   "cannot write PATH: reason". */
+   through, and a failed write leaves no half file. A name that stands for something
+   else than a file (a folder, a device, a FIFO, also behind a symlink) is refused, not
+   replaced. Throws BenchError (exit status 2) "cannot write PATH: reason". */
 void replace_file(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace bench

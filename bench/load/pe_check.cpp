@@ -79,7 +79,8 @@ std::string PeCheck::run() {
   const uint16_t machine = u16(nt + 4), nsections = u16(nt + 6), optional_size = u16(nt + 20),
                  characteristics = u16(nt + 22);
   if (machine != kMachineI386) return "a PE file for another processor than 32-bit x86";
-  if ((characteristics & (kDll | kExecutable)) != (kDll | kExecutable)) return "a PE file but not a library";
+  if ((characteristics & (kDll | kExecutable)) != (kDll | kExecutable))
+    return "a PE file but not a library (a program), so it is not a gauge module";
   const uint64_t opt = nt + 24;
   if (optional_size < 96 || !within(opt, optional_size) || u16(opt) != kPe32)
     return "its optional header is cut short or not that of a 32-bit library";

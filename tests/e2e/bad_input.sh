@@ -67,6 +67,8 @@ run $work/g/zero.scn|2|$work/g/zero.scn:2: cannot read golden picture /dev/zero:
 run $work/g/long.scn|1|$work/g/long.scn:4: expectation failed
 run --update $work/g/long.scn|2|$work/g/long.scn:4: cannot write $long: File name too long
 bitmaps $module|2|cannot create $module: Not a directory
+render --png /dev/null|2|cannot write /dev/null: not a regular file (a device)
+frame --png $work/dir|2|cannot write $work/dir: a directory, not a file
 ROWS
 )
 while IFS='|' read -r args status says; do
@@ -81,6 +83,7 @@ while IFS='|' read -r args status says; do
 done <<<"$rows"
 
 [ ! -e "$work/a" ] || fail "a NUL in a png line wrote $work/a"
+[ -c /dev/null ] && [ -d "$work/dir" ] || fail "a picture written over /dev/null or a folder replaced it"
 
 # bitmaps DIR replaces what stands at its names, never writes through a symlink.
 mkdir "$work/bm"

@@ -48,6 +48,9 @@ def export_slot(wanted):
             return functions + 4 * u16(base, ordinals + 2 * i)
     raise SystemExit('no export %s' % wanted)
 far = 0x7FFF0000
+# an address inside the image that no section holds: past one's size, before the next
+gap = next((va + vsize + 0x40) & ~3 for (_, vsize, va, _, _), (_, _, next_va, _, _) in zip(sections, sections[1:])
+           if va + vsize + 0x80 <= next_va)
 cases = [
     ('lfanew', 0x3C, far, 'not a Windows library (no PE header)'),
     ('machine', nt + 4, 0x8664, 'a PE file for another processor than 32-bit x86'),
@@ -60,6 +63,7 @@ cases = [
     ('export tables', exports + 28, far, 'its export tables lie outside its sections'),
     ('Linkage outside the image', export_slot(b'Linkage'), far, 'points outside the image'),
     ('Linkage in the headers', export_slot(b'Linkage'), 0x10, 'is not a gauge module'),
+    ('Linkage between sections', export_slot(b'Linkage'), gap, 'its Linkage or ImportTable lies outside it'),
     ('ImportTable in code', export_slot(b'ImportTable'), 0x1000, 'ImportTable'),
     ('resource entry', resources + 20, 0x80000000 | far >> 4, 'its resource tree is malformed'),
     ('relocation block', relocs + 4, 3, 'its base relocations are malformed'),
