@@ -11,7 +11,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  assertSamePicture, bench, decodePng, freePort, launch, output, root, settled, startBench, staticUrl, stopBench, waitFor,
+  assertSamePicture, bench, clickAt, decodePng, freePort, launch, output, root, settled, startBench, staticUrl, stopBench, waitFor,
 } from "./support.mjs";
 
 const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
@@ -69,7 +69,7 @@ async function openPage(served) {
 for (const served of [false, true]) describe(`the panel view on the ${served ? "served" : "static"} page`, () => {
   const tag = served ? "-served" : "";
   let browser, context, page, server;
-  const pageErrors = [];
+  const pageErrors = [], asked = [];
 
   before(async () => {
     fs.mkdirSync(output, { recursive: true });
@@ -80,6 +80,7 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     page = await context.newPage();
     page.on("pageerror", (e) => pageErrors.push(String(e)));
     page.on("console", (m) => { if (m.type() === "error") pageErrors.push(m.text()); });
+    page.on("request", (r) => asked.push(new URL(r.url()).pathname));
     await page.goto(opened.url);
   });
   after(async () => {
@@ -89,9 +90,12 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
 
   it("shows nothing new until a panel is loaded", async () => {
     await page.waitForFunction(() => window.morvaltine.ready);
+    assert.equal(await page.evaluate(() => window.morvaltine.backend.kind), served ? "serve" : "wasm");
     assert.equal(await page.locator("#panel-view-tools").isHidden(), true);
     assert.equal(await page.locator("#panel-view").isHidden(), true);
     assert.equal(await page.locator("#panel-diagnostics li").count(), 0);
+    /* the served page fetches its core only for a panel */
+    assert.ok(!asked.includes("/morvaltine-core.js"), asked.join(" "));
   });
 
   it("lists the diagnostics with their lines and draws the window as panel --png does", async () => {
@@ -197,5 +201,35 @@ for (const served of [false, true]) describe(`the panel view on a phone, ${serve
     const p = await onWindow(page, 212, 160);
     await page.touchscreen.tap(p.x, p.y);
     await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up by a tap");
+  });
+});
+
+/* A bench built without the wasm preset's core answers 404 for it: the served page
+   says where the panel view runs, and the preview goes on as before. */
+describe("the served page without the WebAssembly core", () => {
+  let browser, page, server;
+  before(async () => {
+    const opened = await openPage(true);
+    server = opened.server;
+    browser = await launch();
+    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.route("**/morvaltine-core.js", (r) => r.fulfill({ status: 404, contentType: "text/plain", body: "not found" }));
+    await page.goto(opened.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await stopBench(server);
+  });
+
+  it("says the panel view runs in the static page and keeps the preview", async () => {
+    await settled(page);
+    await page.locator("#panel-files").setInputFiles(files);
+    await page.waitForFunction(() => document.getElementById("panel-status").textContent ===
+                                     "the panel view runs in the static page (make web)");
+    assert.equal(await page.locator("#panel-view").isHidden(), true);
+    assert.equal(await page.locator("#panel-view-tools").isHidden(), true);
+    const before = await page.evaluate(() => window.morvaltine.state);
+    await clickAt(page, 12, 13);
+    await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up on the preview");
   });
 });
