@@ -4,7 +4,8 @@
  * WebAssembly core (the code of `morvaltine-bench panel`), with the gauge that the
  * preview runs live in its box. Nothing leaves the browser. Clicks on the gauge
  * go through the placement to the preview's session; #panel-edit drags the gauge
- * or its corner (Shift: free aspect) and #panel-download saves the edited file.
+ * or its corner (Shift: free aspect), moves or resizes it with the arrow keys, or
+ * adds it to a window without it, and #panel-download saves the edited file.
  *
  * It reads only what the preview shows: canvas#panel (the gauge's picture) and
  * window.morvaltine (its back end and state), so it works on either back end.
@@ -15,9 +16,20 @@
   const GW = 418, GH = 366, FPS = 18;
   /* a corner grip this many window units wide; the files read from a folder */
   const GRIP = 12, MAX_FILE = 64 << 20, WANTED = /\.(cfg|bmp|gau|cab)$/i;
+  /* the smallest box placing makes: below it the corner grip covers the gauge */
+  const MIN_SIZE = 8;
   const $ = (id) => document.getElementById(id);
   const view = $("panel-view"), ctx = view.getContext("2d"), gaugeCanvas = $("panel");
   const select = $("panel-window"), edit = $("panel-edit"), lineOut = $("panel-line");
+  /* edit mode on a window without the gauge offers it at the window's top left */
+  const placeButton = document.createElement("button");
+  placeButton.type = "button";
+  placeButton.id = "panel-place";
+  placeButton.textContent = "place Morvaltine here";
+  placeButton.hidden = true;
+  lineOut.before(placeButton);
+  /* the canvas takes the keyboard too: arrows move the gauge in edit mode */
+  view.tabIndex = 0;
   /* What the tests and a curious user can look at; `picture` is the window's last
      drawing as the core made it, before the canvas holds it. */
   const panelView = { panel: null, shown: null, drawn: 0, error: null, picture: null };
@@ -143,12 +155,13 @@
     panelView.shown = why ? null : number;
     view.hidden = !!why;
     $("panel-highlight").hidden = true;
-    if (why) { say(why); stopTimer(); return; }
+    if (why) { say(why); stopTimer(); showLine(); return; }
     say("");
     view.width = core._mv_panelcfg_width();
     view.height = core._mv_panelcfg_height();
     lastFrame = -1;
     redraw();
+    showLine();
     if (!timer) timer = setInterval(tick, 1000 / FPS);
   }
   function stopTimer() { if (timer) clearInterval(timer); timer = 0; }
@@ -249,6 +262,14 @@
     return "Window" + String(panelView.shown).padStart(2, "0") + ": gauge line " + (b.line ? b.line + ": " : "") +
            "Morvaltine!Morvaltine, " + b.x + ", " + b.y + ", " + b.w + ", " + b.h;
   }
+  /* what edit mode says of the window shown: its gauge line, or how to put one there */
+  function showLine() {
+    const b = panelView.shown === null ? null : morvaltineBox();
+    const canPlace = edit.checked && panelView.shown !== null && !b;
+    placeButton.hidden = !canPlace;
+    lineOut.textContent = !edit.checked || panelView.shown === null ? ""
+                        : b ? lineFor(b) : "No Morvaltine in this window: place it here, or click where it goes.";
+  }
   function place(x, y, w, h) {
     const r = JSON.parse(text(core._mv_panelcfg_place(panelView.shown, x, y, w, h)));
     if (r.error) { say(r.error); return null; }
@@ -258,6 +279,7 @@
     view.width = core._mv_panelcfg_width();
     view.height = core._mv_panelcfg_height();
     redraw();
+    placeButton.hidden = true;
     lineOut.textContent = "line " + r.line + ": " + r.content;
     return r;
   }
@@ -291,8 +313,8 @@
     const dx = p.x - drag.start.x, dy = p.y - drag.start.y, b = drag.box;
     let box;
     if (drag.corner) {
-      const w = Math.max(8, b.w + dx);
-      const h = ev.shiftKey ? Math.max(8, b.h + dy) : Math.max(1, Math.round(w * GH / GW));
+      const w = Math.max(MIN_SIZE, b.w + dx);
+      const h = ev.shiftKey ? Math.max(MIN_SIZE, b.h + dy) : Math.max(1, Math.round(w * GH / GW));
       box = { x: b.x, y: b.y, w, h };
     } else {
       box = { x: b.x + dx, y: b.y + dy, w: b.w, h: b.h };
@@ -315,6 +337,27 @@
   view.addEventListener("lostpointercapture", end);
   view.addEventListener("contextmenu", (ev) => ev.preventDefault());
 
+  /* Arrows move the gauge a design unit (Shift: ten); with Alt or Ctrl they resize
+     it from its top left, the width by a unit (Shift: ten), the height following
+     the gauge's shape. */
+  const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  const SHIFT_STEP = 10;
+  view.addEventListener("keydown", (ev) => {
+    const dir = ARROWS[ev.key];
+    if (!dir || !edit.checked || !core || panelView.shown === null || drag) return;
+    const b = morvaltineBox();
+    if (!b) return;
+    ev.preventDefault();
+    const step = ev.shiftKey ? SHIFT_STEP : 1;
+    if (ev.altKey || ev.ctrlKey) {
+      /* right and down grow it, left and up shrink it */
+      const w = Math.max(MIN_SIZE, b.w + step * (dir[0] || dir[1]));
+      place(b.x, b.y, w, Math.max(1, Math.round(w * GH / GW)));
+    } else {
+      place(b.x + step * dir[0], b.y + step * dir[1], b.w, b.h);
+    }
+  });
+
   /* ---- the controls ---- */
 
   $("panel-files").addEventListener("change", (ev) => {
@@ -335,8 +378,12 @@
   select.addEventListener("change", () => choose(Number(select.value)));
   edit.addEventListener("change", () => {
     view.classList.toggle("editing", edit.checked);
-    const b = morvaltineBox();
-    lineOut.textContent = edit.checked ? (b ? lineFor(b) : "Click the window to put the gauge there.") : "";
+    showLine();
+  });
+  placeButton.addEventListener("click", () => {
+    if (!core || panelView.shown === null || morvaltineBox()) return;
+    place(0, 0, GW, GH);
+    view.focus();
   });
   $("panel-download").addEventListener("click", () => {
     if (!core || !panelView.panel) return;

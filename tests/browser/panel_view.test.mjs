@@ -3,7 +3,8 @@
 // its diagnostics listed with their lines, the window drawn pixel for pixel as
 // `panel --png` draws it, a click through the scaling reaching the gauge, the gauge
 // dragged and resized in edit mode, and the edited panel.cfg downloaded with every
-// other byte as it was. Screenshots at desktop and phone size go to output/.
+// other byte as it was; in a window without it, the gauge placed by the button and
+// moved and resized with the keyboard, the line shown always the chosen window's. Screenshots at desktop and phone size go to output/.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -171,6 +172,83 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
 
   /* a refused script or WebAssembly compilation (the served page's policy) shows here */
   it("says nothing is wrong in the console", () => {
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+/* Two windows, the gauge in the first only; the second's gauge numbers have a gap */
+const twoWindows = [
+  "[Window Titles]", "Window00=Main", "Window01=Radios", "",
+  "[Window00]", "size_mm=640,480", "gauge00=Morvaltine!Morvaltine, 10, 20, 418, 366", "",
+  "[Window01]", "size_mm=640,480", "gauge00=Other!Clock, 500, 400, 60, 60", "gauge02=Other!Vsi, 560, 400, 60, 60", "",
+  "[Default View]", "X=0", "",
+].join("\r\n");
+
+for (const served of [false, true]) describe(`placing by button and keyboard, ${served ? "served" : "static"} page`, () => {
+  let browser, page, server, dir;
+  const pageErrors = [];
+  const line = () => page.locator("#panel-line").textContent();
+  before(async () => {
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-two-"));
+    fs.writeFileSync(path.join(dir, "panel.cfg"), twoWindows);
+    const opened = await openPage(served);
+    server = opened.server;
+    browser = await launch();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    page = await context.newPage();
+    page.on("pageerror", (e) => pageErrors.push(String(e)));
+    await page.goto(opened.url);
+    await settled(page);
+    await page.locator("#panel-files").setInputFiles([path.join(dir, "panel.cfg")]);
+    await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
+  });
+  after(async () => {
+    await browser?.close();
+    await stopBench(server);
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("shows the chosen window's gauge line, and offers the gauge where there is none", async () => {
+    await page.locator("#panel-edit").check();
+    assert.equal(await line(), "Window00: gauge line 7: Morvaltine!Morvaltine, 10, 20, 418, 366");
+    assert.equal(await page.locator("#panel-place").isHidden(), true);
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    assert.doesNotMatch(await line(), /Window00|10, 20/);
+    await page.locator("#panel-place").click();
+    await page.waitForFunction(() => /gauge03=Morvaltine/.test(document.getElementById("panel-line").textContent));
+    assert.equal(await line(), "line 13: gauge03=Morvaltine!Morvaltine, 0, 0, 418, 366");
+    assert.equal(await page.locator("#panel-place").isHidden(), true);
+  });
+
+  it("arrow keys move the gauge, with Alt or Ctrl resize it in its shape", async () => {
+    await page.locator("#panel-view").focus();
+    const steps = [
+      ["ArrowRight", "1, 0, 418, 366"],
+      ["Shift+ArrowDown", "1, 10, 418, 366"],
+      ["ArrowUp", "1, 9, 418, 366"],
+      /* 419 wide: 419 x 366 / 418 = 366.9 high */
+      ["Control+ArrowRight", "1, 9, 419, 367"],
+      /* 409 wide: 358.1 high */
+      ["Alt+Shift+ArrowLeft", "1, 9, 409, 358"],
+    ];
+    for (const [key, box] of steps) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((b) => document.getElementById("panel-line").textContent.endsWith(b), box);
+    }
+    assert.equal(await page.evaluate(() => window.morvaltinePanel.shown), 1, "still the same window");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#panel-download").click()]);
+    const got = fs.readFileSync(await download.path()).toString("latin1");
+    assert.equal(got, twoWindows.replace("60, 60\r\n\r\n[Default", "60, 60\r\ngauge03=Morvaltine!Morvaltine, 1, 9, 409, 358\r\n\r\n[Default"));
+  });
+
+  it("shows Window00's line again when it is chosen", async () => {
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+    assert.equal(await line(), "Window00: gauge line 7: Morvaltine!Morvaltine, 10, 20, 418, 366");
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    assert.equal(await line(), "Window01: gauge line 13: Morvaltine!Morvaltine, 1, 9, 409, 358");
     assert.deepEqual(pageErrors, []);
   });
 });
