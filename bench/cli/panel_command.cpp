@@ -50,7 +50,11 @@ struct WindowClick {
 nlohmann::ordered_json gauge_json(const GaugeLine& g, const nlohmann::ordered_json* frame) {
   nlohmann::ordered_json j = {{"number", g.number},  {"line", g.line}, {"file", u(g.file)},
                               {"gauge", u(g.gauge)}, {"x", g.x},       {"y", g.y}};
-  j["w"] = g.size_known ? nlohmann::ordered_json(g.box_w) : nlohmann::ordered_json(nullptr);
+  /* a width alone on another gauge is known; its height follows that gauge's own
+     shape, which only the simulator can tell: null, as for a line with no size */
+  j["w"] = g.size_known ? nlohmann::ordered_json(g.box_w)
+           : g.w        ? nlohmann::ordered_json(*g.w)
+                        : nlohmann::ordered_json(nullptr);
   j["h"] = g.size_known ? nlohmann::ordered_json(g.box_h) : nlohmann::ordered_json(nullptr);
   j["found"] = g.found.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(g.found));
   if (g.found.empty()) {

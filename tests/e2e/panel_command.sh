@@ -43,6 +43,10 @@ if grep -qF "gauge00 Other!Asi at 10, 10, 150 wide in its own shape (drawn 150 x
    grep -qF "gauge01 Other!Vsi at 200, 10, its own size (drawn 48 x 48) (line 7)" "$work/out"; then
   pass "a gauge of unknown shape: the width given and the box drawn"
 else fail "a gauge of unknown shape: the width given and the box drawn" "$(grep Other "$work/out")"; fi
+"$bench" panel "$work/sizes.cfg" --json >"$work/out" 2>"$work/err"
+if python3 -c 'import json,sys; g=json.load(open(sys.argv[1]))["windows"][0]["gauges"]; assert [(x["w"], x["h"]) for x in g]==[(150, None), (None, None)], g' "$work/out"; then
+  pass "--json: a width alone is given, the unknown height null"
+else fail "--json: a width alone is given, the unknown height null" "$(head -c 300 "$work/out")"; fi
 
 expect_status "a clean panel: status 0" 0 "$bench" panel "$work/clean.cfg"
 expect_status "--json of the clean panel" 0 "$bench" panel "$work/clean.cfg" --json --click 324,223
