@@ -14,6 +14,8 @@ export WINEDEBUG ?= -all
 # no crash debugger: a module that faults under Wine ends its process instead of waiting
 export WINEDLLOVERRIDES ?= winedbg.exe=d
 
+# The served page carries the page's WebAssembly core (its panel view), so the wasm
+# build comes first, on its own, wherever the native bench is built.
 NATIVE := build/native/bin
 WIN32 := build/win32/bin
 
@@ -58,22 +60,27 @@ gau: deps
 	@echo "module: $(WIN32)/Morvaltine.gau"
 
 run: deps
+	@$(MAKE) --no-print-directory wasm
 	@$(MAKE) --no-print-directory native win32
 	@scripts/show-default-panel
 
 test: deps-test
-	@$(MAKE) --no-print-directory native native-asan win32 wasm
+	@$(MAKE) --no-print-directory wasm
+	@$(MAKE) --no-print-directory native native-asan win32
 	@scripts/run-tests
 
 # the native figures, then the page's frame and render in headless Chromium against the native one
 perf: deps-test
-	@$(MAKE) --no-print-directory native wasm
+	@$(MAKE) --no-print-directory wasm
+	@$(MAKE) --no-print-directory native
 	@node bench/perf/web_perf.mjs $(NATIVE)/morvaltine-perf build/web/index.html
 
 preview: deps
+	@$(MAKE) --no-print-directory wasm
 	@$(MAKE) --no-print-directory native
 	@$(NATIVE)/morvaltine-bench serve --bind 127.0.0.1 --port 8018
 
 dist: deps
-	@$(MAKE) --no-print-directory native win32 wasm
+	@$(MAKE) --no-print-directory wasm
+	@$(MAKE) --no-print-directory native win32
 	@scripts/make-dist

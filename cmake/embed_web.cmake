@@ -1,7 +1,9 @@
-# cmake -DWEB=web -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
+# cmake -DWEB=web [-DCORE=morvaltine-core.js] -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
 # The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h):
 # every file of web/, at /NAME, index.html at /. A part the page adds (a script named
-# in index.html) is served without a change here.
+# in index.html) is served without a change here. The page's WebAssembly core, CORE,
+# goes in at /morvaltine-core.js when it exists (the panel view loads it); when it
+# does not, the page is served without it.
 set(types
   "html|text/html\; charset=utf-8"
   "js|text/javascript\; charset=utf-8"
@@ -13,7 +15,19 @@ set(arrays "")
 set(rows "")
 set(read ${WEB}) # (the folder: a file added to it makes the embedding run again)
 set(n 0)
+set(sources "")
 foreach(name ${names})
+  list(APPEND sources ${WEB}/${name})
+endforeach()
+if(CORE)
+  # (in the depfile even while it is missing: the build that makes it embeds it)
+  list(APPEND read ${CORE})
+  if(EXISTS ${CORE})
+    list(APPEND names morvaltine-core.js) # (the name the page asks for, whatever CORE's)
+    list(APPEND sources ${CORE})
+  endif()
+endif()
+foreach(name path IN ZIP_LISTS names sources)
   string(REGEX MATCH "[^.]+$" extension "${name}")
   set(type "")
   foreach(entry ${types})
@@ -30,8 +44,8 @@ foreach(name ${names})
   if(name STREQUAL "index.html")
     set(route "/")
   endif()
-  file(READ ${WEB}/${name} hex HEX)
-  list(APPEND read ${WEB}/${name})
+  file(READ ${path} hex HEX)
+  list(APPEND read ${path})
   string(LENGTH "${hex}" digits)
   math(EXPR size "${digits} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
@@ -56,7 +70,9 @@ std::span<const WebFile> web_files() { return kWebFiles; }
 }  // namespace bench::serve
 ")
 file(WRITE ${OUT}.tmp "${source}")
-file(RENAME ${OUT}.tmp ${OUT})
+# (the same bytes leave the file and what is built on it as they were)
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
 if(DEPFILE)
   include(${CMAKE_CURRENT_LIST_DIR}/write_depfile.cmake)
   morvaltine_write_depfile(${DEPFILE} ${OUT} ${read})

@@ -7,7 +7,7 @@
  * or its corner (Shift: free aspect) and #panel-download saves the edited file.
  *
  * It reads only what the preview shows: canvas#panel (the gauge's picture) and
- * window.morvaltine (its back end and state).
+ * window.morvaltine (its back end and state), so it works on either back end.
  */
 "use strict";
 
@@ -36,13 +36,39 @@
     $("panel-status").textContent = message || "";
   }
 
+  /* The served page has no core of its own: `serve` has the static page's, when its
+     build had it, and it is fetched only once a panel is loaded (before that the
+     page is what it was). A bench built without it answers 404. */
+  let coreScript = null;
+  function loadCore() {
+    if (typeof window.MorvaltineCore === "function") return Promise.resolve();
+    if (!coreScript)
+      coreScript = new Promise((ok, bad) => {
+        const s = document.createElement("script");
+        s.src = "morvaltine-core.js";
+        s.onload = ok;
+        s.onerror = () => { coreScript = null; s.remove(); bad(); };
+        document.body.append(s);
+      });
+    return coreScript;
+  }
+
   /* a compositor of its own: the preview's instance is replaced at every reset */
+  let starting = null;
   async function compositor() {
     if (core) return core;
-    if (typeof window.MorvaltineCore !== "function") throw new Error("the panel view runs in the static page (make web)");
-    core = await window.MorvaltineCore();
-    gaugePtr = core._malloc(GW * GH * 4);
-    return core;
+    if (!starting)
+      starting = (async () => {
+        try {
+          await loadCore();
+        } catch { /* (said below) */ }
+        if (typeof window.MorvaltineCore !== "function") throw new Error("the panel view runs in the static page (make web)");
+        const c = await window.MorvaltineCore();
+        gaugePtr = c._malloc(GW * GH * 4);
+        core = c;
+        return c;
+      })().finally(() => { starting = null; });
+    return starting;
   }
 
   /* ---- reading the files ---- */

@@ -27,6 +27,9 @@ using panelcfg::Window;
 /* the file's code page, as JSON's UTF-8 */
 std::string u(const std::string& bytes) { return panelcfg::cp1252_to_utf8(bytes); }
 
+/* the file's text for the terminal: UTF-8 as the JSON has it, control bytes escaped */
+std::string shown_text(const std::string& bytes) { return printable(u(bytes)); }
+
 std::string window_name(int number) {
   return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
@@ -77,7 +80,7 @@ nlohmann::ordered_json window_json(const Window& w, const nlohmann::ordered_json
 void print_summary(const Panel& panel, std::ostream& out) {
   for (const Window& w : panel.windows) {
     out << window_name(w.number);
-    if (w.title_line) out << " \"" << printable(w.title) << "\"";
+    if (w.title_line) out << " \"" << shown_text(w.title) << "\"";
     if (w.line == 0) {
       out << ": no section\n";
       continue;
@@ -87,16 +90,18 @@ void print_summary(const Panel& panel, std::ostream& out) {
       out << w.width << " x " << w.height;
     else
       out << "no size";
-    out << ", " << (w.background.empty() ? "no background" : "background " + printable(w.background)) << ", "
+    out << ", " << (w.background.empty() ? "no background" : "background " + shown_text(w.background)) << ", "
         << w.gauges.size() << " gauge(s)\n";
-    for (const panelcfg::Setting& s : w.settings) out << "  " << s.key << "=" << printable(s.value) << "\n";
+    for (const panelcfg::Setting& s : w.settings) out << "  " << s.key << "=" << shown_text(s.value) << "\n";
     for (const GaugeLine& g : w.gauges) {
-      out << "  " << printable(g.key) << " " << printable(g.file) << "!" << printable(g.gauge) << " at "
+      out << "  " << shown_text(g.key) << " " << shown_text(g.file) << "!" << shown_text(g.gauge) << " at "
           << g.x << ", " << g.y << ", ";
       if (g.size_known)
         out << g.box_w << " x " << g.box_h;
+      else if (g.w)
+        out << *g.w << " wide in its own shape (drawn " << g.box_w << " x " << g.box_h << ")";
       else
-        out << "its own size";
+        out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
       out << " (line " << g.line << "): ";
       if (g.morvaltine) out << "runs live; ";
       if (!g.found.empty())
@@ -152,7 +157,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   auto print_diagnostics = [&] {
     for (const panelcfg::Diagnostic& d : panel.diagnostics)
       out << shown << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
-          << panelcfg::severity_name(d.severity) << ": " << d.message << "\n";
+          << panelcfg::severity_name(d.severity) << ": " << u(d.message) << "\n";
   };
 
   if (placement) {

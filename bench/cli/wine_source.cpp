@@ -60,6 +60,24 @@ std::string find_on_path(const std::string& name) {
 
 using Clock = std::chrono::steady_clock;
 
+/* Waits for `pid` until `deadline`; true with its status once it ended, false when it
+   still runs then. */
+bool reaped_by(pid_t pid, Clock::time_point deadline, int& status) {
+  pid_t r = 0;
+  while ((r = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return r == pid;
+}
+
+/* Waits for `pid` until `deadline`, then kills its group (Wine's processes for the
+   child) and reaps it; true when it ended by itself. */
+bool reaped_or_killed(pid_t pid, Clock::time_point deadline, int& status) {
+  if (reaped_by(pid, deadline, status)) return true;
+  kill(-pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
 int remaining_ms(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, INT32_MAX));
@@ -205,11 +223,7 @@ class WineChild {
   std::string exit_note() {
     if (pid_ <= 0) return "";
     int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(1);
-    pid_t r = 0;
-    while ((r = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (r != pid_) return "";
+    if (!reaped_by(pid_, Clock::now() + std::chrono::seconds(1), status)) return "";
     pid_ = -1;
     if (WIFEXITED(status)) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     if (WIFSIGNALED(status)) return " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
@@ -227,15 +241,8 @@ class WineChild {
     if (to_child_ >= 0) close(to_child_);
     to_child_ = -1;
     if (pid_ > 0) {
-      const auto deadline = Clock::now() + kSourceStopTimeout;
       int status = 0;
-      pid_t r = 0;
-      while ((r = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      if (r == 0) {
-        kill(-pid_, SIGKILL); /* its group: Wine's processes for this child */
-        waitpid(pid_, &status, 0);
-      }
+      reaped_or_killed(pid_, Clock::now() + kSourceStopTimeout, status);
       pid_ = -1;
     }
     close_fds();
@@ -407,17 +414,10 @@ int run_windows_bench(const WineSourceOptions& options, const std::string& modul
   int rc = posix_spawn(&pid, args[0], nullptr, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   if (rc != 0) throw BenchError("cannot start " + launch.argv[0] + ": " + std::strerror(rc));
-  const auto deadline = Clock::now() + kSourceStartTimeout;
   int status = 0;
-  pid_t r = 0;
-  while ((r = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (r == 0) {
-    kill(-pid, SIGKILL);
-    waitpid(pid, &status, 0);
+  if (!reaped_or_killed(pid, Clock::now() + kSourceStartTimeout, status))
     throw BenchError(launch.what + " did not finish within " + std::to_string(kSourceStartTimeout.count()) +
                      " s: stopped it");
-  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   throw BenchError(launch.what + " was killed by signal " + std::to_string(WTERMSIG(status)));
 }

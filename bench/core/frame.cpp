@@ -84,4 +84,15 @@ std::string hex(uint32_t value) {
   return text;
 }
 
+std::pair<size_t, size_t> trim_record(Frame& frame, size_t keep) {
+  auto trim = [keep](auto& v) {
+    size_t drop = v.size() > keep ? v.size() - keep : 0;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
+    return drop;
+  };
+  size_t keys = trim(frame.key_events);
+  trim(frame.sound_calls);
+  return {keys, trim(frame.sounds)};
+}
+
 }  // namespace bench

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/core/gauge_names.h"
@@ -64,6 +65,11 @@ struct Frame {
   std::vector<std::string> sounds;    /* since the module was loaded: the files */
   std::vector<SoundCall> sound_calls; /* the same calls, whole */
 };
+
+/* Drops all but the last `keep` key events and sounds of the frame's record (one
+   call for each sound, so sounds and calls keep the same ones); returns how many key
+   events and sounds it dropped. */
+std::pair<size_t, size_t> trim_record(Frame& frame, size_t keep);
 
 }  // namespace bench
 

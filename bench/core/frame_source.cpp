@@ -511,15 +511,6 @@ void RemoteSource::notify(uint32_t notification) {
   send(std::move(q), nullptr);
 }
 
-std::pair<size_t, size_t> RemoteSource::trim_record(size_t keep) {
-  auto trim = [keep](auto& v) {
-    size_t drop = v.size() > keep ? v.size() - keep : 0;
-    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
-    return drop;
-  };
-  size_t keys = trim(frame_.key_events);
-  trim(frame_.sound_calls);
-  return {keys, trim(frame_.sounds)};
-}
+std::pair<size_t, size_t> RemoteSource::trim_record(size_t keep) { return bench::trim_record(frame_, keep); }
 
 }  // namespace bench

@@ -29,7 +29,7 @@ constexpr const char* kMorvaltineAreas[] = {
 // clang-format on
 
 const GaugeNames kKnownGauges[] = {
-    {"Morvaltine", kMorvaltineElements, kMorvaltineAreas},
+    {"Morvaltine", kMorvaltineElements, kMorvaltineAreas, "power_cover", 0},
 };
 
 const char* nth(std::span<const char* const> names, int number) {

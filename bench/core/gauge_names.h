@@ -13,6 +13,10 @@ struct GaugeNames {
   std::string_view gauge;
   std::span<const char* const> elements; /* in drawing order */
   std::span<const char* const> areas;    /* the mouse table's children, in table order */
+  /* the icon that covers the display while the gauge is off, and its dark image;
+     null for a gauge without one */
+  const char* cover = nullptr;
+  int cover_dark = 0;
 };
 
 /* The names of the gauge called `gauge`, or none for a gauge the bench does not know. */

@@ -270,16 +270,7 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   return result;
 }
 
-std::pair<size_t, size_t> Host::trim_record(size_t keep) {
-  auto trim = [keep](auto& v) {
-    size_t drop = v.size() > keep ? v.size() - keep : 0;
-    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
-    return drop;
-  };
-  size_t keys = trim(frame_.key_events);
-  trim(frame_.sound_calls); /* one call for each sound, so both keep the same ones */
-  return {keys, trim(frame_.sounds)};
-}
+std::pair<size_t, size_t> Host::trim_record(size_t keep) { return bench::trim_record(frame_, keep); }
 
 void Host::record_sound(const char* file, const void* module, uint32_t flags) {
   std::string name = file != nullptr ? file : "";

@@ -15,10 +15,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-/* the element that covers the display while the gauge is off, and its dark image */
-constexpr const char* kPowerCover = "power_cover";
-constexpr int kCoverDark = 0;
-
 /* nan is not equal to itself, and -0.0 is to 0.0; a page is shown both */
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -101,9 +97,11 @@ json head_json(const PageState& s) {
 }  // namespace
 
 bool display_lit(const Frame& frame) {
+  const GaugeNames* names = gauge_names(frame.gauge);
+  if (names == nullptr || names->cover == nullptr) return true;
   for (const FrameElement& e : frame.elements)
-    if (e.kind == ElementKind::icon && std::string_view(element_name(frame.gauge, e.index)) == kPowerCover)
-      return e.hidden || e.image != kCoverDark;
+    if (e.kind == ElementKind::icon && std::string_view(element_name(frame.gauge, e.index)) == names->cover)
+      return e.hidden || e.image != names->cover_dark;
   return true;
 }
 

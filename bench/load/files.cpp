@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,15 +79,25 @@ std::string not_a_regular_file(const std::string& path) {
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what) {
   std::string why = not_a_regular_file(path);
   if (!why.empty()) throw BenchError(cannot_read(what, path, why));
-  /* one byte past the limit, so a file that grew after the check is caught too */
-  std::string text(limit + 1, '\0');
+  /* read in pieces up to one byte past the limit (so a file that grew after the
+     check is caught too): memory follows the file, not the limit */
+  constexpr size_t kPiece = 64 << 10;
+  const size_t most = limit + 1;
+  std::string text;
   size_t got = 0;
+  auto room = [&] {
+    if (got == text.size()) text.resize(std::min(most, text.size() + std::max(kPiece, text.size())));
+    return text.size() - got;
+  };
 #if defined(_WIN32)
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BenchError(cannot_read(what, path, std::strerror(errno)));
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw BenchError(cannot_read(what, path, "read error"));
-  got = static_cast<size_t>(in.gcount());
+  while (got < most) {
+    in.read(text.data() + got, static_cast<std::streamsize>(room()));
+    if (in.bad()) throw BenchError(cannot_read(what, path, "read error"));
+    got += static_cast<size_t>(in.gcount());
+    if (in.eof()) break;
+  }
 #else
   /* O_NONBLOCK: opening a FIFO put there since the check returns at once */
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -96,8 +107,8 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
     ::close(fd);
     throw BenchError(cannot_read(what, path, "not a regular file"));
   }
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+  while (got < most) {
+    ssize_t n = ::read(fd, text.data() + got, room());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int error = errno;

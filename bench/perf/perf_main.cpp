@@ -317,6 +317,12 @@ int main(int argc, char** argv) {
       std::printf("preview GET / with 1000 idle connections: not measured\n");
     else
       std::printf("preview GET / with 1000 idle connections: %.3f s\n", page);
+    /* a long scenario step runs in slices: the server stops within 1 s */
+    double stop = bench::perf::preview_stop_seconds_during_heavy_steps(bench);
+    if (stop < 0)
+      std::printf("preview SIGTERM during heavy steps: not measured\n");
+    else
+      std::printf("preview SIGTERM during heavy steps: %.3f s\n", stop);
     return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());

@@ -281,4 +281,31 @@ double preview_page_seconds_with_idle_connections(const std::string& bench_path,
   return result;
 }
 
+double preview_stop_seconds_during_heavy_steps(const std::string& bench_path) {
+  pid_t pid = -1;
+  const int port = spawn_serve(bench_path, pid);
+  if (port == 0) {
+    stop_serve(pid);
+    return -1;
+  }
+  /* 40 frame commands of the longest a command may hold: 20 minutes of frames */
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "frame 32400\n";
+  request(port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  std::this_thread::sleep_for(std::chrono::seconds(2)); /* well into the first command */
+  const auto start = Clock::now();
+  kill(pid, SIGTERM);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() - start > std::chrono::seconds(30)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 }  // namespace bench::perf

@@ -19,6 +19,10 @@ double preview_rss_under_attack_mb(const std::string& bench_path);
    are open; negative when it could not be measured. */
 double preview_page_seconds_with_idle_connections(const std::string& bench_path, int idle);
 
+/* Seconds from SIGTERM to the end of `bench serve` while it runs a scenario of the
+   longest frame commands it takes, one after another; negative when it could not
+   be measured. */
+double preview_stop_seconds_during_heavy_steps(const std::string& bench_path);
 /* The CPU of `bench serve` with no client, in per cent of one core, over `interval`
    after a second to settle; negative when it could not be measured. */
 double preview_idle_percent(const std::string& bench_path, std::chrono::seconds interval);

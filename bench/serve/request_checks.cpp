@@ -222,6 +222,12 @@ void add_field(Head& head, std::string_view key, const char* value, size_t value
   if (equal_nocase(key, "Transfer-Encoding")) head.chunked = true;
 }
 
+std::optional<Refusal> check_head_size(const Head& head, size_t line_bytes, size_t header_size) {
+  const size_t expected = line_bytes + head.bytes + 2; /* the blank line that ends the head */
+  if (header_size == 0 || header_size <= expected) return std::nullopt;
+  return Refusal{400, "a header field holds a NUL byte or white space around its value"};
+}
+
 size_t body_limit(std::string_view url) {
   return url == "/api/scenario" ? kMaxScenarioBodyBytes : kMaxBodyBytes;
 }

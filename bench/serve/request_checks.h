@@ -77,6 +77,14 @@ struct Head {
    the value makes longer than the C string. */
 void add_field(Head& head, std::string_view key, const char* value, size_t value_size);
 
+/* Why a head whose size, as the library counted it (`header_size`, request line
+   included), exceeds what its request line (`line_bytes`, with its CRLF) and its
+   fields as reported add up to with one space after each colon: the library cuts a
+   field's value at a NUL byte and reports the cut length, so the bytes it dropped
+   show only here (padding of a value with white space shows the same way, and is
+   refused with it). nullopt when it adds up, or when the library gave no size. */
+std::optional<Refusal> check_head_size(const Head& head, size_t line_bytes, size_t header_size);
+
 /* The body limit of a route: kMaxScenarioBodyBytes for /api/scenario, else kMaxBodyBytes. */
 size_t body_limit(std::string_view url);
 /* Why a request with this head is not served, or nullopt. The rate bound is the

@@ -22,9 +22,13 @@ namespace {
 
 using Impl = PreviewServer::Impl;
 
+/* For the panel view's WebAssembly core (/morvaltine-core.js, its module inside as a
+   data: URL): 'wasm-unsafe-eval' lets the page compile it (WebAssembly only, not
+   eval()), and connect-src data: lets the core fetch those bytes from its own text,
+   as it tries first (a data: URL reaches no server). */
 constexpr const char* kPagePolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
-    "connect-src 'self'; frame-ancestors 'none'";
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+    "img-src 'self'; media-src 'self'; connect-src 'self' data:; frame-ancestors 'none'";
 
 MHD_Result web_file(MHD_Connection* connection, std::string_view route) {
   for (const WebFile& file : web_files()) {

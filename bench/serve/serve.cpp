@@ -151,13 +151,17 @@ void PreviewServer::Impl::set_deadline(MHD_Connection* connection, Clock::time_p
 }
 
 MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* url, const char* method_text,
-                                       const char* upload, size_t* upload_size, void** request_slot) {
+                                       const char* http_version, const char* upload, size_t* upload_size,
+                                       void** request_slot) {
   auto* request = static_cast<Request*>(*request_slot);
-  if (request == nullptr) {
-    /* the head is in: the first call, before any of the body */
-    set_deadline(connection, Clock::now() + kRequestDeadline);
+  if (request == nullptr) { /* made when its request line came (on_target); never null there */
     request = new Request;
     *request_slot = request;
+  }
+  if (!request->started) {
+    /* the head is in: the first call, before any of the body */
+    request->started = true;
+    set_deadline(connection, Clock::now() + kRequestDeadline);
     request->url = url;
     request->limit = body_limit(url);
     const std::string_view method = method_text;
@@ -167,6 +171,11 @@ MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* u
     request->head = method == "HEAD";
     Head head;
     MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect_field, &head);
+    const MHD_ConnectionInfo* size =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    const size_t line_bytes = method.size() + 1 + request->target_bytes + 1 + std::strlen(http_version) + 2;
+    if (auto refused = check_head_size(head, line_bytes, size != nullptr ? size->header_size : 0))
+      return send_refusal(connection, *refused);
     if (auto refused = check_head(head, url, current_binding())) return send_refusal(connection, *refused);
     const Method m = method == "POST" ? Method::post : Method::get;
     if (m == Method::post) {
@@ -245,9 +254,18 @@ bool PreviewServer::Impl::start(std::string& why) {
       ConnectionTable::end_request(c, now, now + kHeadDeadline);
   };
   auto on_request = [](void* cls, MHD_Connection* connection, const char* url, const char* method,
-                       const char*, const char* upload, size_t* upload_size, void** request_slot) {
-    return static_cast<Impl*>(cls)->answer(connection, url, method, upload, upload_size, request_slot);
+                       const char* http_version, const char* upload, size_t* upload_size,
+                       void** request_slot) {
+    return static_cast<Impl*>(cls)->answer(connection, url, method, http_version, upload, upload_size,
+                                           request_slot);
   };
+  /* the request line's target as it arrived: the head's size is checked against it */
+  auto on_target = [](void*, const char* target, MHD_Connection*) -> void* {
+    auto* request = new Request;
+    request->target_bytes = std::strlen(target);
+    return request;
+  };
+  using TargetCallback = void* (*)(void*, const char*, MHD_Connection*);
   using ConnectionCallback = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
   using CompletedCallback = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
   errno = 0;
@@ -257,7 +275,8 @@ bool PreviewServer::Impl::start(std::string& why) {
       listen_fd, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
       kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kInactivitySeconds, MHD_OPTION_NOTIFY_CONNECTION,
       static_cast<ConnectionCallback>(on_connection), this, MHD_OPTION_NOTIFY_COMPLETED,
-      static_cast<CompletedCallback>(on_completed), this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+      static_cast<CompletedCallback>(on_completed), this, MHD_OPTION_URI_LOG_CALLBACK,
+      static_cast<TargetCallback>(on_target), this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
   if (daemon == nullptr) {
     const int error = errno;
     why = "the HTTP server could not start";

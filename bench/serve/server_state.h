@@ -38,6 +38,8 @@ struct Route;
 
 /* One request, across the calls the library makes for it. */
 struct Request {
+  bool started = false;    /* its head has been checked: the next calls bring its body */
+  size_t target_bytes = 0; /* the request target as it arrived, before unescaping */
   std::string url;
   bool head = false; /* a HEAD, served as a GET without the body */
   const Route* route = nullptr;
@@ -138,8 +140,8 @@ struct PreviewServer::Impl {
   }
 
   void panel_main(std::promise<void>& ready);
-  MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* upload,
-                    size_t* upload_size, void** request_slot);
+  MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* http_version,
+                    const char* upload, size_t* upload_size, void** request_slot);
   bool start(std::string& why);
   void set_deadline(MHD_Connection* connection, Clock::time_point deadline);
 

@@ -1,4 +1,5 @@
-// The panel view on the static page from file://: the demo panel's files chosen,
+// The panel view on both back ends, the static page from file:// and the page of
+// `serve` (its own copy of the WebAssembly core): the demo panel's files chosen,
 // its diagnostics listed with their lines, the window drawn pixel for pixel as
 // `panel --png` draws it, a click through the scaling reaching the gauge, the gauge
 // dragged and resized in edit mode, and the edited panel.cfg downloaded with every
@@ -9,7 +10,9 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { assertSamePicture, bench, decodePng, launch, output, root, staticUrl, waitFor } from "./support.mjs";
+import {
+  assertSamePicture, bench, clickAt, decodePng, freePort, launch, output, root, settled, startBench, staticUrl, stopBench, waitFor,
+} from "./support.mjs";
 
 const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
 const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
@@ -49,30 +52,50 @@ async function onWindow(page, x, y) {
   return { x: box.x + (x + 0.5) * box.width / w, y: box.y + (y + 0.5) * box.height / h };
 }
 
+/* On either back end: the gauge's picture on canvas#panel first, then the panel */
 async function loadDemo(page) {
-  await page.waitForFunction(() => window.morvaltine.ready);
+  await settled(page);
   await page.locator("#panel-files").setInputFiles(files);
   await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
 }
 
-describe("the panel view on the static page", () => {
-  let browser, context, page;
+/* the page of a back end: the static file, or a `serve` of its own on a free port */
+async function openPage(served) {
+  if (!served) return { url: staticUrl, server: null };
+  const port = await freePort();
+  return { url: `http://127.0.0.1:${port}/`, server: await startBench(port) };
+}
+
+for (const served of [false, true]) describe(`the panel view on the ${served ? "served" : "static"} page`, () => {
+  const tag = served ? "-served" : "";
+  let browser, context, page, server;
+  const pageErrors = [], asked = [];
 
   before(async () => {
     fs.mkdirSync(output, { recursive: true });
+    const opened = await openPage(served);
+    server = opened.server;
     browser = await launch();
     context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
     page = await context.newPage();
-    page.on("pageerror", (e) => console.error("page error:", e));
-    await page.goto(staticUrl);
+    page.on("pageerror", (e) => pageErrors.push(String(e)));
+    page.on("console", (m) => { if (m.type() === "error") pageErrors.push(m.text()); });
+    page.on("request", (r) => asked.push(new URL(r.url()).pathname));
+    await page.goto(opened.url);
   });
-  after(async () => browser?.close());
+  after(async () => {
+    await browser?.close();
+    await stopBench(server);
+  });
 
   it("shows nothing new until a panel is loaded", async () => {
     await page.waitForFunction(() => window.morvaltine.ready);
+    assert.equal(await page.evaluate(() => window.morvaltine.backend.kind), served ? "serve" : "wasm");
     assert.equal(await page.locator("#panel-view-tools").isHidden(), true);
     assert.equal(await page.locator("#panel-view").isHidden(), true);
     assert.equal(await page.locator("#panel-diagnostics li").count(), 0);
+    /* the served page fetches its core only for a panel */
+    assert.ok(!asked.includes("/morvaltine-core.js"), asked.join(" "));
   });
 
   it("lists the diagnostics with their lines and draws the window as panel --png does", async () => {
@@ -85,7 +108,7 @@ describe("the panel view on the static page", () => {
     const options = await page.locator("#panel-window option").allInnerTexts();
     assert.deepEqual(options, ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");
-    await page.screenshot({ path: path.join(output, "panel-view-desktop.png"), fullPage: true });
+    await page.screenshot({ path: path.join(output, `panel-view-desktop${tag}.png`), fullPage: true });
     await page.locator("#panel-window").selectOption("1");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
     assertSamePicture(await drawn(page), benchPanel(["--window", "1"]), "Window01");
@@ -132,7 +155,7 @@ describe("the panel view on the static page", () => {
     await page.mouse.move(smaller.x, smaller.y, { steps: 4 });
     await page.mouse.up();
     await page.waitForFunction(() => /gauge03=Morvaltine!Morvaltine, 180, 140, 318, 278 \/\/ the radios/.test(document.getElementById("panel-line").textContent));
-    const shot = await page.locator("#panel-view-section").screenshot({ path: path.join(output, "panel-view-edit.png") });
+    const shot = await page.locator("#panel-view-section").screenshot({ path: path.join(output, `panel-view-edit${tag}.png`) });
     assert.ok(shot.length > 0);
     const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#panel-download").click()]);
     assert.equal(download.suggestedFilename(), "panel.cfg");
@@ -145,27 +168,68 @@ describe("the panel view on the static page", () => {
               "every other byte as it was");
     await page.locator("#panel-edit").uncheck();
   });
+
+  /* a refused script or WebAssembly compilation (the served page's policy) shows here */
+  it("says nothing is wrong in the console", () => {
+    assert.deepEqual(pageErrors, []);
+  });
 });
 
-describe("the panel view on a phone", () => {
-  let browser, page;
+for (const served of [false, true]) describe(`the panel view on a phone, ${served ? "served" : "static"} page`, () => {
+  const tag = served ? "-served" : "";
+  let browser, page, server;
   before(async () => {
+    const opened = await openPage(served);
+    server = opened.server;
     browser = await launch();
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
     page = await context.newPage();
-    await page.goto(staticUrl);
+    await page.goto(opened.url);
   });
-  after(async () => browser?.close());
+  after(async () => {
+    await browser?.close();
+    await stopBench(server);
+  });
 
   it("fits the window to the screen and a tap reaches the gauge", async () => {
     await loadDemo(page);
     const box = await page.locator("#panel-view").boundingBox();
     assert.ok(box.width <= 390 && box.width > 300, `canvas ${box.width} wide`);
     await page.locator("#panel-view").scrollIntoViewIfNeeded();
-    await page.screenshot({ path: path.join(output, "panel-view-phone.png"), fullPage: false });
+    await page.screenshot({ path: path.join(output, `panel-view-phone${tag}.png`), fullPage: false });
     const before = await page.evaluate(() => window.morvaltine.state);
     const p = await onWindow(page, 212, 160);
     await page.touchscreen.tap(p.x, p.y);
     await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up by a tap");
+  });
+});
+
+/* A bench built without the wasm preset's core answers 404 for it: the served page
+   says where the panel view runs, and the preview goes on as before. */
+describe("the served page without the WebAssembly core", () => {
+  let browser, page, server;
+  before(async () => {
+    const opened = await openPage(true);
+    server = opened.server;
+    browser = await launch();
+    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.route("**/morvaltine-core.js", (r) => r.fulfill({ status: 404, contentType: "text/plain", body: "not found" }));
+    await page.goto(opened.url);
+  });
+  after(async () => {
+    await browser?.close();
+    await stopBench(server);
+  });
+
+  it("says the panel view runs in the static page and keeps the preview", async () => {
+    await settled(page);
+    await page.locator("#panel-files").setInputFiles(files);
+    await page.waitForFunction(() => document.getElementById("panel-status").textContent ===
+                                     "the panel view runs in the static page (make web)");
+    assert.equal(await page.locator("#panel-view").isHidden(), true);
+    assert.equal(await page.locator("#panel-view-tools").isHidden(), true);
+    const before = await page.evaluate(() => window.morvaltine.state);
+    await clickAt(page, 12, 13);
+    await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up on the preview");
   });
 });

@@ -33,6 +33,17 @@ if head -1 "$work/out" | grep -qx "$demo/panel.cfg:5: error: Window03 comes afte
 else fail "diagnostics read FILE:LINE: severity: text" "$(head -1 "$work/out")"; fi
 grep -q '^6 error(s), 6 warning(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
 
+# the summary speaks the terminal's UTF-8: the title's Windows-1252 e-acute is two bytes there
+grep -qF "$(printf 'Window01 "Radio stack (r\xc3\xa9glage)"')" "$work/out" && pass "the summary shows the code page as UTF-8" ||
+  fail "the summary shows the code page as UTF-8" "$(grep '^Window01' "$work/out")"
+
+printf '[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=640,480\r\ngauge00=Other!Asi, 10, 10, 150\r\ngauge01=Other!Vsi, 200, 10\r\n' >"$work/sizes.cfg"
+"$bench" panel "$work/sizes.cfg" >"$work/out" 2>"$work/err"
+if grep -qF "gauge00 Other!Asi at 10, 10, 150 wide in its own shape (drawn 150 x 150) (line 6)" "$work/out" &&
+   grep -qF "gauge01 Other!Vsi at 200, 10, its own size (drawn 48 x 48) (line 7)" "$work/out"; then
+  pass "a gauge of unknown shape: the width given and the box drawn"
+else fail "a gauge of unknown shape: the width given and the box drawn" "$(grep Other "$work/out")"; fi
+
 expect_status "a clean panel: status 0" 0 "$bench" panel "$work/clean.cfg"
 expect_status "--json of the clean panel" 0 "$bench" panel "$work/clean.cfg" --json --click 324,223
 if python3 - "$work/out" <<'PY'

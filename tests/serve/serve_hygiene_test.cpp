@@ -54,6 +54,11 @@ std::string padded(const std::string& body, size_t size) {
   return body + std::string(size - body.size(), ' ');
 }
 
+/* A header line with `hidden` after a NUL at the end of its value. */
+std::string with_nul(const std::string& line, const std::string& hidden) {
+  return line.substr(0, line.size() - 2) + std::string(1, '\0') + hidden + "\r\n";
+}
+
 TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
   std::string many_headers, big_header = "X-Big: " + std::string(17 * 1024, 'b') + "\r\n";
   for (int i = 0; i < 65; ++i) many_headers += "X-" + std::to_string(i) + ": y\r\n";
@@ -107,6 +112,15 @@ TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
       {"a body a byte past the limit",
        "POST /api/press HTTP/1.1\r\n" + host() + "Content-Length: 4097\r\n\r\n" + padded(press, 4097), 413},
       {"the icon browsers ask for", "GET /favicon.ico HTTP/1.1\r\n" + host() + "\r\n", 200},
+      /* the library cuts a value at a NUL and reports the cut length: the head's size tells */
+      {"a NUL inside the Host", "GET /state.json HTTP/1.1\r\n" + with_nul(host(), ".evil.example") + "\r\n",
+       400},
+      {"a NUL inside the Origin", "GET /state.json HTTP/1.1\r\n" + host() + with_nul(origin(), "x") + "\r\n",
+       400},
+      {"no space after the colon",
+       "GET /state.json HTTP/1.1\r\nHost:127.0.0.1:" + std::to_string(port_) + "\r\n\r\n", 200},
+      {"an escaped target with a query",
+       "GET /st%61te.json?whole=1 HTTP/1.1\r\n" + host() + origin() + "\r\n", 200},
   };
   for (const Case& c : cases) {
     std::string got = round_trip(port_, c.request);

@@ -151,6 +151,24 @@ TEST(serve_head, each_head_gets_its_status) {
   }
 }
 
+TEST(serve_head, a_head_longer_than_its_line_and_fields_add_up_to_is_refused) {
+  /* "GET / HTTP/1.1\r\n" is 16 bytes; "Host: 127.0.0.1:8018\r\n" 22; the blank line 2 */
+  const s::Head h = head_of({{"Host", "127.0.0.1:8018"}});
+  const struct {
+    const char* what;
+    size_t header_size;
+    int status; /* 0: taken */
+  } cases[] = {
+      {"as sent by a browser", 40, 0},        {"no space after the colon", 39, 0},
+      {"a NUL and 13 hidden bytes", 54, 400}, {"one byte more", 41, 400},
+      {"no size from the library", 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto refused = s::check_head_size(h, 16, c.header_size);
+    EXPECT_EQ(refused ? refused->status : 0, c.status) << c.what;
+  }
+}
+
 TEST(serve_head, sixty_four_fields_pass_and_sixty_five_are_too_many) {
   s::Head h = head_of({{"Host", "127.0.0.1:8018"}});
   for (int i = 1; i < 64; ++i) s::add_field(h, "X-Field", "y", 1);
