@@ -20,8 +20,32 @@ function nextFrame(due, now, periodMs) {
   return { due: next, wait: Math.max(0, next - now) };
 }
 
+/* Each wake of the page's thread costs the browser more than an idle frame of the
+   core, so a page where nothing has changed for IDLE_AFTER_FRAMES frames (a second)
+   wakes once every IDLE_BATCH_FRAMES frames and runs the frames it owes back to
+   back: still the host's 18 frames a second, some 4 wakes a second instead of 18.
+   Any news, a held knob, a running scenario and anything the user does bring back
+   a wake a frame; the user's press first runs the frames due by then, so it lands
+   between the same frames as at the host's pace. */
+const IDLE_AFTER_FRAMES = 18;
+const IDLE_BATCH_FRAMES = 5;
+/* mv_tick's bits: a new picture, a new state, and the core busy on its own (a held
+   knob, a scenario or a reload's replay), which keeps the host's pace */
+const TICK_PICTURE = 1, TICK_STATE = 2, TICK_BUSY = 4;
+/* a frame due sooner than a timer can wait (whole milliseconds) is owed now */
+const TIMER_RESOLUTION_MS = 1;
+
+/* How long the page sleeps before its next wake: `wait` until the next frame is due,
+   or in the idle pace until IDLE_BATCH_FRAMES frames are due. A frame owed now never
+   waits longer. */
+function wakeDelay(wait, quiet, periodMs) {
+  if (wait < TIMER_RESOLUTION_MS || quiet < IDLE_AFTER_FRAMES) return wait;
+  return wait + (IDLE_BATCH_FRAMES - 1) * periodMs;
+}
+
 function wasmBackend(factory) {
   let core = null, listener, timer = 0, due = 0, paused = false, generation = 0, picture = null, periodMs = 0;
+  let quiet = 0; /* frames in a row that changed nothing */
   const text = (ptr) => core.UTF8ToString(ptr);
   /* a JavaScript string as a C string for the length of one call */
   function withString(s, fn) {
@@ -29,11 +53,11 @@ function wasmBackend(factory) {
     core.stringToUTF8(s, p, n);
     try { return fn(p); } finally { core._free(p); }
   }
-  /* bit 0: a new picture, bit 1: a new state; nothing to do for neither */
+  /* nothing to do for neither a new picture nor a new state */
   function deliver(bits) {
-    if (!(bits & 3)) return;
+    if (!(bits & (TICK_PICTURE | TICK_STATE))) return;
     const state = JSON.parse(text(core._mv_state()));
-    if (bits & 1) {
+    if (bits & TICK_PICTURE) {
       const w = core._mv_panel_width(), h = core._mv_panel_height();
       if (!picture || picture.width !== w || picture.height !== h) picture = new ImageData(w, h);
       picture.data.set(core.HEAPU8.subarray(core._mv_pixels(), core._mv_pixels() + w * h * 4));
@@ -41,26 +65,56 @@ function wasmBackend(factory) {
     }
     listener.state(state);
   }
-  function tick() { deliver(core._mv_tick()); }
+  function tick() {
+    const bits = core._mv_tick();
+    quiet = bits & (TICK_PICTURE | TICK_STATE | TICK_BUSY) ? 0 : quiet + 1;
+    deliver(bits);
+  }
+  /* One frame, then when the next is due: the wait, 0 when it is owed already. */
+  function frame() {
+    tick();
+    const n = nextFrame(due, performance.now(), periodMs);
+    due = n.due;
+    return n.wait;
+  }
+  /* a trap in the core: nothing more will run in this instance */
+  function stopped(e) {
+    core = null;
+    listener.connected(false, "The gauge stopped: " + e.message + ". Reset starts it again.");
+  }
   function loop() {
     timer = 0;
     if (paused || !core) return;
     try {
-      tick();
+      let wait = frame();
+      /* in the idle pace, the frames owed back to back */
+      for (let ran = 1; wait < TIMER_RESOLUTION_MS && ran < IDLE_BATCH_FRAMES && quiet >= IDLE_AFTER_FRAMES; ran++)
+        wait = frame();
+      timer = setTimeout(loop, wakeDelay(wait, quiet, periodMs));
     } catch (e) {
-      /* a trap in the core: nothing more will run in this instance */
-      core = null;
-      listener.connected(false, "The gauge stopped: " + e.message + ". Reset starts it again.");
-      return;
+      stopped(e);
     }
-    const n = nextFrame(due, performance.now(), periodMs);
-    due = n.due;
-    timer = setTimeout(loop, n.wait);
   }
   function run() {
     if (timer) clearTimeout(timer);
     due = performance.now();
+    quiet = 0;
     timer = setTimeout(loop, 0);
+  }
+  /* The user is back: in the idle pace, the frames due by now run before what the
+     user did is queued, and the host's pace resumes. */
+  function wake() {
+    if (!core || paused || quiet < IDLE_AFTER_FRAMES) return;
+    if (timer) { clearTimeout(timer); timer = 0; }
+    try {
+      /* as many as the idle pace owes; more (a page that stalled) follow from the loop */
+      for (let ran = 0; due - performance.now() < TIMER_RESOLUTION_MS && ran < IDLE_BATCH_FRAMES; ran++) frame();
+    } catch (e) {
+      stopped(e);
+      return;
+    }
+    quiet = 0;
+    timer = setTimeout(loop, Math.max(0, due - performance.now()));
   }
   async function load() {
     const mine = ++generation;
@@ -73,7 +127,7 @@ function wasmBackend(factory) {
     const why = text(core._mv_start());
     if (why) throw new Error(why);
     periodMs = 1000 / core._mv_frames_per_second();
-    deliver(3);
+    deliver(TICK_PICTURE | TICK_STATE);
     if (!paused) run();
   }
   const refusal = (ptr) => Promise.resolve(text(ptr) || null);
@@ -89,11 +143,16 @@ function wasmBackend(factory) {
         listener.connected(false, "The gauge could not be started: " + e.message);
       }
     },
-    press: (x, y, button) => (core ? refusal(core._mv_press(x, y, button === "right" ? 1 : 0)) : notLoaded()),
-    release: () => { if (core) core._mv_release(); return Promise.resolve(null); },
-    setVariable: (id, value) =>
-      core ? refusal(withString(String(value), (p) => core._mv_set_variable(id, p))) : notLoaded(),
-    setOverlay: (on) => { if (core) core._mv_set_overlay(on ? 1 : 0); return Promise.resolve(null); },
+    press(x, y, button) {
+      wake();
+      return core ? refusal(core._mv_press(x, y, button === "right" ? 1 : 0)) : notLoaded();
+    },
+    release() { wake(); if (core) core._mv_release(); return Promise.resolve(null); },
+    setVariable(id, value) {
+      wake();
+      return core ? refusal(withString(String(value), (p) => core._mv_set_variable(id, p))) : notLoaded();
+    },
+    setOverlay(on) { wake(); if (core) core._mv_set_overlay(on ? 1 : 0); return Promise.resolve(null); },
     async reset() {
       listener.restarted();
       try {
@@ -106,6 +165,7 @@ function wasmBackend(factory) {
       return null;
     },
     pause() {
+      wake(); /* the frames due by now, as at the host's pace */
       paused = true;
       if (core) core._mv_set_paused(1);
       if (timer) { clearTimeout(timer); timer = 0; }
@@ -114,10 +174,12 @@ function wasmBackend(factory) {
     resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
+      wake();
       if (!core) return { error: "not loaded" };
       return { text: text(core._mv_journal()) };
     },
     async loadScenario(source, name) {
+      wake();
       if (!core) return { error: "not loaded" };
       const n = core.lengthBytesUTF8(source);
       const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, n, q))));

@@ -78,6 +78,14 @@ json scenario_json(const PageState& s, uint64_t after) {
   return j;
 }
 
+VariableValue value_of(const VariableInfo& v, const VariableStore& store) {
+  return {v.id, store.get(v.id), v.type == VarType::bcd32 ? store.get_bcd(v.id) : 0u};
+}
+
+bool same_value(const VariableValue& a, const VariableValue& b) {
+  return a.id == b.id && same_bits(a.value, b.value) && a.raw == b.raw;
+}
+
 const char* display_word(bool lit) { return lit ? "on" : "off"; }
 
 /* what every event starts with */
@@ -108,11 +116,18 @@ PageState observe(LiveSession& live) {
   /* before the first frame nothing is drawn, and nothing is lit */
   s.display = !f.elements.empty() && display_lit(f);
   const VariableStore& store = live.session().variables();
-  for (const VariableInfo& v : variable_catalogue())
-    s.variables.push_back({v.id, store.get(v.id), v.type == VarType::bcd32 ? store.get_bcd(v.id) : 0u});
+  for (const VariableInfo& v : variable_catalogue()) s.variables.push_back(value_of(v, store));
   const Journal& j = live.journal();
   s.journal = {j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()};
   return s;
+}
+
+bool same_values(const std::vector<VariableValue>& variables, const VariableStore& store) {
+  auto catalogue = variable_catalogue();
+  if (variables.size() != catalogue.size()) return false;
+  for (size_t i = 0; i < variables.size(); ++i)
+    if (!same_value(variables[i], value_of(catalogue[i], store))) return false;
+  return true;
 }
 
 bool same_picture(const std::vector<FrameElement>& a, const std::vector<FrameElement>& b) {

@@ -18,6 +18,7 @@
 #include "bench/core/frame.h"
 #include "bench/core/live_session.h"
 #include "bench/core/mouse.h"
+#include "bench/core/variables.h"
 
 namespace bench {
 
@@ -81,6 +82,10 @@ struct PageState {
 /* The page's state of a live session; `picture`, `paused`, `session` and the
    shared parts are the caller's. */
 PageState observe(LiveSession& live);
+
+/* Whether `store` holds the values observe() took into `variables` (catalogue
+   order, doubles by their bits): an idle frame's check, which copies nothing. */
+bool same_values(const std::vector<VariableValue>& variables, const VariableStore& store);
 
 /* Whether a frame shows the display lit: its power cover element shows an image
    other than the dark one. A frame without that element counts as lit. */

@@ -123,6 +123,7 @@ class PanelDriver {
   void record(const StepResult& r);
   void show_scenario();
   void replay_step();
+  bool unchanged() const;
 
   Opener open_;
   std::function<std::string()> new_id_;

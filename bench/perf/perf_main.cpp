@@ -20,6 +20,7 @@
 #include "bench/base/allocation_counter.h"
 #include "bench/base/error.h"
 #include "bench/core/live_session.h"
+#include "bench/core/panel_driver.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 #include "bench/panelcfg/compose.h"
@@ -143,6 +144,22 @@ void panel_window_whole(benchmark::State& state) {
   host.run_frame();
 }
 
+/* What both back ends of the page do each frame while nobody touches the panel: the
+   gauge's frame, then the page's state taken and found unchanged. Nothing past the
+   module's frame should cost anything here. */
+void driver_idle_tick(benchmark::State& state) {
+  const std::string module = world->session.module().path();
+  bench::PanelDriver driver([module] { return std::make_unique<bench::Session>(module); }, {module, {}});
+  for (int i = 0; i < 10; ++i) {
+    driver.advance(); /* past the first frames, which switch the display on */
+    driver.publish();
+  }
+  for (auto _ : state) {
+    driver.tick({});
+    benchmark::DoNotOptimize(driver.publish());
+  }
+}
+
 void frame_copy(benchmark::State& state) {
   std::vector<uint8_t> from = world->picture.rgba, to(from.size());
   for (auto _ : state) {
@@ -226,7 +243,8 @@ int main(int argc, char** argv) {
     using Body = void (*)(benchmark::State&);
     const std::pair<const char*, Body> paired[] = {
         {"module_frame", module_frame},         {"module_floor", module_floor}, {"render", render},
-        {"frame_and_render", frame_and_render}, {"panel_window", panel_window}, {"frame_copy", frame_copy}};
+        {"frame_and_render", frame_and_render}, {"panel_window", panel_window}, {"frame_copy", frame_copy},
+        {"driver_idle_tick", driver_idle_tick}};
     for (auto [name, body] : paired)
       benchmark::RegisterBenchmark(name, body)
           ->Repetitions(30)
@@ -273,6 +291,9 @@ int main(int argc, char** argv) {
     if (m.count("panel_window") && m.count("frame_and_render"))
       std::printf("panel window: %.0f \xC2\xB5s (%.2fx frame and render)\n", m["panel_window"] / 1000.0,
                   m["panel_window"] / m["frame_and_render"]);
+    if (m.count("driver_idle_tick"))
+      std::printf("driver idle tick: %.2f \xC2\xB5s (%.2fx a module frame)\n", m["driver_idle_tick"] / 1000.0,
+                  m["driver_idle_tick"] / m["module_frame"]);
     if (m.count("panel_window_whole"))
       std::printf("panel window, whole gauge changed: %.0f \xC2\xB5s\n", m["panel_window_whole"] / 1000.0);
 

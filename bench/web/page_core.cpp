@@ -117,7 +117,9 @@ EMSCRIPTEN_KEEPALIVE void mv_set_paused(int paused) {
 }
 
 /* One frame with the events queued since the last, or the next step of a loaded
-   scenario: bit 0 set when the picture changed, bit 1 when the page's state did. */
+   scenario: bit 0 set when the picture changed, bit 1 when the page's state did,
+   bit 2 while the session goes on by itself (a held knob repeating, a scenario or
+   a reload's replay running), so the page keeps the host's pace. */
 EMSCRIPTEN_KEEPALIVE int mv_tick() {
   if (!page) return 0;
   std::vector<bench::PanelEvent> events;
@@ -130,6 +132,8 @@ EMSCRIPTEN_KEEPALIVE int mv_tick() {
     if (page->driver.live()) page->driver.live()->note("error", e.what());
   }
   if (changed) page->state = bench::full_json(*page->driver.state());
+  bench::PanelDriver& d = page->driver;
+  if (d.scenario_running() || d.replaying() || (d.live() && d.live()->held())) changed |= 4;
   return changed;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -115,8 +116,10 @@ TEST(panel_driver, refuses_at_load_what_run_refuses_and_what_names_a_file) {
     std::string text;
     const char* error;
   } cases[] = {
-      {"png", "frame\npng out.png\n", "scenario:2: png names a file"},
-      {"expect png", "frame\nexpect png g.png\n", "scenario:2: expect png names a file"},
+      {"png", "frame\npng out.png\n",
+       "scenario:2: png names a file, and the page reads and writes no files: run this scenario with "
+       "morvaltine-bench run"},
+      {"expect png", "frame\nexpect png g.png\n", "scenario:2: expect png names a file, and the page"},
       {"no command", "# nothing\n\n", "scenario: no commands"},
       {"a NUL byte", std::string("frame\nframe\0 2\nframe\n", 18),
        "scenario:2: control byte \\x00 at column 6"},
@@ -279,4 +282,62 @@ TEST(panel_driver, a_long_replay_runs_over_several_steps_and_what_comes_meanwhil
   EXPECT_TRUE(log_has(s, "module reloaded, 1 steps replayed")) << s["log"].dump();
   d.tick({});
   EXPECT_EQ(text_of(whole(d), "hdg_text"), "055");
+}
+
+TEST(panel_driver, an_idle_frame_publishes_nothing_and_any_one_change_publishes) {
+  struct Case {
+    const char* what;
+    std::function<void(PanelDriver&)> change;
+  };
+  const Case cases[] = {
+      {"a value in the store, with no log line",
+       [](PanelDriver& d) { d.session()->variables().set(81, 123); }},
+      {"a log line alone", [](PanelDriver& d) { d.live()->note("error", "from the caller"); }},
+      {"paused", [](PanelDriver& d) { d.set_paused(true); }},
+      {"the overlay", [](PanelDriver& d) { d.apply(bench::SetOverlay{true}); }},
+      {"a knob held",
+       [](PanelDriver& d) {
+         d.apply(bench::Press{25, 22});
+       }},
+      {"the module's file broken", [](PanelDriver& d) { d.set_module_error("half written"); }},
+      {"the switch off: a new picture",
+       [](PanelDriver& d) {
+         d.apply(bench::Press{357, 339});
+         d.tick({});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelDriver d(opener(), options());
+    for (int i = 0; i < 3; ++i) {
+      d.tick({});
+      d.publish();
+    }
+    auto before = d.state();
+    d.tick({});
+    EXPECT_FALSE(d.publish());
+    EXPECT_EQ(d.state(), before);
+    d.tick({});
+    c.change(d); /* after the frame: only what it changes itself is new */
+    EXPECT_TRUE(d.publish());
+    EXPECT_TRUE(bench::page_changed(*before, *d.state()));
+  }
+}
+
+TEST(panel_driver, while_paused_each_step_is_news_and_a_release_too) {
+  PanelDriver d(opener(), options());
+  d.set_paused(true);
+  d.publish();
+  d.advance();
+  EXPECT_TRUE(d.publish());
+  EXPECT_FALSE(d.publish()); /* no frame between */
+  d.set_paused(false);
+  d.apply(bench::Press{25, 22});
+  d.tick({});
+  d.publish();
+  ASSERT_TRUE(d.state()->held);
+  d.apply(bench::Release{});
+  d.tick({});
+  EXPECT_TRUE(d.publish());
+  EXPECT_FALSE(d.state()->held);
 }
