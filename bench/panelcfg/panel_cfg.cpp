@@ -183,18 +183,18 @@ struct Parser {
     g.key = std::string(key);
     g.line = line;
     std::vector<std::string_view> fields = split_commas(value);
-    std::string_view spec = fields.empty() ? std::string_view{} : fields[0];
+    std::string_view names = fields.empty() ? std::string_view{} : fields[0];
     const std::string shown = printable_text(key);
-    if (size_t bang = spec.find('!'); bang != std::string_view::npos) {
-      g.file = std::string(trim(spec.substr(0, bang)));
-      g.gauge = std::string(trim(spec.substr(bang + 1)));
+    if (size_t bang = names.find('!'); bang != std::string_view::npos) {
+      g.file = std::string(trim(names.substr(0, bang)));
+      g.gauge = std::string(trim(names.substr(bang + 1)));
       if (g.file.empty() || g.gauge.empty()) {
         diag(line, Severity::error,
-             shown + ": File!Gauge needs both names, not '" + printable_text(spec) + "'");
+             shown + ": File!Gauge needs both names, not '" + printable_text(names) + "'");
         return;
       }
-    } else if (size_t dot = spec.find('.'); dot != std::string_view::npos) {
-      std::string bang_form(spec);
+    } else if (size_t dot = names.find('.'); dot != std::string_view::npos) {
+      std::string bang_form(names);
       bang_form[dot] = '!';
       diag(line, Severity::error,
            shown + ": the File.Gauge form with a dot is not read; write " + printable_text(bang_form));
