@@ -12,7 +12,8 @@ const TOUCH_REACH_CSS_PX = 6;
 
 function panelView(page) {
   const $ = (id) => document.getElementById(id);
-  const canvas = $("panel"), stage = $("stage"), g = canvas.getContext("2d");
+  /* the panel view reads this canvas back on every new picture */
+  const canvas = $("panel"), stage = $("stage"), g = canvas.getContext("2d", { willReadFrequently: true });
   const zoom = $("zoom"), fitOption = zoom.querySelector('option[value="fit"]');
   let size = null, areas = [], pressed = null; /* "pointer" or the key that holds the button */
 

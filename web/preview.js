@@ -30,7 +30,8 @@ const panel = panelView({
 async function send(result, what) {
   preview.click.wake();
   const why = await result;
-  if (why) { announceError(what + ": " + why); return why; }
+  if (why) { announceError(what, what + ": " + why); return why; }
+  clearAlert(what);
   if (preview.paused && what !== "release") { preview.pending++; showStatus(); }
   return null;
 }
@@ -41,13 +42,56 @@ function say(text, bad) {
   statusLine.classList.toggle("bad", !!bad);
 }
 function showStatus() {
-  if (!preview.paused) return say(preview.state && preview.state.held ? "live, held" : "live");
+  const s = preview.state || {}, module = s.module || {};
+  if (s.error) return say("no session: the module does not load, Reset tries again", true);
   const n = preview.pending;
-  say(n ? `paused: ${n} input${n === 1 ? "" : "s"} pending, shown after Step or Resume` : "paused");
+  let text = !preview.paused ? (s.held ? "live, held" : "live")
+    : n ? `paused: ${n} input${n === 1 ? "" : "s"} pending, shown after Step or Resume` : "paused";
+  if (module.error) return say(text + ", the module file does not load: the last good picture stays", true);
+  /* loads counts from the server's start: 1 is the first load, not a reload */
+  const reloads = (module.loads || 0) - 1;
+  if (reloads > 0) text += reloads === 1 ? ", module reloaded" : `, module reloaded ${reloads} times`;
+  say(text);
 }
-function announceError(text) {
+
+/* The alert holds one line per kind of problem (an action of the page, the session's
+   log, the module file, the session itself), the newest reason of each. A line goes
+   when its problem does: the same action succeeding later, a Reset, the module file
+   loading again. A line of its own announces only what is new. */
+const alerts = new Map();
+function announceError(kind, text) {
+  let line = alerts.get(kind);
+  if (line && line.textContent === text) return false;
   preview.errors.push(text);
-  alertLine.textContent = text;
+  if (!line) {
+    line = document.createElement("span");
+    line.className = "alert-line";
+    line.dataset.kind = kind;
+    alerts.set(kind, line);
+    alertLine.appendChild(line);
+  }
+  line.textContent = text;
+  return true;
+}
+function clearAlert(kind) {
+  const line = alerts.get(kind);
+  if (!line) return;
+  line.remove();
+  alerts.delete(kind);
+}
+/* Reset and a new session leave no problem of the old one on screen. */
+function clearAlerts() { for (const kind of [...alerts.keys()]) clearAlert(kind); }
+/* The problems the state itself carries: in the alert while it carries them, and
+   in the log when one appears. */
+function showStateProblems(state) {
+  /* with no session, its reason names the file's as well */
+  const why = !state.error && state.module && state.module.error;
+  stateProblem("module", why && "The module file does not load: " + why);
+  stateProblem("session", state.error);
+}
+function stateProblem(kind, text) {
+  if (!text) clearAlert(kind);
+  else if (announceError(kind, text)) note("error", text);
 }
 
 /* -- the variables: one control each, fitting its kind -- */
@@ -98,7 +142,7 @@ function varRow(v) {
       c.rejected = true;
       err.textContent = why;
       field.setAttribute("aria-invalid", "true");
-      if (checked.why) announceError(v.name + ": " + why);
+      if (checked.why) announceError(v.name, v.name + ": " + why);
     } else {
       clearError(c);
       if (preview.paused) waiting.textContent = "pending: shown after Step or Resume";
@@ -221,7 +265,7 @@ function showLog(entries, play) {
     if (e.seq <= preview.lastSeq) continue;
     preview.lastSeq = e.seq;
     last = logLine(e.kind, e.text);
-    if (e.kind === "error") announceError(e.text);
+    if (e.kind === "error") announceError("log", e.text);
     if (e.sound && play) {
       preview.soundsPlayed++;
       preview.sounds.push(e.text);
@@ -263,6 +307,7 @@ const listener = {
     }
     showReadouts(state);
     preview.state = state;
+    showStateProblems(state);
     showLog(state.log, !first);
     /* a server that pauses says so; the page follows it */
     if (typeof state.paused === "boolean" && state.paused !== preview.paused) setPaused(state.paused);
@@ -293,6 +338,7 @@ const listener = {
     preview.pending = 0;
     $("log").textContent = "";
     clearReadouts();
+    clearAlerts();
     note("scenario", "a new session");
   },
 };
@@ -336,19 +382,23 @@ $("overlay").addEventListener("change", (ev) => send(backend.setOverlay(ev.targe
 $("pause").addEventListener("click", async () => {
   const pausing = !preview.paused;
   const why = await (pausing ? backend.pause() : backend.resume());
-  if (why) return announceError(why);
+  if (why) return announceError("pause", why);
+  clearAlert("pause");
   setPaused(pausing);
 });
 $("step").addEventListener("click", async () => {
   const why = await backend.step();
-  if (why) return announceError(why);
+  if (why) return announceError("step", why);
+  clearAlert("step");
   clearPending();
   showStatus();
 });
 $("reset").addEventListener("click", async () => {
   say("resetting");
   const why = await backend.reset();
-  if (why) return announceError(why);
+  if (why) return announceError("reset", "Reset: " + why);
+  clearAlerts();
+  if (preview.state) showStateProblems(preview.state);
   showStatus();
 });
 $("save-png").addEventListener("click", () => {
@@ -356,7 +406,8 @@ $("save-png").addEventListener("click", () => {
 });
 $("save-scenario").addEventListener("click", async () => {
   const r = await backend.saveScenario();
-  if (r.error) return announceError("Save scenario: " + r.error);
+  if (r.error) return announceError("save-scenario", "Save scenario: " + r.error);
+  clearAlert("save-scenario");
   download("morvaltine-session.scn", new Blob([r.text], { type: "text/plain" }));
   say("scenario saved");
 });
@@ -366,7 +417,8 @@ $("scenario-file").addEventListener("change", async (ev) => {
   ev.target.value = "";
   if (!file) return;
   const r = await backend.loadScenario(await file.text(), file.name);
-  if (r.error) return announceError("Load scenario: " + r.error);
+  if (r.error) return announceError("load-scenario", "Load scenario: " + r.error);
+  clearAlert("load-scenario");
   note("scenario", "running " + file.name);
 });
 

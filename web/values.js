@@ -39,7 +39,7 @@ function checkValue(variable, t) {
   if (bcd) {
     /* megahertz as typed, 100.00 to 199.99; a comma stands for the point */
     if (!/^0*1\d\d[.,]\d*$/.test(t))
-      return { why: `bad value: variable ${id} is a frequency: give MHz from 100.00 to 199.99 or the raw value` };
+      return { why: `bad value: variable ${id} is a frequency: give MHz from 100.00 to 199.99, or the raw value as 0x... (0x2150 is 121.50)` };
     return { value: t };
   }
   if (FLOAT64_SPECIALS.has(t)) return { value: t };

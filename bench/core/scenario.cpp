@@ -234,8 +234,8 @@ std::optional<std::string> scenario_names_a_file(const std::vector<ScenarioComma
     if (c.op == ScenarioCommand::Op::png || c.op == ScenarioCommand::Op::expect_png)
       return printable(file_name) + ":" + std::to_string(c.line) + ": " +
              (c.op == ScenarioCommand::Op::png ? "png" : "expect png") +
-             " names a file, and the preview writes or reads no file a request names; run this scenario "
-             "with morvaltine-bench run";
+             " names a file, and the page reads and writes no files: run this scenario with "
+             "morvaltine-bench run";
   return std::nullopt;
 }
 

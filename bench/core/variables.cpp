@@ -110,7 +110,8 @@ template <typename Fail>
 std::optional<double> parse_megahertz(uint32_t id, std::string_view s, Fail fail) {
   auto refuse = [&] {
     return fail("variable " + std::to_string(id) +
-                " is a frequency: give MHz from 100.00 to 199.99 or the raw value");
+                " is a frequency: give MHz from 100.00 to 199.99, or the raw value as 0x... "
+                "(0x2150 is 121.50)");
   };
   size_t point = s.find_first_of(".,");
   if (point == std::string_view::npos) return refuse();

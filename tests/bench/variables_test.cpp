@@ -107,6 +107,9 @@ TEST(variable_value, values_that_would_be_rounded_or_dropped_are_refused_alike_i
       {81, "18446744073709551615", "has no exact 64-bit float"},
       {81, "1e999", "beyond the range of a 64-bit float (write inf"},
       {81, "-1e999", "beyond the range of a 64-bit float"},
+      {23, "nan",
+       "variable 23 is a frequency: give MHz from 100.00 to 199.99, or the raw value as 0x... (0x2150 is "
+       "121.50)"},
       {999, "5", "unknown variable 999"},
       {0, "0", "unknown variable 0"},
   };

@@ -42,9 +42,12 @@ export function freePort() {
   });
 }
 
-/* `serve` on the port, resolved once it says where it listens. */
-export function startBench(port) {
-  const child = spawn(bench, ["serve", "--bind", "127.0.0.1", "--port", String(port)], {
+/* `serve` on the port, resolved once it says where it listens; `module` a module file
+   of its own, `watch` to load it again when it changes. */
+export function startBench(port, { module, watch } = {}) {
+  const args = [...(module ? ["--module", module] : []), "serve", "--bind", "127.0.0.1", "--port", String(port),
+                ...(watch ? ["--watch"] : [])];
+  const child = spawn(bench, args, {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let seen = "";

@@ -116,8 +116,10 @@ TEST(panel_driver, refuses_at_load_what_run_refuses_and_what_names_a_file) {
     std::string text;
     const char* error;
   } cases[] = {
-      {"png", "frame\npng out.png\n", "scenario:2: png names a file"},
-      {"expect png", "frame\nexpect png g.png\n", "scenario:2: expect png names a file"},
+      {"png", "frame\npng out.png\n",
+       "scenario:2: png names a file, and the page reads and writes no files: run this scenario with "
+       "morvaltine-bench run"},
+      {"expect png", "frame\nexpect png g.png\n", "scenario:2: expect png names a file, and the page"},
       {"no command", "# nothing\n\n", "scenario: no commands"},
       {"a NUL byte", std::string("frame\nframe\0 2\nframe\n", 18),
        "scenario:2: control byte \\x00 at column 6"},
