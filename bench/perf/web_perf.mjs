@@ -69,6 +69,9 @@ async function measureWeb() {
 
 const PICTURES = 600;
 const IDLE_SECONDS = 10;
+/* a browser just started keeps its own processes busy for some seconds (measured:
+   near 1 % of a core over its first 12 s, 0.2 % after), which is not the page's */
+const SETTLE_SECONDS = 10;
 const WARM_UP_PICTURES = 100;
 
 /* `morvaltine-bench serve` on a port of its choosing; resolves to its URL. */
@@ -168,7 +171,7 @@ async function measurePage(url) {
   try {
     const ready = "!!(window.morvaltine?.ready && window.morvaltine.shownFrame === window.morvaltine.state?.frame)";
     if (!(await browser.evaluate(until(ready)))) throw new Error("the page did not start: " + url);
-    await new Promise((r) => setTimeout(r, 2000));
+    await new Promise((r) => setTimeout(r, SETTLE_SECONDS * 1000));
     await browser.evaluate("gc()");
     const before = await browserUse(browser);
     const t0 = Date.now();
