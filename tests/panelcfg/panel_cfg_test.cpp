@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/panelcfg/text.h"
+#include "tests/panelcfg/diagnostics_check.h"
 
 using namespace bench::panelcfg;
 
@@ -26,12 +27,7 @@ Panel read(const std::string& text, const PanelLookups& lookups = lookups_with({
   return p;
 }
 
-std::string all(const Panel& p) {
-  std::string s;
-  for (const Diagnostic& d : p.diagnostics)
-    s += std::to_string(d.line) + ": " + severity_name(d.severity) + ": " + d.message + "\n";
-  return s;
-}
+std::string all(const Panel& p) { return panelcfg_test::all_diagnostics(p); }
 
 }  // namespace
 
@@ -179,12 +175,7 @@ TEST(panel_cfg, windows_past_a_gap_duplicates_and_missing_sections) {
       "junk line\n"                // 16
       "[Window64]\n";              // 17
   Panel p = read(text);
-  const std::string says = all(p);
-  struct Expect {
-    int line;
-    Severity severity;
-    const char* text;
-  } expected[] = {
+  const panelcfg_test::Expected expected[] = {
       {3, Severity::error, "Window02 comes after a gap"},
       {3, Severity::warning, "Window02 has a title but no [Window02] section"},
       {4, Severity::warning, "duplicate key Window02"},
@@ -199,14 +190,7 @@ TEST(panel_cfg, windows_past_a_gap_duplicates_and_missing_sections) {
       {16, Severity::error, "neither a [section], a key=value line nor a comment"},
       {17, Severity::error, "Window00 to Window63 only"},
   };
-  for (const Expect& e : expected) {
-    bool seen = false;
-    for (const Diagnostic& d : p.diagnostics)
-      if (d.line == e.line && d.severity == e.severity && d.message.find(e.text) != std::string::npos)
-        seen = true;
-    EXPECT_TRUE(seen) << e.line << ": " << e.text << "\n" << says;
-  }
-  EXPECT_EQ(p.diagnostics.size(), std::size(expected)) << says;
+  panelcfg_test::expect_diagnostics(p, expected);
   EXPECT_EQ(p.window(0)->width, 10);
 }
 

@@ -13,6 +13,7 @@
 #include "bench/base/error.h"
 #include "bench/panelcfg/bitmap.h"
 #include "tests/panelcfg/bmp_fixture.h"
+#include "tests/panelcfg/diagnostics_check.h"
 
 namespace fs = std::filesystem;
 using namespace bench::panelcfg;
@@ -60,11 +61,7 @@ Panel read_demo() {
 
 TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
   Panel p = read_demo();
-  struct Expect {
-    int line;
-    Severity severity;
-    const char* text;
-  } expected[] = {
+  const panelcfg_test::Expected expected[] = {
       {5, Severity::error, "Window03 comes after a gap"},
       {10, Severity::warning, "position= and window_pos= both given: window_pos wins"},
       {15, Severity::error,
@@ -84,17 +81,7 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
       {30, Severity::error, "[Window03] has neither size_mm= nor a bitmap"},
       {33, Severity::note, "virtual-cockpit texture"},
   };
-  std::string says;
-  for (const Diagnostic& d : p.diagnostics)
-    says += std::to_string(d.line) + ": " + severity_name(d.severity) + ": " + d.message + "\n";
-  for (const Expect& e : expected) {
-    bool seen = false;
-    for (const Diagnostic& d : p.diagnostics)
-      if (d.line == e.line && d.severity == e.severity && d.message.find(e.text) != std::string::npos)
-        seen = true;
-    EXPECT_TRUE(seen) << e.line << ": " << e.text << "\n" << says;
-  }
-  EXPECT_EQ(p.diagnostics.size(), std::size(expected)) << says;
+  panelcfg_test::expect_diagnostics(p, expected);
   /* MAIN.bmp is main.bmp on disk, 24-bit; radio.bmp 8-bit, 76 x 66, so size_mm=418 is 418 x 363 */
   EXPECT_EQ(fs::path(p.window(0)->bitmap_path).filename(), "main.bmp");
   EXPECT_EQ(p.window(1)->height, 363);
