@@ -261,7 +261,8 @@ struct Parser {
     auto [letters, digits] = split_digits(key);
     if (!digits.empty() && edit_distance(lower_case(letters), "gauge") <= kMisspellingEdits) {
       diag(line, Severity::error,
-           printable_text(key) + " is not a key the simulator reads, so this gauge is never loaded: gauge" +
+           printable_text(key) +
+               " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
                std::string(digits));
       return;
     }

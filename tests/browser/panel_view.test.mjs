@@ -105,7 +105,7 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     /* the command's 17 less its two notes on the Gauges folder, which the page does not see */
     assert.equal(items.length, 15, items.join("\n"));
     assert.match(items[0], /^5: error: Window03 comes after a gap/);
-    assert.ok(items.includes("15: error: guage01 is not a key the simulator reads, so this gauge is never loaded: gauge01"), items.join("\n"));
+    assert.ok(items.includes("15: error: guage01 is not a key the simulator reads, so this gauge is never loaded; write gauge01"), items.join("\n"));
     const options = await page.locator("#panel-window option").allInnerTexts();
     assert.deepEqual(options, ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");

@@ -118,7 +118,7 @@ TEST(panel_cfg, gauge_lines_that_are_wrong_say_so_at_their_line) {
     const char* says;
   } cases[] = {
       {"guage07=Other!A, 0, 0", Severity::error,
-       "guage07 is not a key the simulator reads, so this gauge is never loaded: gauge07"},
+       "guage07 is not a key the simulator reads, so this gauge is never loaded; write gauge07"},
       {"gauge07=Other.A, 0, 0", Severity::error, "the File.Gauge form with a dot is not read; write Other!A"},
       {"gauge07=Other, 0, 0", Severity::error, "expected File!Gauge"},
       {"gauge07=!A, 0, 0", Severity::error, "needs both names"},

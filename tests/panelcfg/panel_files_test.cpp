@@ -65,7 +65,7 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
       {5, Severity::error, "Window03 comes after a gap"},
       {10, Severity::warning, "position= and window_pos= both given: window_pos wins"},
       {15, Severity::error,
-       "guage01 is not a key the simulator reads, so this gauge is never loaded: gauge01"},
+       "guage01 is not a key the simulator reads, so this gauge is never loaded; write gauge01"},
       {16, Severity::error, "the File.Gauge form with a dot is not read; write Other!Clock"},
       {17, Severity::note, "skip gauge01"},
       {17, Severity::warning, "makes Morvaltine 22.0 % wider"},
