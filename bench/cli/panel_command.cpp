@@ -301,14 +301,21 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   PanelFileFinder finder(panel_dir, options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
   const bool editing = request.placement || options.fix;
 
-  /* the module runs for a check of a panel that holds it, a picture or clicks;
-     an edit writes without it */
+  /* the module runs for a check of a panel that holds it, a picture or clicks; an
+     edit writes without it, and checks its gauge names where it opens */
   Panel first = panelcfg::parse_panel(original);
   std::unique_ptr<Session> session;
-  if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty()))
+  if (editing && holds_morvaltine(first)) {
+    try {
+      session = open_session(options.open, options.module, options.x87);
+    } catch (const BenchError&) {
+      session.reset();
+    }
+  } else if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty())) {
     session = open_session(options.open, options.module, options.x87);
+  }
   Checked checked = check(original, finder, session.get());
-  if (editing) return edit_command(options, request, original, std::move(checked), finder, nullptr, out);
+  if (editing) return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
   const Panel& panel = checked.panel;
 
   const Window* window = nullptr;
