@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <span>
 
 #include "bench/base/gauge_shape.h"
 #include "bench/base/strings.h"
@@ -196,10 +195,10 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
     if (it == lookups.gauges.end() || it->second.found.empty()) continue;
     auto [from, to] = std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
                                        [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    for (Diagnostic& diag : std::span(from, to))
-      if (diag.code == "dot-form") {
-        diag.message += "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
-        diag.fix.push_back({d.line, d.fixed});
+    for (auto diag = from; diag != to; ++diag)
+      if (diag->code == "dot-form") {
+        diag->message += "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
+        diag->fix.push_back({d.line, d.fixed});
       }
   }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bench/panelcfg/text.h"
 #include "tests/panelcfg/diagnostics_check.h"
 
@@ -439,4 +441,21 @@ TEST(panel_cfg, a_window_point_maps_through_the_placement) {
   EXPECT_EQ(edge->y, 365);
   EXPECT_FALSE(gauge_point(w, 309, 100));
   EXPECT_FALSE(gauge_point(w, 1000, 100));
+}
+
+/* The list of codes in the panel builders' documentation is the table's. */
+TEST(panel_cfg, the_documented_codes_are_the_codes) {
+  std::ifstream doc(MORVALTINE_SOURCE_DIR "/docs/panel-builders.md");
+  ASSERT_TRUE(doc) << "docs/panel-builders.md";
+  std::string line, listed;
+  bool in_list = false;
+  while (std::getline(doc, line)) {
+    if (line.starts_with("<!-- codes: begin")) in_list = true;
+    else if (line.starts_with("<!-- codes: end")) in_list = false;
+    else if (in_list) listed += line + "\n";
+  }
+  std::string expected;
+  for (const DiagnosticCode& c : diagnostic_codes())
+    expected += "- `" + std::string(c.code) + "` (" + severity_name(c.severity) + "): " + std::string(c.summary) + "\n";
+  EXPECT_EQ(listed, expected);
 }
