@@ -53,8 +53,9 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
                                "bitmap " + printable_text(drawn) +
                                    " not found in the panel's folder: the window has no background"));
     else if (!bitmap.error.empty())
-      out.push_back(diagnostic(drawn_line, "bitmap-unreadable",
-                               "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
+      out.push_back(
+          diagnostic(drawn_line, "bitmap-unreadable",
+                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
     else {
       w.background = drawn;
       w.bitmap_path = bitmap.path;
@@ -75,8 +76,8 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
     w.width = bitmap.width;
     w.height = bitmap.height;
   } else if (drawn.empty()) {
-    out.push_back(
-        diagnostic(w.line, "window-no-size", "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
+    out.push_back(diagnostic(w.line, "window-no-size",
+                             "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
   }
   if (w.width > kMaxDesignUnits || w.height > kMaxDesignUnits) {
     out.push_back(diagnostic(w.size_line ? w.size_line : w.line, "window-too-large",
@@ -112,9 +113,9 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
         std::snprintf(pct, sizeof pct, "%.1f", std::fabs(change) * 100.0);
         out.push_back(diagnostic(g.line, "gauge-stretched",
                                  key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
-                                     " makes Morvaltine " + pct + " % " + (change > 0 ? "wider" : "narrower") +
-                                     " than its own " + std::to_string(kPanelWidth) + " x " +
-                                     std::to_string(kPanelHeight)));
+                                     " makes Morvaltine " + pct + " % " +
+                                     (change > 0 ? "wider" : "narrower") + " than its own " +
+                                     std::to_string(kPanelWidth) + " x " + std::to_string(kPanelHeight)));
       }
     }
     if (lookups.module_known) {
@@ -140,9 +141,9 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     if (g.found.empty() && lines.first == g.line) {
       if (g.morvaltine)
         out.push_back(diagnostic(g.line, "module-not-installed",
-                                 key + ": " + printable_text(g.file) + " is not installed where the simulator looks (" +
-                                     join(g.tried) + "); the bench runs the module it was given" +
-                                     other_lines(lines)));
+                                 key + ": " + printable_text(g.file) +
+                                     " is not installed where the simulator looks (" + join(g.tried) +
+                                     "); the bench runs the module it was given" + other_lines(lines)));
       else
         out.push_back(diagnostic(g.line, "gauge-file-missing",
                                  key + ": gauge file " + printable_text(g.file) + " not found; tried " +
@@ -154,7 +155,8 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     const std::string window =
         name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
-      out.push_back(diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
+      out.push_back(
+          diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
     else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
       out.push_back(diagnostic(g.line, "gauge-clipped",
                                key + " reaches outside " + window + ": the part outside is clipped"));
@@ -177,10 +179,12 @@ void overlaps(const Window& w, std::vector<Diagnostic>& out) {
                    int64_t{a.y} + a.box_h <= b.y || int64_t{b.y} + b.box_h <= a.y;
       if (apart) continue;
       if (count++ < kOverlapsNamed)
-        named += (named.empty() ? "" : ", ") + printable_text(b.key) + " (line " + std::to_string(b.line) + ")";
+        named +=
+            (named.empty() ? "" : ", ") + printable_text(b.key) + " (line " + std::to_string(b.line) + ")";
     }
     if (count == 0) continue;
-    const std::string more = count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
+    const std::string more =
+        count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
     out.push_back(diagnostic(a.line, "gauge-overlap",
                              printable_text(a.key) + " overlaps " + named + more + "; it is drawn over " +
                                  (count == 1 ? "it" : "them")));
@@ -193,11 +197,13 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
   for (const DotForm& d : w.dot_forms) {
     auto it = lookups.gauges.find(d.file);
     if (it == lookups.gauges.end() || it->second.found.empty()) continue;
-    auto [from, to] = std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
-                                       [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    auto [from, to] =
+        std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
     for (auto diag = from; diag != to; ++diag)
       if (diag->code == "dot-form") {
-        diag->message += "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
+        diag->message +=
+            "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
         diag->fix.push_back({d.line, d.fixed});
       }
   }
@@ -248,7 +254,8 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
     Window none;
     for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, out);
     out.push_back(diagnostic(v.line, "vcockpit",
-                             "[" + name_of(v, "VCockpit") + "]: " + plural(v.gauges.size(), "gauge", "gauges") +
+                             "[" + name_of(v, "VCockpit") +
+                                 "]: " + plural(v.gauges.size(), "gauge", "gauges") +
                                  " on a virtual-cockpit texture, which the bench does not draw"));
   }
   std::stable_sort(out.begin(), out.end(),
