@@ -312,9 +312,8 @@ struct Parser {
     if (zero) {
       diag(line, "gauge-invisible",
            shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
-      return;
-    }
-    if (g.h && !g.w) {
+      g.w = g.h = 0; /* kept for its file, with no box */
+    } else if (g.h && !g.w) {
       diag(line, "gauge-size",
            shown + ": a height without a width; the bench draws the gauge at its own size (not documented)");
       g.h.reset();

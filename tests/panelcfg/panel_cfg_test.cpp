@@ -143,6 +143,10 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        head +
            "gauge00=Sound!Sound, 0, 0, 0, 0, .\\Some\\Path\\Sound.ini\ngauge01=code!initandlogic,0,0,0,0\n",
        {{5, note, "gauge-invisible", "loaded but not drawn"}, {6, note, "gauge-invisible"}}},
+      {"an invisible gauge's file is looked for; it is never clipped nor overlapped",
+       head + "gauge00=Sound!Sound, 2000, 0, 0, 0\ngauge01=Other!A, 0, 0, 9, 9\ngauge02=Gone!X, 1, 1, 0, 0\n",
+       {{5, note, "gauge-invisible"}, {7, note, "gauge-invisible"}, {7, warning, "gauge-file-missing"}},
+       {{"Gone", {"", {"G/Gone.gau"}}}, {"Sound", {"G/Sound.gau", {}}}}},
       {"a gauge file and no position",
        head + "gauge00=FCS!FCS_Main, // main gauge\n",
        {{5, warning, "gauge-no-position", "not documented"}}},

@@ -199,7 +199,11 @@ TEST(panel_picture, background_color_fills_a_window_without_a_bitmap_opaque_and_
   };
   Rgba8Image gauge = bench_once().picture();
   for (const Case& c : cases) {
-    const Window w = window_of(std::string(c.line) + "gauge00=Other!A, 50, 50, 20, 20\n", 100, 80);
+    /* the 0 x 0 gauges, loaded for their logic, leave no mark */
+    const Window w = window_of(std::string(c.line) +
+                                   "gauge00=Other!A, 50, 50, 20, 20\ngauge01=Sound!Sound, 0, 0, 0, 0, x.ini\n"
+                                   "gauge02=Morvaltine!Morvaltine, 0, 0, 0, 0\n",
+                               100, 80);
     WindowView view(w, nullptr);
     const Rgba8Image& picture = view.draw(gauge);
     for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {60, 60}}) {
