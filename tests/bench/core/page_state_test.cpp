@@ -30,7 +30,9 @@ bench::Frame with_cover(int image, bool hidden = false) {
 
 }  // namespace
 
-TEST(page_state, a_value_that_is_not_a_number_is_no_change_each_frame) {
+/* Values compare by their bits, in what counts as a change and in what a changes
+   event carries: the same NaN each frame is no change, -0.0 after 0.0 is one. */
+TEST(page_state, values_are_compared_by_their_bits) {
   bench::PageState a;
   a.session = "s";
   a.variables = {{81, std::nan(""), 0}, {617, 0, 0x2150}};
@@ -39,15 +41,63 @@ TEST(page_state, a_value_that_is_not_a_number_is_no_change_each_frame) {
   bench::PageState b = a;
   EXPECT_FALSE(bench::page_changed(a, b));
   EXPECT_TRUE(bench::same_picture(a.elements, b.elements));
-  b.variables[0].value = -std::nan("");
-  EXPECT_TRUE(bench::page_changed(a, b));
+  EXPECT_EQ(json::parse(bench::delta_json(a, b))["variables"], json::array());
+  struct Case {
+    const char* what;
+    size_t index;
+    double value;
+  } cases[] = {
+      {"a NaN of the other sign", 0, -std::nan("")},
+      {"-0.0 after 0.0", 1, -0.0},
+  };
+  for (const Case& c : cases) {
+    b = a;
+    b.variables[c.index].value = c.value;
+    EXPECT_TRUE(bench::page_changed(a, b)) << c.what;
+    json changed = json::parse(bench::delta_json(a, b))["variables"];
+    ASSERT_EQ(changed.size(), 1u) << c.what;
+    EXPECT_EQ(changed[0]["id"], a.variables[c.index].id) << c.what;
+  }
   b = a;
-  b.variables[1].value = -0.0;
-  b.variables[1].value = 0.0;
   b.frames = 9;
   EXPECT_FALSE(bench::page_changed(a, b)); /* frames run are news only while paused */
   b.paused = a.paused = true;
   EXPECT_TRUE(bench::page_changed(a, b));
+}
+
+/* Every event starts with the same head: held and overlay each from its own flag. */
+TEST(page_state, held_and_overlay_are_told_apart) {
+  for (bool held : {false, true}) {
+    bench::PageState a;
+    a.session = "s";
+    a.held = held;
+    a.overlay = !held;
+    for (const std::string& text : {bench::full_json(a), bench::delta_json(a, a)}) {
+      json j = json::parse(text);
+      EXPECT_EQ(j["held"], held) << text;
+      EXPECT_EQ(j["overlay"], !held) << text;
+    }
+  }
+}
+
+/* A gauge whose texts hide (ours never hides one): the changes event carries a text
+   whose hidden flag alone changed. */
+TEST(page_state, a_text_that_hides_is_in_the_changes) {
+  bench::PageState a;
+  a.session = "s";
+  a.gauge = "Test";
+  bench::FrameElement text;
+  text.index = 1;
+  text.kind = bench::ElementKind::string;
+  text.text = "118.00";
+  a.elements = {text};
+  bench::PageState b = a;
+  EXPECT_FALSE(json::parse(bench::delta_json(a, b)).contains("texts"));
+  b.elements[0].hidden = true;
+  json texts = json::parse(bench::delta_json(a, b))["texts"];
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]["hidden"], true);
+  EXPECT_EQ(texts[0]["text"], "118.00");
 }
 
 TEST(page_state, the_display_is_read_from_the_power_cover) {
