@@ -74,13 +74,9 @@ MHD_Result frame_png(Impl& server, MHD_Connection* connection, Request&) {
   if (!server.pictured || server.pictured->session != now->session ||
       server.pictured->picture != now->picture) {
     try {
-      Frame frame;
-      frame.gauge = now->gauge;
-      frame.elements = now->elements;
-      RenderOptions o;
-      o.overlay = now->overlay;
-      if (now->overlay && now->areas) o.boxes = overlay_boxes(frame, *now->areas);
-      auto bytes = encode_png(r->render(frame, o));
+      Rgba8Image picture;
+      r->render(*now, picture);
+      auto bytes = encode_png(picture);
       server.png = std::make_shared<const std::string>(bytes.begin(), bytes.end());
       server.pictured = now;
     } catch (const std::exception& e) {
@@ -121,7 +117,7 @@ MHD_Result journal(Impl& server, MHD_Connection* connection, Request& request) {
     std::lock_guard lock(server.asks_mutex);
     text.swap(request.journal);
   }
-  if (!text) return send_text(connection, 503, "no session: the module is not loaded");
+  if (!text) return send_text(connection, 503, kNotLoaded);
   return send_shared(connection, 200, std::move(text), "text/plain; charset=utf-8",
                      {{"Cache-Control", "no-store"},
                       {"Content-Disposition", "attachment; filename=\"morvaltine-session.scn\""}});
@@ -137,8 +133,8 @@ MHD_Result queue(Impl& server, MHD_Connection* connection, PanelCommand command)
 }
 
 MHD_Result event(Impl& server, MHD_Connection* connection, Parsed parsed) {
-  if (!parsed.event) return send_refusal(connection, parsed.refusal);
-  return queue(server, connection, std::move(*parsed.event));
+  if (!parsed) return send_refusal(connection, parsed.why());
+  return queue(server, connection, std::move(*parsed));
 }
 
 MHD_Result press(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_press(r.body)); }
@@ -151,9 +147,9 @@ MHD_Result resume(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Con
 MHD_Result step(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
 
 MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
-  auto parsed = parse_scenario_body(r.body);
-  if (auto* refused = std::get_if<Refusal>(&parsed)) return send_refusal(c, *refused);
-  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed))});
+  auto prepared = prepare_scenario(r.body);
+  if (!prepared) return send_refusal(c, prepared.why());
+  return queue(s, c, LoadScenario{std::move(*prepared)});
 }
 
 /* The routes. The state and the changes events are described in serve.h. */
