@@ -16,7 +16,7 @@ template <class Why>
 struct Failure {
   Why why;
 };
-Failure(const char*) -> Failure<std::string>;
+Failure(const char*)->Failure<std::string>;
 
 template <class Why>
 Failure<Why> fail(Why why) {

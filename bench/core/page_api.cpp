@@ -4,8 +4,8 @@
 #include "bench/core/page_api.h"
 
 #include "bench/base/error.h"
-#include "bench/core/variables.h"
 #include "bench/base/gauge_size.h"
+#include "bench/core/variables.h"
 
 namespace bench {
 

@@ -213,8 +213,7 @@ TEST(serve_press_body, coordinates_inside_the_panel_and_a_known_button_are_requi
   EXPECT_EQ(press.x, 417);
   EXPECT_EQ(press.y, 365);
   EXPECT_EQ(press.button, bench::MouseButton::right);
-  EXPECT_EQ(std::get<bench::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}")).button,
-            bench::MouseButton::left);
+  EXPECT_EQ(std::get<bench::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}")).button, bench::MouseButton::left);
 }
 
 TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_line) {
