@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
+
+#include "bench/core/page_api.h"
 
 using bench::parse_value;
 
@@ -140,4 +144,28 @@ TEST(variable_store, unknown_identifiers_read_as_zero_and_frequencies_as_their_b
   EXPECT_EQ(store.get_bcd(23), 0u);
   store.set(23, NAN);
   EXPECT_EQ(store.get_bcd(23), 0u);
+}
+
+/* The cases the page's own check (web/values.js) is held to as well. */
+TEST(variable_value, the_page_and_the_bench_take_and_refuse_the_same_values) {
+  std::ifstream in(MORVALTINE_SOURCE_DIR "/tests/bench/core/value_cases.json");
+  ASSERT_TRUE(in) << "value_cases.json";
+  const auto table = nlohmann::json::parse(in);
+  ASSERT_GT(table["cases"].size(), 0u);
+  for (const auto& c : table["cases"]) {
+    const uint32_t id = c["id"];
+    const std::string text = c["text"], type = c["type"];
+    SCOPED_TRACE(std::to_string(id) + " \"" + text + "\"");
+    const bench::VariableInfo* info = bench::find_variable(id);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(type, info->type == bench::VarType::bcd32 ? "bcd32" : "float64");
+    auto checked = bench::check_variable(id, text);
+    if (!c.contains("why")) {
+      EXPECT_TRUE(checked) << checked.why().reason;
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_NE(checked.why().reason.find(c["why"].get<std::string>()), std::string::npos)
+          << checked.why().reason;
+    }
+  }
 }
