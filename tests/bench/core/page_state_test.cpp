@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "bench/core/session.h"
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -135,4 +137,26 @@ TEST(page_state, display_and_module_are_in_the_whole_state_and_in_changes_only_w
   EXPECT_EQ(changed["module"],
             json::parse(R"({"file": "/m/Morvaltine.so", "loads": 1, "error": "truncated"})"));
   EXPECT_FALSE(changed.contains("display"));
+}
+
+/* The same through a module of our own that does what ours never does: its text
+   hides, and its icon's callback returns NaN. */
+TEST(page_state, a_module_whose_text_hides_and_whose_icon_is_nan) {
+  bench::Session session(TEST_LIB_DIR "/test_hiding_gauge.so", "Hiding");
+  bench::LiveSession live(session, bench::LiveSession::Start::bare);
+  live.frames(1);
+  bench::PageState before = bench::observe(live);
+  ASSERT_EQ(before.elements.size(), 2u);
+  EXPECT_EQ(before.elements[0].text, "HDG");
+  EXPECT_FALSE(before.elements[0].hidden);
+  EXPECT_EQ(before.elements[1].image, 0) << "NaN shows the first image";
+  live.apply(bench::SetVariable{81, -1.0});
+  live.frames(1);
+  bench::PageState after = bench::observe(live);
+  EXPECT_TRUE(after.elements[0].hidden);
+  EXPECT_EQ(after.elements[1].image, 0);
+  before.session = after.session = "s";
+  json texts = json::parse(bench::delta_json(before, after))["texts"];
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]["hidden"], true);
 }
