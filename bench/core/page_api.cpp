@@ -29,9 +29,8 @@ PageResult<PanelEvent> check_variable(uint64_t id, std::string_view text) {
   if (id > UINT32_MAX || find_variable(static_cast<uint32_t>(id)) == nullptr)
     return refuse("unknown variable " + std::to_string(id));
   if (text.size() > kMaxValueText) return refuse("value too long");
-  std::string error;
-  auto value = parse_value(static_cast<uint32_t>(id), text, &error);
-  if (!value) return refuse("bad value: " + error);
+  auto value = parse_value(static_cast<uint32_t>(id), text);
+  if (!value) return refuse("bad value: " + value.why());
   return PanelEvent{SetVariable{static_cast<uint32_t>(id), *value}};
 }
 

@@ -53,6 +53,6 @@ GAUGEHDR hiding_header = {.gauge_header_version = 800,
                           .query_routine = query,
                           .update_routine = update,
                           .draw_routine = draw};
-__attribute__((visibility("default")))
-GAUGESLINKAGE Linkage = {.module_id = 0x13, .module_version = 0x800, .gauge_table = {&hiding_header, nullptr}};
+__attribute__((visibility("default"))) GAUGESLINKAGE Linkage = {
+    .module_id = 0x13, .module_version = 0x800, .gauge_table = {&hiding_header, nullptr}};
 }

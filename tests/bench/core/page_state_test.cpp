@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "bench/core/session.h"
-#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -39,9 +39,8 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
       {81, "1e308", 1e308},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto v = parse_value(c.id, c.text, &why);
-    ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_TRUE(v) << c.text << ": " << v.why();
     EXPECT_EQ(*v, c.expected) << c.text;
   }
 }
@@ -66,17 +65,15 @@ TEST(variable_value, a_typed_frequency_is_cut_to_the_channel_it_names_never_roun
       {24, " 108.05 ", 0x0805}, {27, "199.99", 0x9999},  {27, "100.00", 0x0000},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto v = parse_value(c.id, c.text, &why);
-    ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_TRUE(v) << c.text << ": " << v.why();
     EXPECT_EQ(*v, c.expected) << c.text;
   }
 }
 
 TEST(variable_value, nan_and_negative_zero_keep_what_they_are) {
-  std::string why;
-  EXPECT_TRUE(std::isnan(*parse_value(773, "nan", &why)));
-  double z = *parse_value(773, "-0.0", &why);
+  EXPECT_TRUE(std::isnan(*parse_value(773, "nan")));
+  double z = *parse_value(773, "-0.0");
   EXPECT_EQ(z, 0.0);
   EXPECT_TRUE(std::signbit(z));
 }
@@ -93,9 +90,9 @@ TEST(variable_value, malformed_or_unfitting_values_are_refused_with_a_reason) {
                {23, "121.-5"}, {23, "99.99"},       {23, "200.00"},
                {23, "-1"},     {23, "0x100000000"}, {23, "99999999999999999999"}};
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
-    EXPECT_FALSE(why.empty()) << c.text;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_FALSE(v.why().empty()) << c.text;
   }
 }
 
@@ -118,9 +115,9 @@ TEST(variable_value, values_that_would_be_rounded_or_dropped_are_refused_alike_i
       {0, "0", "unknown variable 0"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
-    EXPECT_NE(why.find(c.says), std::string::npos) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_NE(v.why().find(c.says), std::string::npos) << c.text << ": " << v.why();
   }
 }
 
