@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench/serve/serve.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 
