@@ -33,6 +33,11 @@ Published PanelChannel::latest() const {
   return published_;
 }
 
+bool PanelChannel::stopping() const {
+  std::lock_guard lock(queue_mutex_);
+  return stopping_;
+}
+
 void PanelChannel::stop() {
   {
     std::scoped_lock lock(queue_mutex_, publish_mutex_);

@@ -64,6 +64,8 @@ class PanelChannel {
   /* A journal request waits: the panel thread answers it between two frames. */
   void ask_journal();
   Published latest() const;
+  /* Whether stop() was called (either side). */
+  bool stopping() const;
   /* No command is taken after this, and the panel thread's wait returns. */
   void stop();
 

@@ -35,7 +35,9 @@ TEST(panel_channel, a_full_queue_and_a_stopped_channel_refuse_with_503) {
   auto full = channel.send(bench::Release{});
   ASSERT_TRUE(full);
   EXPECT_EQ(full->status, 503);
+  EXPECT_FALSE(channel.stopping());
   channel.stop();
+  EXPECT_TRUE(channel.stopping());
   EXPECT_TRUE(channel.wait(bench::serve::Clock::now() + std::chrono::hours(1)).stopping);
   EXPECT_TRUE(channel.latest().stopping);
 }
