@@ -195,3 +195,24 @@ TEST(panel_files, an_edit_keeps_the_original_and_never_an_earlier_copy_is_lost) 
   for ([[maybe_unused]] auto& e : fs::directory_iterator(d.path)) ++files;
   EXPECT_EQ(files, 3u); /* no temporary left */
 }
+
+/* A run lists each folder once: a file that appears in a folder after it was
+   listed is not seen by a case-blind lookup of the same run, and a name already
+   looked up is not looked up again. */
+TEST(panel_files, a_run_lists_each_folder_once) {
+  TempDir d;
+  d.file("First.gau", "x");
+  bench::PanelFileFinder finder(d.path.string(), (d.path / "none").string());
+  auto found = [&](const std::string& cfg, const std::string& file) {
+    return finder.look_up(parse_panel(cfg)).gauges.at(file).found;
+  };
+  const std::string head = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n";
+  EXPECT_NE(found(head + "gauge00=FIRST!A, 0, 0\n", "FIRST"), "");
+  d.file("Later.gau", "x");
+  EXPECT_EQ(found(head + "gauge00=LATER!A, 0, 0\n", "LATER"), "");
+  /* a fresh run sees it */
+  EXPECT_NE(bench::look_up_panel_files(parse_panel(head + "gauge00=LATER!A, 0, 0\n"), d.path.string(), "")
+                .gauges.at("LATER")
+                .found,
+            "");
+}
