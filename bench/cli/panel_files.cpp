@@ -124,8 +124,8 @@ panelcfg::PanelLookups look_up_panel_files(const panelcfg::Panel& panel, const s
         } else {
           info.error = why;
         }
-      } catch (const BenchError& e) {
-        info.error = e.what();
+      } catch (const InputFileError& e) {
+        info.error = e.reason(); /* the diagnostic names the bitmap */
       }
     }
     lookups.bitmaps[name] = info;

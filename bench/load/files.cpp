@@ -42,14 +42,14 @@ bool listed_but_unreadable(const std::string& path) {
 }
 #endif
 
-std::string cannot_read(const std::string& what, const std::string& path, const std::string& why) {
-  return "cannot read " + what + " " + printable(path) + ": " + why;
+InputFileError cannot_read(const std::string& what, const std::string& path, const std::string& why) {
+  return {"cannot read " + what + " " + printable(path) + ": " + why, why};
 }
 
-std::string too_large(const std::string& what, const std::string& path, size_t limit) {
-  return what + " " + printable(path) + " is larger than " +
-         (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
-                               : std::to_string(limit / 1024) + " KiB");
+InputFileError too_large(const std::string& what, const std::string& path, size_t limit) {
+  const std::string larger = "larger than " + (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                                                                     : std::to_string(limit / 1024) + " KiB");
+  return {what + " " + printable(path) + " is " + larger, larger};
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::string not_a_regular_file(const std::string& path) {
 
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what) {
   std::string why = not_a_regular_file(path);
-  if (!why.empty()) throw BenchError(cannot_read(what, path, why));
+  if (!why.empty()) throw cannot_read(what, path, why);
   /* read in pieces up to one byte past the limit (so a file that grew after the
      check is caught too): memory follows the file, not the limit */
   constexpr size_t kPiece = 64 << 10;
@@ -91,21 +91,21 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
   };
 #if defined(_WIN32)
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BenchError(cannot_read(what, path, std::strerror(errno)));
+  if (!in) throw cannot_read(what, path, std::strerror(errno));
   while (got < most) {
     in.read(text.data() + got, static_cast<std::streamsize>(room()));
-    if (in.bad()) throw BenchError(cannot_read(what, path, "read error"));
+    if (in.bad()) throw cannot_read(what, path, "read error");
     got += static_cast<size_t>(in.gcount());
     if (in.eof()) break;
   }
 #else
   /* O_NONBLOCK: opening a FIFO put there since the check returns at once */
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw BenchError(cannot_read(what, path, std::strerror(errno)));
+  if (fd < 0) throw cannot_read(what, path, std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw BenchError(cannot_read(what, path, "not a regular file"));
+    throw cannot_read(what, path, "not a regular file");
   }
   while (got < most) {
     ssize_t n = ::read(fd, text.data() + got, room());
@@ -113,7 +113,7 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
     if (n < 0) {
       int error = errno;
       ::close(fd);
-      throw BenchError(cannot_read(what, path, std::strerror(error)));
+      throw cannot_read(what, path, std::strerror(error));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -121,7 +121,7 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
   ::close(fd);
 #endif
   text.resize(got);
-  if (text.size() > limit) throw BenchError(too_large(what, path, limit));
+  if (text.size() > limit) throw too_large(what, path, limit);
   return text;
 }
 

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+
+#include "bench/base/error.h"
 
 namespace bench {
 
@@ -19,7 +22,19 @@ inline constexpr const char* kNoSuchFile = "no such file";
    file", "a directory", "not a regular file (a FIFO)". */
 std::string not_a_regular_file(const std::string& path);
 
-/* The whole file. Throws BenchError (exit status 2) naming `what` and the path when it
+/* What read_input_file throws: what() names the file, reason() is the clause after
+   its name, for a caller that names the file itself. */
+class InputFileError : public BenchError {
+ public:
+  InputFileError(const std::string& message, std::string reason)
+      : BenchError(message), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+/* The whole file. Throws InputFileError (exit status 2) naming `what` and the path when it
    is not a regular file, cannot be read, or holds more than `limit` bytes. The file is
    opened without waiting and checked again once open, so a FIFO swapped in after the
    first check cannot hang the read. */

@@ -164,7 +164,7 @@ TEST(panel_files, a_broken_or_missing_bitmap_is_a_diagnostic_naming_it) {
   std::vector<std::pair<int, std::string>> expected = {
       {7, "cannot read bitmap cut.bmp: cut short: 66 bytes where its header asks for 70"},
       {9, "cannot read bitmap text.bmp: not a bitmap the bench reads"},
-      {11, "cannot read bitmap folder.bmp: cannot read bitmap"},
+      {11, "cannot read bitmap folder.bmp: a directory, not a file"},
       {13, "bitmap none.bmp not found in the panel's folder"},
   };
   for (auto& [line, text] : expected) {
