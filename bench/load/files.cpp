@@ -125,7 +125,15 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
   return text;
 }
 
-void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
+std::optional<FileAttributes> file_attributes(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileAttributes{static_cast<unsigned>(st.st_mode & 07777), static_cast<long long>(st.st_uid),
+                        static_cast<long long>(st.st_gid)};
+}
+
+std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
+                         const std::optional<FileAttributes>& keep) {
 #if defined(_WIN32)
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
   const int pid = _getpid();
@@ -136,10 +144,6 @@ void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
   auto fail = [&](int error) {
     throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
   };
-  /* what stands there is replaced only if it is a file: renaming over a device, a
-     FIFO or a folder (as /dev/stdout names) would put a file in its place */
-  if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)
-    throw BenchError("cannot write " + printable(path) + ": " + why);
   std::string temp;
   int fd = -1;
   /* O_EXCL: a name someone else put there (a symlink too) is skipped, not opened */
@@ -149,23 +153,41 @@ void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
     if (fd < 0 && errno != EEXIST) fail(errno);
   }
   if (fd < 0) fail(EEXIST);
+  auto give_up = [&](int error) {
+    ::close(fd);
+    std::remove(temp.c_str());
+    fail(error);
+  };
   size_t done = 0;
   while (done < bytes.size()) {
     auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      std::remove(temp.c_str());
-      fail(error);
-    }
+    if (n <= 0) give_up(n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
+#if !defined(_WIN32)
+  if (keep) {
+    /* the owner first: giving a file away clears its set-id bits, which the mode then sets */
+    if (keep->uid >= 0 && ::fchown(fd, static_cast<uid_t>(keep->uid), static_cast<gid_t>(keep->gid)) != 0 &&
+        errno != EPERM)
+      give_up(errno);
+    if (::fchmod(fd, static_cast<mode_t>(keep->mode)) != 0) give_up(errno);
+  }
+#endif
   if (::close(fd) != 0) {
     int error = errno;
     std::remove(temp.c_str());
     fail(error);
   }
+  return temp;
+}
+
+void replace_file(const std::string& path, std::span<const uint8_t> bytes, const std::optional<FileAttributes>& keep) {
+  /* what stands there is replaced only if it is a file: renaming over a device, a
+     FIFO or a folder (as /dev/stdout names) would put a file in its place */
+  if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)
+    throw BenchError("cannot write " + printable(path) + ": " + why);
+  const std::string temp = write_beside(path, bytes, keep);
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {

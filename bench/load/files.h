@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,12 +41,29 @@ class InputFileError : public BenchError {
    first check cannot hang the read. */
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what);
 
+/* The access bits and owner of a file, which a file written in its place keeps. */
+struct FileAttributes {
+  unsigned mode = 0644;
+  long long uid = -1, gid = -1; /* -1: the writer's own */
+};
+
+/* Those of the regular file at `path`; none where there is none. */
+std::optional<FileAttributes> file_attributes(const std::string& path);
+
 /* Writes `bytes` to a new file beside `path` (an exclusive create under a name of this
-   process's own, which never follows a symlink) and renames it over `path`, so that a
-   symlink or a hard link already standing at `path` is replaced, never written
+   process's own, which never follows a symlink) with `keep`'s mode and owner (the
+   owner where this process may give it away; mode 0644 without `keep`), and returns
+   its name for the caller to rename into place. A failed write leaves no half file.
+   Throws BenchError (exit status 2) "cannot write PATH: reason". */
+std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
+                         const std::optional<FileAttributes>& keep = std::nullopt);
+
+/* Writes `bytes` beside `path` (write_beside) and renames the new file over `path`, so
+   that a symlink or a hard link already standing at `path` is replaced, never written
    through, and a failed write leaves no half file. A name that stands for something
    else than a file (a folder, a device, a FIFO, also behind a symlink) is refused, not
    replaced. Throws BenchError (exit status 2) "cannot write PATH: reason". */
-void replace_file(const std::string& path, std::span<const uint8_t> bytes);
+void replace_file(const std::string& path, std::span<const uint8_t> bytes,
+                  const std::optional<FileAttributes>& keep = std::nullopt);
 
 }  // namespace bench
