@@ -47,57 +47,17 @@ std::span<const uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-/* A new file that nothing stands at yet (not even a symlink), written whole, with the
-   access bits and owner (where this process may give it) of `like`. */
-void write_new_file(const std::string& path, const std::string& bytes, const std::optional<FileAttributes>& like) {
-#if defined(_WIN32)
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-#else
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-#endif
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) throw std::system_error(errno, std::generic_category());
-  auto fail = [&](int error) {
-    ::close(fd);
-    std::remove(path.c_str());
-    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
-  }
-#if !defined(_WIN32)
-  if (like) {
-    if (like->uid >= 0 && ::fchown(fd, static_cast<uid_t>(like->uid), static_cast<gid_t>(like->gid)) != 0 &&
-        errno != EPERM)
-      fail(errno);
-    if (::fchmod(fd, static_cast<mode_t>(like->mode)) != 0) fail(errno);
-  }
-#endif
-  if (::close(fd) != 0) {
-    int error = errno;
-    std::remove(path.c_str());
-    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
-  }
-}
-
 /* The copy of the original beside `path`: a name nothing stands at, so no earlier copy is lost. */
 std::string keep_original(const std::string& path, const std::string& original,
                           const std::optional<FileAttributes>& like) {
   constexpr int kMaxCopies = 1000;
   for (int n = 0; n < kMaxCopies; ++n) {
     std::string copy = path + ".orig" + (n == 0 ? "" : std::to_string(n));
-    try {
-      write_new_file(copy, original, like);
-      return copy;
-    } catch (const std::system_error& e) {
-      if (e.code().value() != EEXIST)
-        throw BenchError("cannot keep the original as " + printable(copy) + ": " + e.code().message() +
-                         "; nothing written");
-    }
+    const int error = write_new_file(copy, as_bytes(original), like);
+    if (error == 0) return copy;
+    if (error != EEXIST)
+      throw BenchError("cannot keep the original as " + printable(copy) + ": " + std::strerror(error) +
+                       "; nothing written");
   }
   throw BenchError("cannot keep the original of " + printable(path) + ": " + std::to_string(kMaxCopies) +
                    " copies stand beside it already; nothing written");
@@ -259,7 +219,7 @@ std::string write_edited_panel(const std::string& path, const std::string& origi
                                bool force, const std::function<void()>& meanwhile) {
   const std::string shown = printable(path);
   auto changed = [&] { return BenchError(shown + " changed since it was read; nothing written"); };
-  auto written_meanwhile = [&] {
+  [[maybe_unused]] auto written_meanwhile = [&] {
     return BenchError(shown + " was written by another program while this edit was written; its version is "
                               "back in place and nothing of this edit is kept",
                       1);

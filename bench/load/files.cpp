@@ -132,54 +132,61 @@ std::optional<FileAttributes> file_attributes(const std::string& path) {
                         static_cast<long long>(st.st_gid)};
 }
 
-std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
-                         const std::optional<FileAttributes>& keep) {
+int write_new_file(const std::string& path, std::span<const uint8_t> bytes, const std::optional<FileAttributes>& keep) {
 #if defined(_WIN32)
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-  const int pid = _getpid();
 #else
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-  const int pid = static_cast<int>(getpid());
 #endif
-  auto fail = [&](int error) {
-    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
-  };
-  std::string temp;
-  int fd = -1;
-  /* O_EXCL: a name someone else put there (a symlink too) is skipped, not opened */
-  for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = path + ".new" + std::to_string(pid) + "-" + std::to_string(n);
-    fd = ::open(temp.c_str(), flags, 0644);
-    if (fd < 0 && errno != EEXIST) fail(errno);
-  }
-  if (fd < 0) fail(EEXIST);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return errno;
   auto give_up = [&](int error) {
     ::close(fd);
-    std::remove(temp.c_str());
-    fail(error);
+    std::remove(path.c_str());
+    return error;
   };
   size_t done = 0;
   while (done < bytes.size()) {
     auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) give_up(n < 0 ? errno : ENOSPC);
+    if (n <= 0) return give_up(n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  (void)keep; /* Windows files have no such owner and mode */
+#else
   if (keep) {
     /* the owner first: giving a file away clears its set-id bits, which the mode then sets */
     if (keep->uid >= 0 && ::fchown(fd, static_cast<uid_t>(keep->uid), static_cast<gid_t>(keep->gid)) != 0 &&
         errno != EPERM)
-      give_up(errno);
-    if (::fchmod(fd, static_cast<mode_t>(keep->mode)) != 0) give_up(errno);
+      return give_up(errno);
+    if (::fchmod(fd, static_cast<mode_t>(keep->mode)) != 0) return give_up(errno);
   }
 #endif
   if (::close(fd) != 0) {
     int error = errno;
-    std::remove(temp.c_str());
-    fail(error);
+    std::remove(path.c_str());
+    return error;
   }
-  return temp;
+  return 0;
+}
+
+std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
+                         const std::optional<FileAttributes>& keep) {
+#if defined(_WIN32)
+  const int pid = _getpid();
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  /* a name someone else put there (a symlink too) is skipped, not opened */
+  for (int n = 0; n < 100; ++n) {
+    std::string temp = path + ".new" + std::to_string(pid) + "-" + std::to_string(n);
+    if (int error = write_new_file(temp, bytes, keep); error != EEXIST) {
+      if (error != 0) throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
+      return temp;
+    }
+  }
+  throw BenchError("cannot write " + printable(path) + ": " + std::strerror(EEXIST));
 }
 
 void replace_file(const std::string& path, std::span<const uint8_t> bytes, const std::optional<FileAttributes>& keep) {

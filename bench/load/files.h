@@ -50,10 +50,15 @@ struct FileAttributes {
 /* Those of the regular file at `path`; none where there is none. */
 std::optional<FileAttributes> file_attributes(const std::string& path);
 
-/* Writes `bytes` to a new file beside `path` (an exclusive create under a name of this
-   process's own, which never follows a symlink) with `keep`'s mode and owner (the
-   owner where this process may give it away; mode 0644 without `keep`), and returns
-   its name for the caller to rename into place. A failed write leaves no half file.
+/* Creates `path`, which nothing may stand at (an exclusive create, never through a
+   symlink), and writes `bytes` to it with `keep`'s mode and owner (the owner where
+   this process may give it away; mode 0644 without `keep`). 0, or the error number
+   (EEXIST when something stands there); a failed write leaves no half file. */
+int write_new_file(const std::string& path, std::span<const uint8_t> bytes,
+                   const std::optional<FileAttributes>& keep = std::nullopt);
+
+/* Writes `bytes` to a new file beside `path` (write_new_file, under a name of this
+   process's own) and returns its name for the caller to rename into place.
    Throws BenchError (exit status 2) "cannot write PATH: reason". */
 std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
                          const std::optional<FileAttributes>& keep = std::nullopt);

@@ -133,23 +133,27 @@ TEST(panel_files, bitmaps_of_8_and_24_bits_with_black_transparent) {
   EXPECT_NE(why.find("not a bitmap the bench reads"), std::string::npos) << why;
 }
 
-TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason) {
+TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason_and_one_of_1_mib_is_read) {
   TempDir d;
   fs::create_directories(d.path / "dir");
   d.file("big.cfg", std::string(bench::kMaxPanelCfgBytes + 1, ';'));
+  d.file("full.cfg", std::string(bench::kMaxPanelCfgBytes, ';'));
   struct Case {
     std::string path;
-    const char* says;
+    const char* says; /* null: read whole */
   } cases[] = {
       {(d.path / "missing.cfg").string(), "no such file"},
       {(d.path / "dir").string(), "a directory"},
       {(d.path / "big.cfg").string(), "is larger than 1 MiB"},
+      {(d.path / "full.cfg").string(), nullptr}, /* 1 MiB exactly */
   };
   for (const Case& c : cases) {
     try {
-      bench::read_panel_cfg(c.path);
-      ADD_FAILURE() << c.path;
+      const size_t size = bench::read_panel_cfg(c.path).size();
+      EXPECT_EQ(c.says, nullptr) << c.path;
+      EXPECT_EQ(size, fs::file_size(c.path));
     } catch (const bench::BenchError& e) {
+      ASSERT_NE(c.says, nullptr) << e.what();
       EXPECT_EQ(e.exit_status(), 2);
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
