@@ -97,6 +97,7 @@ TEST(bitmap, readable_files_give_their_size_and_pixels_in_order) {
 
 TEST(bitmap, damaged_files_are_refused_with_the_reason) {
   const std::string b24 = fixtures::bmp24(2, 2, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
+  const std::string top_down = fixtures::bmp24(2, 2, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, true);
   std::string huge_top_down = b24;
   huge_top_down.replace(22, 4, std::string("\x00\x00\x00\x80", 4)); /* height -2^31 */
   struct Case {
@@ -105,6 +106,8 @@ TEST(bitmap, damaged_files_are_refused_with_the_reason) {
     const char* says;
   } cases[] = {
       {"pixels cut short", b24.substr(0, b24.size() - 1), "cut short: 69 bytes where its header asks for 70"},
+      {"top-down pixels cut short", top_down.substr(0, top_down.size() - 1),
+       "cut short: 69 bytes where its header asks for 70"},
       {"an OS/2 header and no pixels", os2_header_only(), "cut short: 26 bytes where its header asks for"},
       {"30 bytes of a 40-byte header", b24.substr(0, 30), "cut short: 30 bytes where its header asks for 54"},
       {"a top-down height of -2^31", huge_top_down, "is larger than 4096 pixels a side"},
