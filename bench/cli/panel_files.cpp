@@ -76,8 +76,9 @@ class LockedFile {
       const int error = errno;
       ::close(fd_);
       if (error == EWOULDBLOCK)
-        throw BenchError(printable(path) + " is being written by another program (it holds the file's lock); "
-                                           "nothing written");
+        throw BenchError(printable(path) +
+                         " is being written by another program (it holds the file's lock); "
+                         "nothing written");
       throw BenchError("cannot lock " + printable(path) + ": " + std::strerror(error));
     }
   }
@@ -87,7 +88,8 @@ class LockedFile {
 
   /* Whether `name` stands for this very file (a symlink for what it points at). */
   bool is(const std::string& name) const {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd_, &held) == 0 && ::stat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
   }
@@ -215,13 +217,15 @@ std::optional<Rgba8Image> load_background(const panelcfg::Window& window) {
   }
 }
 
-std::string write_edited_panel(const std::string& path, const std::string& original, const std::string& edited,
-                               bool force, const std::function<void()>& meanwhile) {
+std::string write_edited_panel(const std::string& path, const std::string& original,
+                               const std::string& edited, bool force,
+                               const std::function<void()>& meanwhile) {
   const std::string shown = printable(path);
   auto changed = [&] { return BenchError(shown + " changed since it was read; nothing written"); };
   [[maybe_unused]] auto written_meanwhile = [&] {
-    return BenchError(shown + " was written by another program while this edit was written; its version is "
-                              "back in place and nothing of this edit is kept",
+    return BenchError(shown +
+                          " was written by another program while this edit was written; its version is "
+                          "back in place and nothing of this edit is kept",
                       1);
   };
   if (read_panel_cfg(path) != original) throw changed();

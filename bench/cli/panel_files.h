@@ -48,7 +48,8 @@ std::optional<Rgba8Image> load_background(const panelcfg::Window& window);
    BenchError (exit status 2 but as said) and leaves no copy nor anything else
    written when a step fails. `meanwhile`, for tests, runs just before the new file
    goes in. */
-std::string write_edited_panel(const std::string& path, const std::string& original, const std::string& edited,
-                               bool force = false, const std::function<void()>& meanwhile = {});
+std::string write_edited_panel(const std::string& path, const std::string& original,
+                               const std::string& edited, bool force = false,
+                               const std::function<void()>& meanwhile = {});
 
 }  // namespace bench

@@ -47,8 +47,9 @@ InputFileError cannot_read(const std::string& what, const std::string& path, con
 }
 
 InputFileError too_large(const std::string& what, const std::string& path, size_t limit) {
-  const std::string larger = "larger than " + (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
-                                                                     : std::to_string(limit / 1024) + " KiB");
+  const std::string larger =
+      "larger than " + (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                                             : std::to_string(limit / 1024) + " KiB");
   return {what + " " + printable(path) + " is " + larger, larger};
 }
 
@@ -132,7 +133,8 @@ std::optional<FileAttributes> file_attributes(const std::string& path) {
                         static_cast<long long>(st.st_gid)};
 }
 
-int write_new_file(const std::string& path, std::span<const uint8_t> bytes, const std::optional<FileAttributes>& keep) {
+int write_new_file(const std::string& path, std::span<const uint8_t> bytes,
+                   const std::optional<FileAttributes>& keep) {
 #if defined(_WIN32)
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 #else
@@ -189,7 +191,8 @@ std::string write_beside(const std::string& path, std::span<const uint8_t> bytes
   throw BenchError("cannot write " + printable(path) + ": " + std::strerror(EEXIST));
 }
 
-void replace_file(const std::string& path, std::span<const uint8_t> bytes, const std::optional<FileAttributes>& keep) {
+void replace_file(const std::string& path, std::span<const uint8_t> bytes,
+                  const std::optional<FileAttributes>& keep) {
   /* what stands there is replaced only if it is a file: renaming over a device, a
      FIFO or a folder (as /dev/stdout names) would put a file in its place */
   if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)

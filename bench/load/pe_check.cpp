@@ -109,7 +109,8 @@ std::string PeCheck::run() {
         (sec.raw_size != 0 && (!within(sec.raw_offset, sec.raw_size) || sec.raw_offset % file_align != 0)))
       return "section " + std::to_string(i + 1) + " lies outside the image or the file, or overlaps another";
     /* a section the module cannot read faults its first touch */
-    if (!(sec.flags & kSectionRead)) return "section " + std::to_string(i + 1) + " is mapped without read access";
+    if (!(sec.flags & kSectionRead))
+      return "section " + std::to_string(i + 1) + " is mapped without read access";
     next = sec.vaddr + span;
     sections_.push_back(sec);
   }

@@ -199,7 +199,8 @@ TEST(damaged_module, each_damage_where_the_loader_or_the_bench_reads_is_refused_
        "an init or fini function lies outside its code"},
       {"name at the string table's end",
        [&](std::string& b) {
-         put<uint32_t>(b, m.symbol("Linkage") + offsetof(ElfW(Sym), st_name), static_cast<uint32_t>(m.dyn(DT_STRSZ)));
+         put<uint32_t>(b, m.symbol("Linkage") + offsetof(ElfW(Sym), st_name),
+                       static_cast<uint32_t>(m.dyn(DT_STRSZ)));
        },
        "is named outside the string table"},
       {"indirect function",

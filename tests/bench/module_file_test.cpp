@@ -99,8 +99,8 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
    byte and no further; writable data stops where relocation's read-only pages begin. */
 TEST(module_image, a_record_lies_inside_a_region_up_to_its_last_byte) {
   bench::ModuleImage image;
-  image.add({0x10000, 0x11000, false, true});  /* code */
-  image.add({0x20000, 0x22000, true, false});  /* data, its first page read-only after relocation */
+  image.add({0x10000, 0x11000, false, true}); /* code */
+  image.add({0x20000, 0x22000, true, false}); /* data, its first page read-only after relocation */
   image.add_read_only(0x20000, 0x21000);
   auto at = [](uintptr_t a) { return reinterpret_cast<const void*>(a); };
   struct Case {
@@ -108,14 +108,13 @@ TEST(module_image, a_record_lies_inside_a_region_up_to_its_last_byte) {
     size_t size;
     bool readable, writable;
   } cases[] = {
-      {0x10000, 0x1000, true, false},  /* the whole code region */
-      {0x10ff8, 8, true, false},       /* ending on its last byte */
-      {0x10ff9, 8, false, false},      /* one past */
-      {0x11000, 1, false, false},      /* just after it */
-      {0x21ff8, 8, true, true},        /* ending on the data's last byte */
-      {0x21ff9, 8, false, false},
-      {0x20ff8, 8, true, false},       /* the read-only page's last bytes */
-      {0x20ffc, 8, true, false},       /* across into the writable page */
+      {0x10000, 0x1000, true, false},                            /* the whole code region */
+      {0x10ff8, 8, true, false},                                 /* ending on its last byte */
+      {0x10ff9, 8, false, false},                                /* one past */
+      {0x11000, 1, false, false},                                /* just after it */
+      {0x21ff8, 8, true, true},                                  /* ending on the data's last byte */
+      {0x21ff9, 8, false, false},     {0x20ff8, 8, true, false}, /* the read-only page's last bytes */
+      {0x20ffc, 8, true, false},                                 /* across into the writable page */
       {0x21000, 8, true, true},
   };
   for (const Case& c : cases) {

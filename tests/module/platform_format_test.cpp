@@ -75,14 +75,19 @@ TEST(platform_format, exact_halves_round_away_from_zero_and_the_rest_as_printf) 
 TEST(platform_format, every_value_as_the_c_library_prints_it_but_its_ties) {
   std::mt19937_64 random(20261225);
   std::uniform_int_distribution<int> decimals(0, 6);
-  const char* formats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%03.0f", "%+08.2f", "%-9.1f", "%#.0f", "%.6f", "%.19f"};
+  const char* formats[] = {"%.0f",    "%.1f",   "%.2f",  "%.3f", "%03.0f",
+                           "%+08.2f", "%-9.1f", "%#.0f", "%.6f", "%.19f"};
   int ties = 0;
   for (int n = 0; n < 200000; ++n) {
     double v;
     switch (n % 4) {
       case 0: v = static_cast<double>(static_cast<float>(random() % 200000) / 1000.0f); break; /* readouts */
-      case 1: v = static_cast<double>(random() % 100000) / std::pow(2.0, decimals(random)); break; /* halves */
-      case 2: v = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 160) - 140); break;
+      case 1:
+        v = static_cast<double>(random() % 100000) / std::pow(2.0, decimals(random));
+        break; /* halves */
+      case 2:
+        v = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 160) - 140);
+        break;
       default: {
         uint64_t bits = random();
         std::memcpy(&v, &bits, sizeof v);

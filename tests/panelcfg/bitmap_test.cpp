@@ -37,7 +37,8 @@ std::string os2_header_only() {
 /* an OS/2 8-bit bitmap, 3 x 1, with a palette of `palette` entries of 3 bytes */
 std::string os2_bmp8(const std::vector<Rgb>& palette, const std::vector<uint8_t>& indices) {
   std::string pal;
-  for (const Rgb& c : palette) pal += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
+  for (const Rgb& c : palette)
+    pal += {static_cast<char>(c.b), static_cast<char>(c.g), static_cast<char>(c.r)};
   std::string data(indices.begin(), indices.end());
   data.resize(4, '\0');
   const uint32_t offset = 26 + static_cast<uint32_t>(pal.size());
@@ -56,7 +57,8 @@ std::string os2_bmp8(const std::vector<Rgb>& palette, const std::vector<uint8_t>
 /* RGBA of each pixel, black transparent */
 std::vector<uint8_t> rgba(const std::vector<Rgb>& pixels) {
   std::vector<uint8_t> out;
-  for (const Rgb& p : pixels) out.insert(out.end(), {p.r, p.g, p.b, (p.r | p.g | p.b) ? uint8_t(255) : uint8_t(0)});
+  for (const Rgb& p : pixels)
+    out.insert(out.end(), {p.r, p.g, p.b, (p.r | p.g | p.b) ? uint8_t(255) : uint8_t(0)});
   return out;
 }
 
@@ -74,9 +76,16 @@ TEST(bitmap, readable_files_give_their_size_and_pixels_in_order) {
     std::vector<Rgb> pixels; /* from the top */
   } cases[] = {
       {"bottom-up 24-bit", fixtures::bmp24(2, 2, {red, green, blue, white}), 2, 2, {red, green, blue, white}},
-      {"top-down 24-bit", fixtures::bmp24(2, 2, {red, green, blue, white}, true), 2, 2, {red, green, blue, white}},
+      {"top-down 24-bit",
+       fixtures::bmp24(2, 2, {red, green, blue, white}, true),
+       2,
+       2,
+       {red, green, blue, white}},
       {"8-bit, a whole palette", fixtures::bmp8(2, 1, full, {0, 255}), 2, 1, {grey, white}},
-      {"8-bit, indexes past a palette of 2", fixtures::bmp8(3, 1, {grey, red}, {1, 200, 255}), 3, 1,
+      {"8-bit, indexes past a palette of 2",
+       fixtures::bmp8(3, 1, {grey, red}, {1, 200, 255}),
+       3,
+       1,
        {red, black, black}},
       {"8-bit, no palette at all", fixtures::bmp8(2, 1, {}, {0, 7}), 2, 1, {black, black}},
       {"OS/2 8-bit, indexes past a palette of 2", os2_bmp8({grey, red}, {0, 1, 9}), 3, 1, {grey, red, black}},

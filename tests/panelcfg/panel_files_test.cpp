@@ -218,7 +218,9 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-unsigned mode_of(const std::string& path) { return static_cast<unsigned>(fs::status(path).permissions()) & 0777; }
+unsigned mode_of(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions()) & 0777;
+}
 
 }  // namespace
 
