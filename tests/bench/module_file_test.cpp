@@ -66,6 +66,12 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
     std::ofstream(path, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(n));
     return path;
   };
+  /* the headers of a Windows module: MZ, and the PE signature where MZ's header points */
+  std::string pe(0x40, '\0');
+  pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40;
+  pe += std::string("PE\0\0", 4) + std::string(64, '\0');
+  const std::string pe_path = (dir / "windows.so").string();
+  std::ofstream(pe_path, std::ios::binary) << pe;
   std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -77,6 +83,9 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
       {"/dev/null", "cannot open module /dev/null: not a regular file (a device)"},
       {cut(0), "not an ELF shared library"},
       {cut(63), "not an ELF shared library"},
+      {pe_path,
+       "a Windows module (a PE file), which the native bench does not load itself; to watch a .gau, "
+       "serve --watch the .gau"},
       {cut(64), "its program headers lie past the end of the file"},
       {cut(1000), "a segment lies past the end of the file (1000 bytes): the file is cut short"},
       {cut(200000), "a segment lies past the end of the file"},
