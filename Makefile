@@ -70,6 +70,7 @@ run: deps
 test: deps
 	@mkdir -p build
 	@scripts/install-deps --test --ask-first
+	@echo "install-deps: the test packages install meanwhile (build/install-deps-test.log)"
 	@scripts/install-deps --test >build/install-deps-test.log 2>&1 & installing=$$!; \
 	  $(MAKE) --no-print-directory -j 3 native-asan win32 wasm-then-native; built=$$?; \
 	  wait $$installing; installed=$$?; cat build/install-deps-test.log; \
