@@ -155,7 +155,7 @@ void PanelDriver::run_scenario(std::vector<ScenarioCommand> commands, const std:
   scenario_.next_line = commands.front().line;
   runner_name_ = name;
   live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) +
-                              " commands loaded, run one frame at a time");
+                              " commands loaded");
   runner_ = std::make_unique<ScenarioRunner>(*live_, std::move(commands), name, ScenarioEffects{});
   show_scenario();
 }
@@ -179,16 +179,24 @@ void PanelDriver::record(const StepResult& r) {
 
 void PanelDriver::scenario_step() {
   const std::string name = printable(runner_name_);
-  for (int n = 0; n < kScenarioCommandsPerStep && runner_ && !runner_->done(); ++n) {
+  /* Paused, a step runs the commands up to and including the next frame or click, so
+     that Step shows each; live, as many as a reload's replay runs in a step, so that a
+     long scenario is over in a few steps and the session goes on live. */
+  const bool one_at_a_time = paused_;
+  int budget = one_at_a_time ? kScenarioSliceFrames : kReplayFramesPerStep;
+  const int most = one_at_a_time ? kScenarioCommandsPerStep : kReplayCommandsPerStep;
+  for (int n = 0; n < most && budget > 0 && runner_ && !runner_->done(); ++n) {
     const bool timed = takes_time(runner_->commands()[runner_->position()]);
+    const uint64_t before = live_->frames_run();
     StepResult r;
     try {
-      r = runner_->step(kScenarioSliceFrames);
+      r = runner_->step(budget);
     } catch (const std::exception& e) {
       r.status = StepResult::Status::error;
       r.message = e.what();
     }
-    if (r.more) return; /* a slice of a long `frame`: the rest on the next steps */
+    budget -= static_cast<int>(live_->frames_run() - before);
+    if (r.more) break; /* a slice of a long `frame`: the rest on the next steps */
     record(r);
     if (!r.output.empty()) live_->note("dump", r.output);
     if (r.status == StepResult::Status::failed) {
@@ -207,10 +215,10 @@ void PanelDriver::scenario_step() {
       stop_scenario("done");
       return;
     }
-    scenario_.next_line = runner_->commands()[runner_->position()].line;
-    show_scenario();
-    if (timed) return;
+    if (timed && one_at_a_time) break;
   }
+  scenario_.next_line = runner_->commands()[runner_->position()].line;
+  show_scenario();
 }
 
 void PanelDriver::reset() {

@@ -76,7 +76,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
         case Control::step: ++steps; break;
       }
     } else if (auto* s = std::get_if<LoadScenario>(&command)) {
-      driver->run_scenario(std::move(s->commands), kScenarioName);
+      driver->run_scenario(std::move(s->commands), s->name);
     }
   };
 

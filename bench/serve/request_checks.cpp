@@ -274,14 +274,26 @@ std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& 
   return scenario_names_a_file(commands, file);
 }
 
-std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body) {
+std::string scenario_name(const char* asked) {
+  if (asked == nullptr) return kScenarioName;
+  std::string_view name(asked);
+  if (auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (name.empty() || name.size() > 128 || !plain) return kScenarioName;
+  return std::string(name);
+}
+
+std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body,
+                                                                        const std::string& name) {
   std::vector<ScenarioCommand> commands;
   try {
-    commands = parse_scenario(body, kScenarioName);
+    commands = parse_scenario(body, name);
   } catch (const BenchError& e) {
     return Refusal{400, e.what()};
   }
-  if (auto why = scenario_refusal(commands, kScenarioName)) return Refusal{400, *why};
+  if (auto why = scenario_refusal(commands, name)) return Refusal{400, *why};
   return commands;
 }
 

@@ -110,8 +110,13 @@ class RateLimit {
    file), or nullopt. */
 std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
                                             const std::string& file);
+/* The name /api/scenario's ?name= gives a scenario in its messages: the file's own
+   name (the part after the last slash or backslash), at most 128 bytes of no control
+   character; kScenarioName for none or any other. */
+std::string scenario_name(const char* asked);
 /* A scenario's text as /api/scenario takes it: parsed as `run` parses a file named
-   "scenario", or the 400 of a malformed line or a refused command. */
-std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body);
+   `name`, or the 400 of a malformed line or a refused command. */
+std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body,
+                                                                        const std::string& name = kScenarioName);
 
 }  // namespace bench::serve

@@ -151,9 +151,10 @@ MHD_Result resume(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Con
 MHD_Result step(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
 
 MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
-  auto parsed = parse_scenario_body(r.body);
+  std::string name = scenario_name(MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "name"));
+  auto parsed = parse_scenario_body(r.body, name);
   if (auto* refused = std::get_if<Refusal>(&parsed)) return send_refusal(c, *refused);
-  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed))});
+  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed)), std::move(name)});
 }
 
 /* The routes. The state and the changes events are described in serve.h. */
@@ -189,7 +190,8 @@ const Route kRoutes[] = {
     /* one frame, or one scenario step, of a paused panel; 409 "not paused: ..." otherwise */
     {Method::post, "/api/step", step},
     /* scenario text (at most kMaxScenarioBodyBytes), parsed as `run` parses a file
-       named "scenario": 400 "scenario:LINE: ..." for a malformed line, for png and
+       named as ?name= says (its file's name; "scenario" without one): 400
+       "NAME:LINE: ..." for a malformed line, for png and
        expect png (no file a request names is written or read) and for no command at
        all. It runs on the session as it is, in place of the free frames: each frame,
        the commands up to and including the next frame or click. A failed expectation

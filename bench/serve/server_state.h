@@ -56,6 +56,7 @@ struct Request {
 enum class Control { reset, pause, resume, step };
 struct LoadScenario {
   std::vector<ScenarioCommand> commands;
+  std::string name; /* as its messages name it */
 };
 /* What the HTTP side asks of the panel thread, in the order asked. */
 using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;
