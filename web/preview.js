@@ -63,7 +63,7 @@ function showStatus() {
    field reverted or taking a value, a Reset, the module file loading again; the one
    before it, if it still stands, is the line again. Only what is new is announced. */
 const alerts = new Map(); /* kind -> reason, the newest last */
-const ERRORS_KEPT = 100; /* preview.errors: the newest */
+const ERRORS_KEPT = 100; /* preview.errors and preview.sounds: the newest */
 function showAlert() {
   const text = [...alerts.values()].pop() || "";
   if (alertLine.textContent !== text) alertLine.textContent = text;
@@ -271,6 +271,7 @@ function showLog(entries, play) {
     if (e.sound && play) {
       preview.soundsPlayed++;
       preview.sounds.push(e.text);
+      if (preview.sounds.length > ERRORS_KEPT) preview.sounds.shift();
       preview.click.play();
     }
   }

@@ -154,8 +154,7 @@ void PanelDriver::run_scenario(std::vector<ScenarioCommand> commands, const std:
   scenario_.commands = commands.size();
   scenario_.next_line = commands.front().line;
   runner_name_ = name;
-  live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) +
-                              " commands loaded");
+  live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) + " commands loaded");
   runner_ = std::make_unique<ScenarioRunner>(*live_, std::move(commands), name, ScenarioEffects{});
   show_scenario();
 }

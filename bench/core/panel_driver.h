@@ -6,10 +6,12 @@
 ** journal onto it. Pure: opening the module file is the caller's Opener, clocks,
 ** pictures and sockets are the caller's too.
 **
-** A loaded scenario runs in place of the free frames: each advance() runs its
-** commands up to and including the next `frame` or `click`, and of a `frame`
-** command at most kScenarioSliceFrames frames, so that a long wait is cut into
-** slices a reset, a stop or the page's next event lands between.
+** A loaded scenario runs in place of the free frames, as fast as a reload's replay:
+** each advance() runs up to kReplayFramesPerStep of its frames and
+** kReplayCommandsPerStep of its commands, so that a reset, a stop or the page's
+** next event lands between steps; then the session goes on live. While paused,
+** each advance() (a Step) runs its commands up to and including the next `frame`
+** or `click`, and of a `frame` command at most kScenarioSliceFrames frames.
 */
 #pragma once
 

@@ -263,12 +263,18 @@ async function grownSince(browser, from) {
   const now = await browserUse(browser);
   return (now.own - from.own) / (1024 * 1024);
 }
-/* The browser's share of a core over IDLE_SECONDS, in percent. */
+/* The browser's share of a core, in percent: the quietest of QUIET_WINDOWS windows of
+   QUIET_SECONDS (what else runs on the machine only ever adds to a window). */
+const QUIET_WINDOWS = 4, QUIET_SECONDS = 5;
 async function cpuOver(browser) {
-  const before = await browserUse(browser), t0 = Date.now();
-  await new Promise((r) => setTimeout(r, IDLE_SECONDS * 1000));
-  const after = await browserUse(browser);
-  return ((after.cpu - before.cpu) / ((Date.now() - t0) / 1000)) * 100;
+  let least = Infinity;
+  for (let i = 0; i < QUIET_WINDOWS; i++) {
+    const before = await browserUse(browser), t0 = Date.now();
+    await new Promise((r) => setTimeout(r, QUIET_SECONDS * 1000));
+    const after = await browserUse(browser);
+    least = Math.min(least, ((after.cpu - before.cpu) / ((Date.now() - t0) / 1000)) * 100);
+  }
+  return least;
 }
 
 /* Milliseconds from a 6,000-line scenario loaded in the page to its end. */

@@ -116,7 +116,7 @@ std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& 
 std::string scenario_name(const char* asked);
 /* A scenario's text as /api/scenario takes it: parsed as `run` parses a file named
    `name`, or the 400 of a malformed line or a refused command. */
-std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body,
-                                                                        const std::string& name = kScenarioName);
+std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(
+    std::string_view body, const std::string& name = kScenarioName);
 
 }  // namespace bench::serve

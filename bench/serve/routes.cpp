@@ -154,7 +154,8 @@ MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
   std::string name = scenario_name(MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "name"));
   auto parsed = parse_scenario_body(r.body, name);
   if (auto* refused = std::get_if<Refusal>(&parsed)) return send_refusal(c, *refused);
-  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed)), std::move(name)});
+  return queue(s, c,
+               LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed)), std::move(name)});
 }
 
 /* The routes. The state and the changes events are described in serve.h. */
@@ -193,8 +194,9 @@ const Route kRoutes[] = {
        named as ?name= says (its file's name; "scenario" without one): 400
        "NAME:LINE: ..." for a malformed line, for png and
        expect png (no file a request names is written or read) and for no command at
-       all. It runs on the session as it is, in place of the free frames: each frame,
-       the commands up to and including the next frame or click. A failed expectation
+       all. It runs on the session as it is, in place of the free frames, as fast as
+       a reload's replay (while paused, a Step runs the commands up to and including
+       the next frame or click), then the session goes on live. A failed expectation
        is reported and the run goes on; an error stops it. */
     {Method::post, "/api/scenario", scenario},
 };

@@ -119,12 +119,14 @@ for (const served of [true, false]) describe(served ? "the served page, exact" :
     await settled(page);
   });
 
-  it("keeps a second tab from playing the clicks of the past", async () => {
+  it("lets the audio rest after a click, and a second tab plays no click of the past", async () => {
     const played = await page.evaluate(() => window.morvaltine.soundsPlayed);
     await clickAt(page, 357, 339);
     await page.waitForFunction((n) => window.morvaltine.soundsPlayed > n, played);
     await clickAt(page, 357, 339);
     await page.waitForFunction((n) => window.morvaltine.soundsPlayed > n + 1, played);
+    /* a running AudioContext wakes the browser all the time: it rests after the click */
+    await page.waitForFunction(() => window.morvaltine.click.audioState === "suspended", null, { timeout: 8000 });
     if (!served) return; /* the static page's second tab is a session of its own */
     const second = await context.newPage();
     await second.goto(origin + "/");
@@ -147,6 +149,16 @@ for (const served of [true, false]) describe(served ? "the served page, exact" :
     const seen = presses(done, 25, 95);
     await clickAt(page, 25, 95);
     await waitFor(page, (s) => presses(s, 25, 95) > seen, "a click after it");
+  });
+
+  it("does not take a Reset for a reload of the module", async () => {
+    const session = (await state()).session;
+    await page.click("#reset");
+    await waitFor(page, (s) => s.session !== session, "the new session");
+    await settled(page);
+    await page.waitForFunction(() => document.getElementById("status").textContent === "live");
+    await page.waitForTimeout(200);
+    assert.equal(await page.locator("#status").innerText(), "live");
   });
 
   if (served) {
