@@ -255,13 +255,18 @@ async function measurePage(url) {
   }
 }
 
-/* The memory the browser gained since `from`, in MB, its garbage collected. */
+/* The memory the browser gained since `from`, in MB, its garbage collected: the least
+   of three looks a second apart (the allocator hands freed memory back in its own
+   time, which is not memory kept). */
 async function grownSince(browser, from) {
   await new Promise((r) => setTimeout(r, 5000));
-  await browser.evaluate("gc()");
-  await new Promise((r) => setTimeout(r, 3000));
-  const now = await browserUse(browser);
-  return (now.own - from.own) / (1024 * 1024);
+  let least = Infinity;
+  for (let i = 0; i < 3; i++) {
+    await browser.evaluate("gc()");
+    await new Promise((r) => setTimeout(r, i === 0 ? 3000 : 1000));
+    least = Math.min(least, (await browserUse(browser)).own);
+  }
+  return (least - from.own) / (1024 * 1024);
 }
 /* The browser's share of a core, in percent: the quietest of QUIET_WINDOWS windows of
    QUIET_SECONDS (what else runs on the machine only ever adds to a window). */
