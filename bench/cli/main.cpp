@@ -7,6 +7,7 @@
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
 #include "bench/cli/panel_command.h"
+#include "bench/core/call_record.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
@@ -21,6 +22,7 @@
 #include "bench/cli/serve_command.h"
 #endif
 #if !defined(_WIN32)
+#include "bench/cli/child_source.h"
 #include "bench/cli/wine_source.h"
 #endif
 
@@ -181,6 +183,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  /* a module that faults in this process ends it with one line saying where (exit 3) */
+  bench::install_crash_handler();
   try {
     bench::X87Mode x87;
     bench::SessionOpener opener;
@@ -249,7 +253,11 @@ int main(int argc, char** argv) {
 #if defined(MORVALTINE_HAVE_SERVE)
     if (serve_cmd->parsed()) {
       serve.module = module;
-      if (opener) serve.open = [&](const std::string& m, bench::X87Mode) { return opener(m, x87); };
+      /* the module runs in a child, so that nothing it does ends the preview */
+      wine.native_bench = bench::own_executable();
+      serve.open = [open = bench::child_session_opener(wine), x87](const std::string& m, bench::X87Mode) {
+        return open(m, x87);
+      };
       return bench::serve_command(serve, std::cout, std::cerr);
     }
 #endif

@@ -55,6 +55,7 @@ json module_json(const PageState& s) {
   if (!s.module) return {{"file", ""}, {"loads", 0}};
   json j = {{"file", s.module->file}, {"loads", s.module->loads}};
   if (!s.module->error.empty()) j["error"] = s.module->error;
+  if (!s.module->running) j["running"] = false;
   return j;
 }
 

@@ -57,8 +57,9 @@ struct JournalView {
 /* The module file behind the session, for a preview that follows a rebuilt one. */
 struct ModuleView {
   std::string file;
-  uint64_t loads = 0; /* successful loads since the driver started: 1 after the first */
-  std::string error;  /* why the file as it is now does not load; empty when it does */
+  uint64_t loads = 0;  /* successful loads since the driver started: 1 after the first */
+  std::string error;   /* why the file as it is now does not load, or why the module stopped */
+  bool running = true; /* false once the module's process crashed, hung or ended */
   bool operator==(const ModuleView&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "bench/base/error.h"
 #include "bench/core/panel_driver.h"
 #include "bench/serve/module_watch.h"
 #include "bench/serve/server_state.h"
@@ -16,11 +17,15 @@ namespace bench::serve {
 void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
   const std::string file = options.module;
   /* watched, a module in this process is loaded from a copy every time, so the
-     loader never hands back an image it holds; one run elsewhere (a .gau under Wine)
-     is a new process each time */
+     loader never hands back an image it holds; one run in a child (as `serve` runs
+     every module) is a new process each time */
   PanelDriver::Opener open = [file, watch = options.watch, elsewhere = options.open] {
     if (watch && !elsewhere) return open_copy(file);
     return open_session(elsewhere, file, X87Mode{});
+  };
+  /* one line for the terminal on each load and each failure */
+  auto say = [this](const std::string& line) {
+    if (options.on_module) options.on_module(line);
   };
   std::unique_ptr<PanelDriver> driver;
   std::unique_ptr<WatchDebounce> debounce;
@@ -61,16 +66,34 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     if (!debounce->look(look_at(file), Clock::now())) return;
     try {
       driver->reload(open());
+      say("loaded " + printable(file));
     } catch (const std::exception& e) {
       driver->set_module_error(e.what());
+      say("not loaded: " + std::string(e.what()));
     }
+  };
+  /* a module that stopped is said once, when it stops */
+  std::string said_stop;
+  auto say_stop = [&] {
+    std::string why = driver->not_running();
+    if (why == said_stop) return;
+    said_stop = why;
+    bool quitting = false;
+    {
+      std::lock_guard lock(queue_mutex);
+      quitting = stopping;
+    }
+    if (!why.empty() && !quitting) say(why);
   };
   auto run_command = [&](PanelCommand& command, int& steps) {
     if (auto* e = std::get_if<PanelEvent>(&command)) {
       driver->apply(*e);
     } else if (auto* c = std::get_if<Control>(&command)) {
       switch (*c) {
-        case Control::reset: driver->reset(); break;
+        case Control::reset:
+          driver->reset();
+          if (driver->not_running().empty()) say("loaded " + printable(file) + " again (reset)");
+          break;
         case Control::pause: driver->set_paused(true); break;
         case Control::resume: driver->set_paused(false); break;
         case Control::step: ++steps; break;
@@ -108,6 +131,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
       driver->advance();
     else
       for (; steps > 0; --steps) driver->advance();
+    say_stop();
     publish(driver->publish());
     {
       std::lock_guard lock(queue_mutex);

@@ -29,6 +29,7 @@
 */
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ struct ServeOptions {
   int port = 8018;
   SessionOpener open; /* how the module is opened; empty: in this process */
   bool watch = false; /* load the module again when its file changes, the session replayed onto it */
+  /* one line for each load of the module and each failure (a crash, a file that
+     does not load), from the panel thread; none when empty */
+  std::function<void(const std::string&)> on_module;
 };
 
 namespace serve {

@@ -16,8 +16,10 @@
 
 #include "bench/base/error.h"
 #include "bench/core/frame_json.h"
+#include "bench/core/frame_source_server.h"
 #include "bench/core/live_session.h"
 #include "bench/core/page_state.h"
+#include "bench/core/remote_source.h"
 #include "bench/core/session.h"
 
 namespace {
