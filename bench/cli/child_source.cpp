@@ -65,7 +65,8 @@ class ChildProcess {
   explicit ChildProcess(const ChildCommand& command) : what_(command.what), start_(command.start_timeout) {
     cancel_fd();
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
+    if (pipe2(in, O_CLOEXEC) != 0)
+      throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
       close(in[0]);
       close(in[1]);
@@ -264,7 +265,8 @@ class ChildProcess {
     if (WIFSIGNALED(status)) {
       const char* name = sigabbrev_np(WTERMSIG(status));
       return " (killed by " +
-             (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(WTERMSIG(status))) + ")";
+             (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(WTERMSIG(status))) +
+             ")";
     }
     return "";
   }
@@ -341,7 +343,8 @@ void stop_children() {
   if (fd >= 0) (void)!write(fd, &c, 1);
 }
 
-std::vector<std::string> native_child_command(const std::string& bench_executable, const std::string& module) {
+std::vector<std::string> native_child_command(const std::string& bench_executable,
+                                              const std::string& module) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(module, ec).lexically_normal().string();
   return {bench_executable, "--module", absolute, kFrameSourceCommand};

@@ -101,9 +101,8 @@ const char* exception_name(DWORD code) {
 
 LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
   if (!the_record.active) return EXCEPTION_CONTINUE_SEARCH;
-  report_and_end("crashed", info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW
-                                ? " (stack overflow)"
-                                : "");
+  report_and_end("crashed",
+                 info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW ? " (stack overflow)" : "");
 }
 
 void on_abort(int) {

@@ -19,7 +19,7 @@ struct CallRecord {
   int element = 0;              /* from 1; 0: none */
   int area = 0;                 /* mouse area number; 0: none */
   const char* area_name = nullptr;
-  uint64_t frame = 0; /* frames the host has run, this one included */
+  uint64_t frame = 0;  /* frames the host has run, this one included */
   bool active = false; /* inside a call into the module */
 };
 

@@ -33,6 +33,13 @@ bool WatchDebounce::look(const FileSignature& now, Clock::time_point t) {
   return true;
 }
 
+std::string what_to_do(const std::string& why) {
+  static constexpr std::string_view kCut = ": the file is cut short";
+  if (why.size() > kCut.size() && why.compare(why.size() - kCut.size(), kCut.size(), kCut) == 0)
+    return "rebuild it: the file is cut short (" + why.substr(0, why.size() - kCut.size()) + ")";
+  return why + "; rebuild it, and the preview loads it again";
+}
+
 FileSignature look_at(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};

@@ -48,6 +48,10 @@ class WatchDebounce {
 /* The file as it is now. */
 FileSignature look_at(const std::string& path);
 
+/* What the page says of a rebuilt file that does not load: what to do first, then
+   why ("rebuild it: the file is cut short (...)"). */
+std::string what_to_do(const std::string& why);
+
 /* Opens the module from a private copy of `path` (made exclusively, removed once
    loaded), so the system loader maps the new bytes and not the image it holds for
    a path it has seen. Throws BenchError with the reason. */

@@ -68,7 +68,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
       driver->reload(open());
       say("loaded " + printable(file));
     } catch (const std::exception& e) {
-      driver->set_module_error(e.what());
+      driver->set_module_error(what_to_do(e.what()));
       say("not loaded: " + std::string(e.what()));
     }
   };

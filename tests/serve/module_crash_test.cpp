@@ -85,7 +85,9 @@ size_t log_count(const json& s, const std::string& part) {
 
 bool stopped(const json& s) { return s["module"].value("running", true) == false; }
 
-std::string text_of(const json& s) { return s["texts"].empty() ? "" : s["texts"][0]["text"].get<std::string>(); }
+std::string text_of(const json& s) {
+  return s["texts"].empty() ? "" : s["texts"][0]["text"].get<std::string>();
+}
 
 }  // namespace
 
@@ -120,20 +122,23 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
   EXPECT_EQ(refused->status, 409);
   EXPECT_NE(refused->body.find("crashed (SIGSEGV) in faulty_text_cb"), std::string::npos) << refused->body;
   /* frames stop with it: the log says it once */
-  s = serve_test::wait_for_state(client, [](const json& j) { return j["frames"].is_number(); }, 5);
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["frames"].is_number(); }, 5);
   EXPECT_EQ(log_count(s, "the module crashed"), 1u);
 
   /* the fixed rebuild: the session replayed up to, not including, the frame that
      crashed; the heading typed before it is replayed, and the fixed module shows it */
   rebuild(w.file, bytes_of(kFixed));
   s = serve_test::wait_for_state(
-      client, [](const json& j) { return j["module"]["loads"] == 2 && serve_test::log_has(j, "module reloaded"); },
+      client,
+      [](const json& j) { return j["module"]["loads"] == 2 && serve_test::log_has(j, "module reloaded"); },
       1000);
   EXPECT_FALSE(stopped(s));
   EXPECT_FALSE(s["module"].contains("error"));
   EXPECT_TRUE(serve_test::log_has(s, "crashed the previous version and was left out")) << s["log"].dump();
   EXPECT_EQ(serve_test::variable_text(s, 81), "13.0");
-  s = serve_test::wait_for_state(client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
   EXPECT_FALSE(stopped(s));
   EXPECT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
 
@@ -157,7 +162,8 @@ TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
       << error;
   /* the server still answers, and a reset starts the module afresh */
   ASSERT_EQ(post(client, "/api/reset", "{}"), 202);
-  s = serve_test::wait_for_state(client, [](const json& j) { return !stopped(j) && text_of(j) == "ok"; }, 500);
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return !stopped(j) && text_of(j) == "ok"; }, 500);
   EXPECT_EQ(s["module"]["loads"], 2);
   /* a right press crashes the button's function: named, with its area */
   ASSERT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
@@ -165,4 +171,61 @@ TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
   EXPECT_NE(s["module"]["error"].get<std::string>().find("crashed (SIGSEGV) in faulty_press, area 1"),
             std::string::npos)
       << s["module"]["error"];
+}
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string err;
+};
+
+/* The bench run with `args` on the faulty module; its status and standard error. */
+Ran run_bench(const std::string& args) {
+  const std::string err =
+      (fs::temp_directory_path() / ("crash-test-err-" + std::to_string(getpid()))).string();
+  const std::string command = std::string(MORVALTINE_BIN_DIR "/morvaltine-bench --module ") + kFaulty + " " +
+                              args + " >/dev/null 2>" + err;
+  Ran r;
+  int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = bytes_of(err.c_str());
+  fs::remove(err);
+  return r;
+}
+
+}  // namespace
+
+TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
+  const fs::path dir = fs::temp_directory_path() / ("crash-cli-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "right.scn") << "frame 3\nclick 5 5 right\n";
+  std::ofstream(dir / "fine.scn") << "set 81 12\nframe 3\nexpect text 1 \"ok\"\n";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says; /* the whole of standard error, or its start */
+  } cases[] = {
+      {"frame --set 81=12", 0, ""},
+      {"frame --set 81=13", 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
+       "1\n"},
+      {"frame --set 81=15", 3, "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
+      {"run " + (dir / "right.scn").string(), 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1 com1_transfer, during a click "
+       "after frame 3\n"},
+      {"run " + (dir / "fine.scn").string(), 0, ""},
+      {"render --set 81=13 --png " + (dir / "x.png").string(), 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
+       "1\n"},
+  };
+  for (const Case& c : cases) {
+    Ran r = run_bench(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    if (c.says.empty() || c.says.back() == '\n')
+      EXPECT_EQ(r.err, c.says) << c.args;
+    else
+      EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << c.args;
+  }
+  fs::remove_all(dir);
 }
