@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -101,8 +102,12 @@ const char* exception_name(DWORD code) {
 
 LONG WINAPI on_exception(EXCEPTION_POINTERS* info) {
   if (!the_record.active) return EXCEPTION_CONTINUE_SEARCH;
-  report_and_end("crashed",
-                 info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW ? " (stack overflow)" : "");
+  char detail[64];
+  Line line{detail, sizeof detail};
+  line.add(" (");
+  line.add(exception_name(info->ExceptionRecord->ExceptionCode));
+  line.add(")");
+  report_and_end("crashed", detail);
 }
 
 void on_abort(int) {

@@ -10,7 +10,7 @@
 ** The whole state: session, frame (the picture's number, new when the display list
 ** changes), frames (run), paused, held, overlay, display (on|off), full: true,
 ** repeat {fps, delay_frames, period_frames}, journal {bytes, limit_bytes, full,
-** lost_frames, lost_changes}, module {file, loads, error?}, variables [{id, name,
+** lost_frames, lost_changes}, module {file, loads, error?, running?}, variables [{id, name,
 ** type, unit, group, value, text?, raw?}],
 ** texts [{name, x, y, w, h, text, hidden}], areas [{number, name, x, y, w, h,
 ** cursor, flags, repeats}], log [{seq, kind, text, sound?}] (the last 200),

@@ -6,6 +6,9 @@
 ** crashed. The module is the tests' own faulty gauge (tests/bench/faulty_gauge.cpp).
 */
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +17,8 @@
 
 #include "bench/cli/wine_source.h"
 #include "tests/serve/live_server.h"
+
+extern char** environ;
 
 namespace {
 
@@ -228,4 +233,42 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
       EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << c.args;
   }
   fs::remove_all(dir);
+}
+
+TEST(module_crash, a_signal_stops_the_preview_at_once_while_the_module_loops) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string bench = MORVALTINE_BIN_DIR "/morvaltine-bench";
+    const char* argv[] = {bench.c_str(), "--module", kFaulty, "serve", "--port", "0", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bench.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    for (char c = 0; line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1;) line += c;
+    close(out[0]);
+    const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
+    ASSERT_GT(port, 0) << line;
+    httplib::Client client("127.0.0.1", port);
+    ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 14})"), 202);
+    /* the next frame calls the looping callback; the panel thread waits on its child */
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, signal_number);
+    int status = -1;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << "signal " << signal_number;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal_number;
+    if (!WIFEXITED(status)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
 }
