@@ -261,7 +261,8 @@ TEST(module_crash, a_signal_stops_the_preview_at_once_while_the_module_loops) {
     const auto start = std::chrono::steady_clock::now();
     kill(pid, signal_number);
     int status = -1;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (waitpid(pid, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 1.0) << "signal " << signal_number;
