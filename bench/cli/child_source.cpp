@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,16 +32,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/* Readable once the bench is stopping: every child's wait watches it. */
-int cancel_pipe[2] = {-1, -1};
+/* Readable once the bench is stopping: every child's wait watches it. One
+   descriptor, not a pipe's two: the bench runs with few to spare under a low limit. */
+int cancel_event = -1;
 std::atomic<bool> cancelled{false};
 std::once_flag cancel_once;
 
 int cancel_fd() {
-  std::call_once(cancel_once, [] {
-    if (pipe2(cancel_pipe, O_CLOEXEC | O_NONBLOCK) != 0) cancel_pipe[0] = cancel_pipe[1] = -1;
-  });
-  return cancel_pipe[0];
+  std::call_once(cancel_once, [] { cancel_event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); });
+  return cancel_event;
 }
 
 /* Waits for `pid` until `deadline`; true with its status once it ended. */
@@ -64,13 +65,24 @@ class ChildProcess {
  public:
   explicit ChildProcess(const ChildCommand& command) : what_(command.what), start_(command.start_timeout) {
     cancel_fd();
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
-      throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
+    /* the child's input and output: one socket for both where the child takes one
+       (fewer descriptors for a bench run under a low limit), else two pipes */
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    auto close_all = [&] {
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        if (fd >= 0) close(fd);
+    };
+    bool made = command.one_socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) == 0
+                                   : pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0;
+    if (!made || pipe2(err, O_CLOEXEC) != 0) {
+      const int error = errno;
+      close_all();
+      throw BenchError("cannot make a pipe: " + std::string(std::strerror(error)));
+    }
+    /* a socket's parent end is in[1] for both ways; the child's in[0] for both */
+    if (command.one_socket) {
+      out[0] = in[1];
+      out[1] = in[0];
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -100,7 +112,7 @@ class ChildProcess {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(in[0]);
-    close(out[1]);
+    if (out[1] != in[0]) close(out[1]);
     close(err[1]);
     to_child_ = in[1];
     from_child_ = out[0];
@@ -249,7 +261,7 @@ class ChildProcess {
       if (p[0].revents == 0) continue;
       char chunk[65536];
       ssize_t n = read(from_child_, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) fail(what_ + " has stopped", false);
       buffer_.append(chunk, static_cast<size_t>(n));
     }
@@ -272,6 +284,7 @@ class ChildProcess {
   }
 
   void close_fds() {
+    if (from_child_ == to_child_) from_child_ = -1; /* one socket */
     for (int* fd : {&to_child_, &from_child_, &errors_}) {
       if (*fd >= 0) close(*fd);
       *fd = -1;
@@ -281,8 +294,11 @@ class ChildProcess {
   /* Its input closed, it ends by itself; one that does not, or any while the bench
      stops, is killed. */
   void stop() {
-    if (to_child_ >= 0) close(to_child_);
-    to_child_ = -1;
+    if (to_child_ >= 0 && to_child_ == from_child_)
+      shutdown(to_child_, SHUT_WR);
+    else if (to_child_ >= 0)
+      close(to_child_);
+    if (to_child_ != from_child_) to_child_ = -1;
     if (pid_ > 0) {
       int status = 0;
       if (stopping() || !reaped_by(pid_, Clock::now() + kChildStopTimeout, status)) {
@@ -336,11 +352,10 @@ std::unique_ptr<GaugeSource> open_child_source(const ChildCommand& command, Vari
 }
 
 void stop_children() {
-  cancel_fd();
+  const int fd = cancel_fd();
   cancelled = true;
-  const int fd = cancel_pipe[1];
-  char c = 's';
-  if (fd >= 0) (void)!write(fd, &c, 1);
+  const uint64_t one = 1;
+  if (fd >= 0) (void)!write(fd, &one, sizeof one);
 }
 
 std::vector<std::string> native_child_command(const std::string& bench_executable,

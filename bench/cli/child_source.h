@@ -35,6 +35,8 @@ struct ChildCommand {
   /* from the start to its hello: a process start and the module's load (the first
      start in a new Wine prefix creates it, about a minute on a busy machine) */
   std::chrono::seconds start_timeout{10};
+  /* its standard input and output one socket (a bench of ours), not two pipes (Wine) */
+  bool one_socket = false;
 };
 
 /* Starts the child and waits for its hello. Throws BenchError (exit status 2) for

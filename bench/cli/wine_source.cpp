@@ -237,8 +237,9 @@ SessionOpener child_session_opener(WineSourceOptions options) {
       std::vector<std::string> env;
       for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
       const std::string bench = options.native_bench.empty() ? own_executable() : options.native_bench;
-      return open_child_source({native_child_command(bench, module), env, "the module's process"}, variables,
-                               log);
+      return open_child_source(
+          {native_child_command(bench, module), env, "the module's process", std::chrono::seconds(10), true},
+          variables, log);
     });
   };
 }

@@ -204,7 +204,7 @@ SH
 start=$(date +%s)
 PATH="$work/bin:$PATH" timeout 90 "$bench" --module "$gau" frame >/dev/null 2>"$work/hangs.err"
 status=$?
-says "a child that hangs: stopped after the bounded wait" $status 2 "$work/hangs.err" "did not answer within 10 s"
+says "a child that hangs: stopped after the bounded wait" $status 3 "$work/hangs.err" "did not answer within 2 s"
 took=$(($(date +%s) - start))
 [ "$took" -lt 40 ] && pass "and the bench ends ($took s)" || fail "the bench took $took s"
 
