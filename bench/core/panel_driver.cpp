@@ -135,7 +135,7 @@ void PanelDriver::check_stopped() {
 
 std::string PanelDriver::not_running() const {
   if (!live_) return load_error_.empty() ? "the module is not loaded" : load_error_;
-  if (!module_.running) return "the module stopped: " + module_.error;
+  if (!module_.running) return module_.error;
   return "";
 }
 
