@@ -80,6 +80,21 @@ struct PageState {
   std::shared_ptr<const ScenarioView> scenario;
 };
 
+/* What a page shows besides the picture, the variables and the frames run: the one
+   list of those fields, which page_changed compares and a driver's idle check
+   compares against the session as it stands, without taking a state. Views into
+   the state it was made from. */
+struct PageHead {
+  std::string_view session, error;
+  bool paused = false, held = false, overlay = false, display = false;
+  JournalView journal;
+  uint64_t log_seq = 0;                   /* the newest log entry's */
+  const ScenarioView* scenario = nullptr; /* a new one on every change */
+  const ModuleView* module = nullptr;     /* compared by value */
+  bool operator==(const PageHead& o) const;
+};
+PageHead page_head(const PageState& s);
+
 /* The page's state of a live session; `picture`, `paused`, `session` and the
    shared parts are the caller's. */
 PageState observe(LiveSession& live);

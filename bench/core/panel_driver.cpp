@@ -341,19 +341,23 @@ void PanelDriver::set_module_error(std::string why) {
 bool PanelDriver::unchanged() const {
   if (!state_ || !live_ || picture_ == 0) return false;
   const PageState& s = *state_;
-  if (s.session != session_id_ || drawn_session_ != session_id_ || s.paused != paused_ ||
-      s.error != load_error_ || s.held != live_->held() || s.overlay != live_->overlay() ||
-      drawn_overlay_ != live_->overlay() || s.scenario != scenario_shown_ || s.module != module_shown_)
-    return false;
+  if (drawn_session_ != session_id_ || drawn_overlay_ != live_->overlay()) return false;
   if (paused_ && s.frames != live_->frames_run()) return false;
-  const auto& log = live_->log();
-  if ((log.empty() ? 0 : log.back().seq) != (s.log && !s.log->empty() ? s.log->back().seq : 0)) return false;
-  const Journal& j = live_->journal();
-  if (!(s.journal == JournalView{j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()}))
-    return false;
   const Frame& f = live_->frame();
+  const auto& log = live_->log();
+  const Journal& j = live_->journal();
+  const PageHead now{session_id_,
+                     load_error_,
+                     paused_,
+                     live_->held(),
+                     live_->overlay(),
+                     !f.elements.empty() && display_lit(f),
+                     {j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()},
+                     log.empty() ? 0 : log.back().seq,
+                     scenario_shown_.get(),
+                     module_shown_.get()};
+  if (!(now == page_head(s))) return false;
   if (!same_picture(drawn_, f.elements)) return false;
-  if (s.display != (!f.elements.empty() && display_lit(f))) return false;
   return same_values(s.variables, live_->session().variables());
 }
 
