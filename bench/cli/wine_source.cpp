@@ -215,7 +215,8 @@ int run_windows_bench(const WineSourceOptions& options, const std::string& modul
                      " s: stopped it");
   /* the bench's own statuses pass as they are; anything else is Wine's or the
      system's, and is said as the bench's failure */
-  if (WIFEXITED(status) && WEXITSTATUS(status) <= kModuleCrashStatus) return WEXITSTATUS(status);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 0 || code == 2 || code == kModuleCrashStatus) return code;
   if (WIFEXITED(status))
     throw BenchError(launch.what + " ended with exit status " + std::to_string(WEXITSTATUS(status)));
   throw BenchError(launch.what + " was killed by signal " + std::to_string(WTERMSIG(status)));

@@ -197,6 +197,11 @@ says "a child that dies: its exit status, its own message passed through" $? 2 "
   "has stopped (exit status 3)"
 grep -qF "wine: something broke" "$work/dies.err" && pass "the child's stderr reaches the bench's" ||
   fail "the child's stderr was lost"
+# info runs the Windows bench's own command: a status of Wine's is the bench's error, as frame says it
+printf '#!/bin/sh\necho "wine: no such program" >&2\nexit 53\n' >"$work/bin/wine"
+PATH="$work/bin:$PATH" timeout 60 "$bench" --module "$gau" info >/dev/null 2>"$work/info.err"
+says "info: a child that ends with Wine's own status is an error of the bench" $? 2 "$work/info.err" \
+  "ended with exit status 53"
 cat >"$work/bin/wine" <<SH
 #!/bin/bash
 "$real_wine" "\$@" | { IFS= read -r hello; printf '%s\n' "\$hello"; exec sleep 120; }
