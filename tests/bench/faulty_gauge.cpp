@@ -2,7 +2,8 @@
    crashes or hangs: its gauge is called "Morvaltine" (the name the bench opens),
    with one text and one button. The text's callback reads the heading (variable
    81): 13 crashes it (a write through a null pointer), 14 makes it loop for good,
-   15 aborts. A right press on the button crashes its mouse function. Built again
+   15 aborts. A right press on the button crashes its mouse function, and with
+   FAULTY_GAUGE_LOAD=loop in its environment its load never returns. Built again
    with FAULTY_FIXED, the same module without its faults: the rebuild a developer
    makes once they found them. */
 #include <cstdlib>
@@ -22,6 +23,14 @@ extern ELEMENT_HEADER* root_list[2];
 EXPORTED void HOST_CALL faulty_update() { ImportTable.panels->element_list_update(root_list[0]); }
 EXPORTED void HOST_CALL faulty_draw() { ImportTable.panels->element_list_plot(root_list[0]); }
 EXPORTED void HOST_CALL faulty_query() { ImportTable.panels->element_list_query(root_list[0]); }
+
+EXPORTED void HOST_CALL faulty_initialize() {
+#if !defined(FAULTY_FIXED)
+  const char* load = std::getenv("FAULTY_GAUGE_LOAD");
+  if (load != nullptr && std::strcmp(load, "loop") == 0)
+    for (;;) asm volatile("" ::: "memory");
+#endif
+}
 
 double HOST_CALL faulty_text_cb(ELEMENT_STRING* e) {
   const double heading = e->source_var[0].var_value.d;
@@ -74,6 +83,7 @@ GAUGEHDR faulty_header = {.gauge_header_version = 800,
                           .gauge_name = "Morvaltine",
                           .elements_list = root_list,
                           .query_routine = faulty_query,
+                          .initialize_routine = faulty_initialize,
                           .update_routine = faulty_update,
                           .draw_routine = faulty_draw,
                           .mouse_rect = faulty_mouse};

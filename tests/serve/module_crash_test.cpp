@@ -147,10 +147,26 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
   EXPECT_FALSE(stopped(s));
   EXPECT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
 
+  /* a version whose load never returns: ended after 2 s, said, the session goes on */
+  const std::string session = s["session"];
+  setenv("FAULTY_GAUGE_LOAD", "loop", 1);
+  rebuild(w.file, bytes_of(kFaulty));
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["module"].contains("error"); }, 1000);
+  unsetenv("FAULTY_GAUGE_LOAD");
+  EXPECT_NE(s["module"]["error"].get<std::string>().find(
+                "the module did not return within 2 s: in faulty_initialize, during load"),
+            std::string::npos)
+      << s["module"]["error"];
+  EXPECT_EQ(s["session"], session);
+  EXPECT_FALSE(stopped(s)) << "the last good version runs on";
+  EXPECT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+
   const auto lines = w.lines();
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("the module crashed (SIGSEGV)"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1].rfind("loaded ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("not loaded: the module did not return within 2 s", 0), 0u) << lines[2];
 }
 
 TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
