@@ -128,15 +128,16 @@ const char* signal_name(int signal) {
 }
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+/* what handled each before (the default, or a sanitizer's), for the bench's own faults */
+struct sigaction previous[sizeof kFaultSignals / sizeof kFaultSignals[0]];
 
 void on_fault(int signal) {
   if (the_record.active) report_and_end("crashed", signal_name(signal));
-  /* the bench's own fault: as if no handler were there */
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigemptyset(&plain.sa_mask);
-  sigaction(signal, &plain, nullptr);
-  raise(signal);
+  /* the bench's own fault: as if this handler were not there */
+  for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
+    if (kFaultSignals[i] == signal) sigaction(signal, &previous[i], nullptr);
+  /* a fault comes again from the same instruction; an abort is raised again */
+  if (signal == SIGABRT) raise(signal);
 }
 #endif
 
@@ -223,7 +224,8 @@ void install_crash_handler() {
   action.sa_handler = on_fault;
   action.sa_flags = SA_ONSTACK | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  for (int s : kFaultSignals) sigaction(s, &action, nullptr);
+  for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
+    sigaction(kFaultSignals[i], &action, &previous[i]);
 #endif
 }
 
