@@ -20,7 +20,7 @@
 #include "bench/base/error.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 
 namespace bench {
 

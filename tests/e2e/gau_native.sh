@@ -199,7 +199,7 @@ grep -qF "wine: something broke" "$work/dies.err" && pass "the child's stderr re
   fail "the child's stderr was lost"
 # A module that faults or loops in the Windows bench: the child says where (from the
 # host's record), ends with status 3, and so does the native bench that ran it.
-if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/bench/faulty_gauge.cpp \
+if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/bench/serve/faulty_gauge.cpp \
   -static-libgcc -static-libstdc++ 2>"$work/faulty.build"; then
   timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=13 >/dev/null 2>"$work/crash.err"
   says "a .gau that crashes: named, exit 3" $? 3 "$work/crash.err" \

@@ -3,7 +3,7 @@
 ** runs it, and a module that crashes or loops ends the child, never the server. The
 ** state says why, no frame runs and no input is taken until a reset or a rebuild,
 ** and with --watch the fixed rebuild replays the journal without the step that
-** crashed. The module is the tests' own faulty gauge (tests/bench/faulty_gauge.cpp).
+** crashed. The module is the tests' own faulty gauge (tests/bench/serve/faulty_gauge.cpp).
 */
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench/cli/wine_source.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 extern char** environ;
 
