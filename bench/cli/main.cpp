@@ -2,6 +2,7 @@
 ** morvaltine-bench: the gauge bench's command line.
 */
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 
 #include "bench/base/error.h"
@@ -255,6 +256,13 @@ int main(int argc, char** argv) {
       serve.module = module;
       /* the module runs in a child, so that nothing it does ends the preview */
       wine.native_bench = bench::own_executable();
+      /* the Windows bench found beside the file given, not beside a copy of it */
+      if (elsewhere && wine.windows_bench.empty())
+        for (const std::string& c : bench::windows_bench_candidates(wine, module))
+          if (std::filesystem::is_regular_file(c)) {
+            wine.windows_bench = c;
+            break;
+          }
       serve.open = [open = bench::child_session_opener(wine), x87](const std::string& m, bench::X87Mode) {
         return open(m, x87);
       };

@@ -68,7 +68,7 @@ std::string copy_path(const std::string& source) {
 
 }  // namespace
 
-std::unique_ptr<Session> open_copy(const std::string& path) {
+std::unique_ptr<Session> open_copy(const std::string& path, const CopyOpener& open_module) {
   const std::string shown = printable(path);
   int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) throw BenchError("cannot read the module " + shown + ": " + std::strerror(errno), 2);
@@ -110,7 +110,7 @@ std::unique_ptr<Session> open_copy(const std::string& path) {
   copy.fd = -1;
   /* the copy goes once loaded (the system keeps its mapping) or refused */
   try {
-    return std::make_unique<Session>(copy.path);
+    return open_module(copy.path);
   } catch (const BenchError& e) {
     /* said of the file the user rebuilt, not of the copy */
     std::string why = e.what();

@@ -16,12 +16,11 @@ namespace bench::serve {
 
 void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<void>& ready) {
   const std::string file = options.module;
-  /* watched, a module in this process is loaded from a copy every time, so the
-     loader never hands back an image it holds; one run in a child (as `serve` runs
-     every module) is a new process each time */
+  /* watched, the module is loaded from a copy every time (module_watch.h), in this
+     process or in a child (as `serve` runs every module) */
   PanelDriver::Opener open = [file, watch = options.watch, elsewhere = options.open] {
-    if (watch && !elsewhere) return open_copy(file);
-    return open_session(elsewhere, file, X87Mode{});
+    if (!watch) return open_session(elsewhere, file, X87Mode{});
+    return open_copy(file, [&](const std::string& copy) { return open_session(elsewhere, copy, X87Mode{}); });
   };
   /* one line for the terminal on each load and each failure */
   auto say = [&options](const std::string& line) {
