@@ -59,10 +59,10 @@ class Host::Active {
 /* What the host calls in the module, in the call record for the length of the call. */
 class Host::Calling {
  public:
-  Calling(const std::string& callee, int element = 0, int area = 0, const char* area_name = nullptr)
+  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = nullptr)
       : saved_(call_record()) {
     CallRecord& r = call_record();
-    r.callee = callee.c_str();
+    r.callee = callee;
     r.element = element;
     r.area = area;
     r.area_name = area_name;
@@ -228,7 +228,7 @@ Host::~Host() {
 void Host::send(uint32_t notification) {
   if (gauge_->gauge_callback == nullptr) return;
   Active active(this);
-  Calling calling(routine_names_[kService]);
+  Calling calling(routine_names_[kService].c_str());
   gauge_->gauge_callback(0, notification, 0);
 }
 
@@ -243,13 +243,15 @@ void Host::load(uint32_t install_value) {
   {
     Active active(this);
     send(kNotifyPreQuery);
-    if (gauge_->query_routine) (Calling(routine_names_[kQuery]), gauge_->query_routine());
+    if (gauge_->query_routine) (Calling(routine_names_[kQuery].c_str()), gauge_->query_routine());
     send(kNotifyPostQuery);
     send(kNotifyPreInstall);
-    if (gauge_->install_routine) (Calling(routine_names_[kInstall]), gauge_->install_routine(install_value));
+    if (gauge_->install_routine)
+      (Calling(routine_names_[kInstall].c_str()), gauge_->install_routine(install_value));
     send(kNotifyPostInstall);
     send(kNotifyPreInitialize);
-    if (gauge_->initialize_routine) (Calling(routine_names_[kInitialize]), gauge_->initialize_routine());
+    if (gauge_->initialize_routine)
+      (Calling(routine_names_[kInitialize].c_str()), gauge_->initialize_routine());
     send(kNotifyPostInitialize);
     loaded_ = true;
   }
@@ -261,7 +263,7 @@ void Host::run_frame() {
   {
     Active active(this);
     send(kNotifyPreUpdate);
-    if (gauge_->update_routine) (Calling(routine_names_[kUpdate]), gauge_->update_routine());
+    if (gauge_->update_routine) (Calling(routine_names_[kUpdate].c_str()), gauge_->update_routine());
     send(kNotifyPostUpdate);
   }
   check_faults();
@@ -269,7 +271,7 @@ void Host::run_frame() {
   {
     Active active(this);
     send(kNotifyPreDraw);
-    if (gauge_->draw_routine) (Calling(routine_names_[kDraw]), gauge_->draw_routine());
+    if (gauge_->draw_routine) (Calling(routine_names_[kDraw].c_str()), gauge_->draw_routine());
     send(kNotifyPostDraw);
   }
   check_faults(); /* a module may update its elements from its draw routine too */
@@ -297,7 +299,8 @@ void Host::generate(uint32_t value) {
   {
     Active active(this);
     send(kNotifyPreGenerate);
-    if (gauge_->generate_routine) (Calling(routine_names_[kGenerate]), gauge_->generate_routine(value));
+    if (gauge_->generate_routine)
+      (Calling(routine_names_[kGenerate].c_str()), gauge_->generate_routine(value));
     send(kNotifyPostGenerate);
   }
   check_faults();
@@ -310,7 +313,7 @@ void Host::kill() {
   {
     Active active(this);
     send(kNotifyPreKill);
-    if (gauge_->kill_routine) (Calling(routine_names_[kKill]), gauge_->kill_routine());
+    if (gauge_->kill_routine) (Calling(routine_names_[kKill].c_str()), gauge_->kill_routine());
     send(kNotifyPostKill);
   }
   check_faults();
@@ -337,7 +340,7 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   if (click_callee_.empty()) click_callee_ = "the mouse function";
   {
     Active active(this);
-    Calling calling(click_callee_, 0, area->number, area->name.c_str());
+    Calling calling(click_callee_.c_str(), 0, area->number, area->name.c_str());
     uint32_t flags = button == MouseButton::left ? kMouseLeftSingle : kMouseRightSingle;
     for (int i = 0; i < calls; ++i) {
       area->function(0, flags);
@@ -409,6 +412,9 @@ void Host::refresh(MODULE_VAR& var, bool bcd) {
 
 void Host::update_elements(ELEMENT_HEADER* root) {
   if (elements_.empty() || elements_.front().element != root) walk(root);
+  /* each callback named in the record as it is called; the caller's call once done */
+  Calling caller(call_record().callee, call_record().element);
+  CallRecord& record = call_record();
   for (ElementState& s : elements_) {
     ELEMENT_HEADER* e = s.element;
     const int index = static_cast<int>(&s - elements_.data()) + 1;
@@ -421,7 +427,8 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.text.refill();
         {
           X87Scope fpu(module_fpu_);
-          Calling calling(s.callee[0], index);
+          record.callee = s.callee[0].c_str();
+          record.element = index;
           s.value = str->update_cb(str);
         }
         if (!s.text.guard_intact())
@@ -436,7 +443,8 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
         X87Scope fpu(module_fpu_);
-        Calling calling(s.callee[0], index);
+        record.callee = s.callee[0].c_str();
+        record.element = index;
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
       }
@@ -445,11 +453,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
         X87Scope fpu(module_fpu_);
-        {
-          Calling calling(s.callee[0], index);
-          s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
-        }
-        Calling calling(s.callee[1], index);
+        record.callee = s.callee[0].c_str();
+        record.element = index;
+        s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
+        record.callee = s.callee[1].c_str();
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }
