@@ -210,15 +210,18 @@ class ChildProcess {
   bool stopping() const { return cancelled.load(); }
 
   void write_line(std::string_view data, Clock::time_point deadline) {
-    /* a child that is gone makes the write fail with EPIPE; its SIGPIPE is held
-       back and taken, so the bench carries on to say so */
+    /* a child that is gone makes the write fail with EPIPE: a socket is told not to
+       raise SIGPIPE; for a pipe the signal is held back and taken, so the bench
+       carries on to say so */
+    const bool socket = to_child_ == from_child_;
     sigset_t pipe_signal, old;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+    if (!socket) pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
     int error = 0;
     while (!data.empty() && error == 0) {
-      ssize_t n = write(to_child_, data.data(), data.size());
+      ssize_t n = socket ? send(to_child_, data.data(), data.size(), MSG_NOSIGNAL)
+                         : write(to_child_, data.data(), data.size());
       if (n > 0) {
         data.remove_prefix(static_cast<size_t>(n));
       } else if (errno == EAGAIN) {
@@ -229,11 +232,13 @@ class ChildProcess {
         error = errno;
       }
     }
-    if (error == EPIPE) {
-      timespec zero{0, 0};
-      sigtimedwait(&pipe_signal, nullptr, &zero);
+    if (!socket) {
+      if (error == EPIPE) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &zero);
+      }
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (error == ECANCELED) fail("the bench is stopping: " + what_ + " was ended", true);
     if (error == ETIMEDOUT)
       fail(what_ + " took no request for " + seconds(kModuleCallTimeout) + ": ended it", true);

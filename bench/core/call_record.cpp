@@ -152,12 +152,16 @@ int64_t now_ms() {
       .count();
 }
 
+/* A look four times a second: a hung call is ended within a quarter second of its
+   bound, and an idle child wakes seldom. */
+constexpr int kWatchMs = 250;
+
 void watch_loop() {
   for (;;) {
 #if defined(_WIN32)
-    Sleep(50);
+    Sleep(kWatchMs);
 #else
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchMs));
 #endif
     const int64_t deadline = watchdog_deadline.load();
     if (deadline == 0 || now_ms() < deadline) continue;
