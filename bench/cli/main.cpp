@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
   panel_cmd->add_flag("--dry-run", panel.dry_run, "with --place: print the change as a diff, write nothing");
+  panel_cmd->add_flag("--force", panel.force, "with --place: write a read-only panel.cfg all the same");
 
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");

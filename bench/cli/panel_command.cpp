@@ -129,8 +129,8 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     std::string why;
     placement = panelcfg::parse_placement(options.place, &why);
     if (!placement) throw BenchError(why);
-  } else if (options.dry_run) {
-    throw BenchError("--dry-run goes with --place");
+  } else if (options.dry_run || options.force) {
+    throw BenchError(std::string(options.dry_run ? "--dry-run" : "--force") + " goes with --place");
   }
   std::optional<int> chosen;
   if (!options.window.empty()) {
@@ -175,7 +175,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
       return 0;
     }
     print_diagnostics();
-    std::string copy = write_edited_panel(options.cfg, original, edit.text);
+    std::string copy = write_edited_panel(options.cfg, original, edit.text, options.force);
     out << shown << ":" << edit.line << ": " << (edit.added ? "added " : "moved to ")
         << printable(edit.content) << "\n"
         << "the original is kept as " << printable(copy) << "\n";

@@ -29,6 +29,7 @@ struct PanelOptions {
   bool json = false;
   std::string place;
   bool dry_run = false;
+  bool force = false; /* --place over a read-only file */
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
 };

@@ -91,6 +91,12 @@ expect_status "--place again" 0 "$bench" panel "$cfg" --place 0,10,10
 cp "$cfg" "$work/placed.cfg"
 expect_status "--place into a window without a title: status 1" 1 "$bench" panel "$cfg" --place 2,0,0
 cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written for a window without a title" || fail "nothing written for a window without a title"
+chmod 0444 "$cfg"
+expect_status "--place into a read-only panel.cfg: status 2" 2 "$bench" panel "$cfg" --place 0,20,20
+cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written to a read-only file" || fail "nothing written to a read-only file"
+expect_status "--place --force into a read-only panel.cfg" 0 "$bench" panel "$cfg" --place 0,20,20 --force
+[ "$(stat -c %a "$cfg" "$cfg.orig2" | tr '\n' ' ')" = "444 444 " ] && ! cmp -s "$cfg" "$work/placed.cfg" &&
+  pass "--force writes it, and it and its copy stay read-only" || fail "--force writes it, and it and its copy stay read-only"
 
 # ARGS (eval'd) | status | stderr starts with "morvaltine-bench: "
 while IFS='|' read -r args want says; do
@@ -109,6 +115,7 @@ panel "$work/clean.cfg" --window 5|2|has no [Window05] section
 panel "$work/clean.cfg" --place 0,1|2|--place takes N,X,Y[,W[,H]]
 panel "$work/clean.cfg" --place 0,1,2,0|2|--place: W and H are whole numbers
 panel "$work/clean.cfg" --dry-run|2|--dry-run goes with --place
+panel "$work/clean.cfg" --force|2|--force goes with --place
 panel "$work/clean.cfg" --click 1,2,x|2|--click '1,2,x': unexpected 'x'
 panel ''|2|PANEL_CFG: must not be empty
 ROWS
