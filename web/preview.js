@@ -46,6 +46,8 @@ function say(text, bad) {
 function showStatus() {
   const s = preview.state || {}, module = s.module || {};
   if (s.error) return say("no session: the module does not load, Reset tries again", true);
+  /* its process crashed or hung: the last good picture stays */
+  if (module.running === false) return say("stopped: " + module.error + "; Reset starts it again", true);
   const n = preview.pending;
   let text = !preview.paused ? (s.held ? "live, held" : "live")
     : n ? `paused: ${n} input${n === 1 ? "" : "s"} pending, shown after Step or Resume` : "paused";
@@ -87,7 +89,8 @@ function clearAlerts() { for (const kind of [...alerts.keys()]) clearAlert(kind)
 function showStateProblems(state) {
   /* with no session, its reason names the file's as well */
   const why = !state.error && state.module && state.module.error;
-  stateProblem("module", why && "The module file does not load: " + why);
+  const stopped = state.module && state.module.running === false;
+  stateProblem("module", why && (stopped ? "The module stopped: " : "The module file does not load: ") + why);
   stateProblem("session", state.error);
 }
 function stateProblem(kind, text) {

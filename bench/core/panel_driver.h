@@ -100,6 +100,11 @@ class PanelDriver {
   /* The last state taken: never null after construction. */
   std::shared_ptr<const PageState> state() const { return state_; }
 
+  /* Why no module runs: its process stopped (crashed, hung, ended), or it could not
+     be loaded again; empty while one runs. Events and frames wait for a reset or,
+     with a rebuilt file, a reload. */
+  std::string not_running() const;
+
   /* Null while the module could not be loaded again. */
   LiveSession* live() { return live_.get(); }
   Session* session() { return session_.get(); }
@@ -115,6 +120,9 @@ class PanelDriver {
   void record(const StepResult& r);
   void show_scenario();
   void replay_step();
+  /* After a step: a module whose process stopped on it is said once, in the log and
+     in the module's state; no frame runs from then on. */
+  void check_stopped();
   bool unchanged() const;
 
   Opener open_;
