@@ -174,10 +174,7 @@ Change change_of(const Request& request, const Panel& panel, const std::string& 
              shown_text(panel, edit.content);
     return c;
   }
-  const auto& codes = request.fix_codes;
-  panelcfg::Fixes fixes = panelcfg::apply_fixes(panel, [&](const panelcfg::Diagnostic& d) {
-    return codes.empty() || std::find(codes.begin(), codes.end(), d.code) != codes.end();
-  });
+  panelcfg::Fixes fixes = panelcfg::apply_fixes(panel, request.fix_codes);
   if (fixes.applied == 0) c.error = "no fix-it to apply; nothing written";
   c.bytes = std::move(fixes.text);
   c.done =

@@ -92,7 +92,17 @@ const DiagnosticCode& diagnostic_code(std::string_view code) {
 }
 
 void sort_by_line(std::vector<Diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), ByLine{});
+  /* a counting sort: lines are few and small, and it is stable */
+  int last = 0;
+  for (const Diagnostic& d : diagnostics) last = std::max(last, d.line);
+  std::vector<size_t> at(static_cast<size_t>(last) + 2, 0), order(diagnostics.size());
+  for (const Diagnostic& d : diagnostics) ++at[static_cast<size_t>(d.line) + 1];
+  for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+  for (size_t i = 0; i < diagnostics.size(); ++i) order[at[static_cast<size_t>(diagnostics[i].line)]++] = i;
+  std::vector<Diagnostic> sorted;
+  sorted.reserve(diagnostics.size());
+  for (size_t i : order) sorted.push_back(std::move(diagnostics[i]));
+  diagnostics = std::move(sorted);
 }
 
 Diagnostic diagnostic(int line, std::string_view code, std::string message) {

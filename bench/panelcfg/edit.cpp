@@ -133,11 +133,13 @@ Edit place_morvaltine(const Panel& panel, const Placement& placement) {
   return edit;
 }
 
-Fixes apply_fixes(const Panel& panel, const std::function<bool(const Diagnostic&)>& chosen) {
+Fixes apply_fixes(const Panel& panel, const std::vector<std::string>& codes, int at_line) {
   Fixes result;
   std::map<int, const std::string*> changed;
   for (const Diagnostic& d : panel.diagnostics) {
-    if (d.fix.empty() || !chosen(d)) continue;
+    const bool chosen = (codes.empty() || std::find(codes.begin(), codes.end(), d.code) != codes.end()) &&
+                        (at_line == 0 || d.line == at_line);
+    if (d.fix.empty() || !chosen) continue;
     const bool free = std::none_of(d.fix.begin(), d.fix.end(), [&](const FixLine& f) {
       return changed.count(f.line) != 0 || f.line < 1 || static_cast<size_t>(f.line) > panel.lines.size();
     });

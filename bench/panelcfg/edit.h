@@ -5,10 +5,10 @@
 */
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/panelcfg/panel_cfg.h"
 
@@ -38,14 +38,15 @@ struct Edit {
    the file. */
 Edit place_morvaltine(const Panel& panel, const Placement& placement);
 
-/* The fix-its of the diagnostics `chosen` picks, in one new text: a diagnostic's
-   lines all, or none when an earlier fix changed one of them. */
+/* The fix-its of the diagnostics of `codes` (none: any code) at `line` (0: any
+   line), in one new text: a diagnostic's lines all, or none when an earlier fix
+   changed one of them. */
 struct Fixes {
   std::string text;   /* the whole new file, in its encoding */
   size_t applied = 0; /* diagnostics whose fix went in */
   size_t skipped = 0; /* chosen, but overlapping an earlier fix */
 };
-Fixes apply_fixes(const Panel& panel, const std::function<bool(const Diagnostic&)>& chosen);
+Fixes apply_fixes(const Panel& panel, const std::vector<std::string>& codes, int line = 0);
 
 /* The change between two versions of a file as a unified diff, three lines of
    context; "" when equal. Lines are shown as UTF-8 without their endings, a

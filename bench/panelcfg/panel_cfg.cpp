@@ -70,7 +70,7 @@ struct Renumber {
   size_t diagnostic;
   int window;
   int line;
-  std::string prefix;        /* the key's letters as they will be written */
+  bool misspelt;             /* written as gaugeNN; else the key's own letters kept */
   std::optional<int> wanted; /* kept when free (a misspelt key's own digits) */
 };
 
@@ -118,8 +118,8 @@ struct Parser {
     section.name = std::string(name);
     if (auto seen = sections_seen.find(lower); seen != sections_seen.end()) {
       diag(line, "section-repeated",
-           "[" + printable_text(name) + "] again: the simulator reads only the first one (line " +
-               std::to_string(seen->second) + "); these lines are ignored");
+           cat({"[", printable_text(name), "] again: the simulator reads only the first one (line ",
+                std::to_string(seen->second), "); these lines are ignored"}));
       section.kind = SectionKind::repeated;
       return;
     }
@@ -129,7 +129,7 @@ struct Parser {
     } else if (auto n = numbered(name, "window")) {
       if (*n > kMaxWindow) {
         diag(line, "window-number",
-             "[" + printable_text(name) + "]: the simulator has windows Window00 to Window63 only");
+             cat({"[", printable_text(name), "]: the simulator has windows Window00 to Window63 only"}));
         section.kind = SectionKind::other;
         return;
       }
@@ -160,8 +160,8 @@ struct Parser {
   Diagnostic* duplicate(const std::string& normal, std::string_view key, int line) {
     if (section.keys.insert(normal).second) return nullptr;
     return &diag(line, "duplicate-key",
-                 "duplicate key " + printable_text(key) + " in [" + printable_text(section.name) +
-                     "]: the simulator reads the first one only");
+                 cat({"duplicate key ", printable_text(key), " in [", printable_text(section.name),
+                      "]: the simulator reads the first one only"}));
   }
 
   void title(std::string_view key, std::string_view value, int line) {
@@ -172,10 +172,11 @@ struct Parser {
         int number = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), number);
         diag(line, "key-misspelt",
-             printable_text(key) + " is not a key the simulator reads: Window" + std::string(digits));
+             cat({printable_text(key), " is not a key the simulator reads: Window", std::string(digits)}));
         title_fixes.emplace_back(panel.diagnostics.size() - 1, number);
       } else {
-        diag(line, "key-unknown", "[Window Titles] key " + printable_text(key) + " is not a window title");
+        diag(line, "key-unknown",
+             cat({"[Window Titles] key ", printable_text(key), " is not a window title"}));
       }
       return;
     }
@@ -204,41 +205,38 @@ struct Parser {
     if (cut != std::string_view::npos) g.gauge = std::string(trim(names.substr(cut + 1)));
     if (g.file.empty()) {
       diag(line, "gauge-no-file",
-           shown + ": no gauge file named, so nothing is loaded (File!Gauge, X, Y), not '" +
-               printable_text(value) + "'");
+           cat({shown, ": no gauge file named, so nothing is loaded (File!Gauge, X, Y), not '",
+                printable_text(value), "'"}));
       return;
     }
     auto x = fields.size() > 1 ? parse_int(fields[1]) : std::nullopt;
     auto y = fields.size() > 2 ? parse_int(fields[2]) : std::nullopt;
     if (!x || !y) {
       diag(line, "gauge-no-position",
-           shown + ": no whole numbers X, Y after " + printable_text(names) +
-               "; where the simulator puts such a gauge is not documented");
+           cat({shown, ": no whole numbers X, Y after ", printable_text(names),
+                "; where the simulator puts such a gauge is not documented"}));
       return;
     }
     if (dot != std::string_view::npos) {
       /* the dot of the names field, wherever the field starts on the line */
       std::string_view c = content(line);
-      size_t eq = c.find('=');
       std::string fixed(c);
-      fixed[c.find('.', eq)] = '!';
-      std::string bang_form(names);
-      bang_form[dot] = '!';
+      fixed[c.find('.', c.find('='))] = '!';
       diag(line, "dot-form",
-           shown + ": " + printable_text(names) +
-               " is the 1998 form with a dot, which is not documented for these panels");
-      w.dot_forms.push_back({line, g.file, std::move(bang_form), std::move(fixed)});
+           cat({shown, ": ", printable_text(names),
+                " is the 1998 form with a dot, which is not documented for these panels"}));
+      w.dot_forms.push_back({line, g.file, std::move(fixed)});
       return;
     }
     if (g.gauge.empty())
       diag(line, "gauge-name-missing",
-           shown + ": " + printable_text(g.file) +
-               " with no !Gauge name: which of its gauges the simulator loads is not documented");
+           cat({shown, ": ", printable_text(g.file),
+                " with no !Gauge name: which of its gauges the simulator loads is not documented"}));
     if (!in_design_range(*x) || !in_design_range(*y)) {
       diag(line, "gauge-far-outside",
-           shown + ": " + std::to_string(*x) + ", " + std::to_string(*y) +
-               " lies far outside any window (the bench draws -" + std::to_string(kMaxDesignUnits) + " to " +
-               std::to_string(kMaxDesignUnits) + "): it is never seen");
+           cat({shown, ": ", std::to_string(*x), ", ", std::to_string(*y),
+                " lies far outside any window (the bench draws -", std::to_string(kMaxDesignUnits), " to ",
+                std::to_string(kMaxDesignUnits), "): it is never seen"}));
       return;
     }
     g.x = *x;
@@ -253,9 +251,9 @@ struct Parser {
       }
       if (!v || *v < 0 || *v > kMaxDesignUnits) {
         diag(line, "gauge-size",
-             shown + ": the " + (i == 3 ? "width" : "height") + " '" + printable_text(fields[i]) +
-                 "' is no whole number from 0 to " + std::to_string(kMaxDesignUnits) +
-                 "; what the simulator makes of it is not documented, and the bench does not draw it");
+             cat({shown, ": the ", (i == 3 ? "width" : "height"), " '", printable_text(fields[i]),
+                  "' is no whole number from 0 to ", std::to_string(kMaxDesignUnits),
+                  "; what the simulator makes of it is not documented, and the bench does not draw it"}));
         return;
       }
       (i == 3 ? g.w : g.h) = *v;
@@ -285,11 +283,11 @@ struct Parser {
     int number = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), number);
     diag(line, "key-misspelt",
-         printable_text(key) +
-             " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
-             std::string(digits));
+         cat({printable_text(key),
+              " is not a key the simulator reads, so this gauge is never loaded; write gauge",
+              std::string(digits)}));
     if (section.kind == SectionKind::window)
-      renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, "gauge", number});
+      renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, true, number});
     return true;
   }
 
@@ -311,9 +309,7 @@ struct Parser {
       if (Diagnostic* d = duplicate("gauge#" + std::to_string(*n), key, line)) {
         if (section.kind == SectionKind::window) {
           d->message += "; renumber it to keep both";
-          renumbers.push_back({panel.diagnostics.size() - 1, w->number, line,
-                               std::string(key.substr(0, key.size() - split_digits(key).second.size())),
-                               std::nullopt});
+          renumbers.push_back({panel.diagnostics.size() - 1, w->number, line, false, std::nullopt});
         }
         return;
       }
@@ -321,6 +317,7 @@ struct Parser {
       return;
     }
     std::string lower = lower_case(key);
+    if (lower == "windowsize_ratio") lower = "window_size_ratio"; /* one key, two spellings */
     if (duplicate(lower, key, line)) return;
     if (misspelt_gauge_key(*w, key, value, line)) return;
     if (section.kind == SectionKind::vcockpit) return;
@@ -335,12 +332,12 @@ struct Parser {
       if (!nearest.empty() && lower.size() > 3) {
         Diagnostic& d =
             diag(line, "key-near-miss",
-                 printable_text(key) + " is not a key the simulator reads; " + std::string(nearest) +
-                     " is, one letter away: the line is ignored as written");
+                 cat({printable_text(key), " is not a key the simulator reads; ", std::string(nearest),
+                      " is, one letter away: the line is ignored as written"}));
         d.fix.push_back({line, with_key(line, nearest)});
       } else {
         diag(line, "key-unknown",
-             "key " + printable_text(key) + " is not one the bench knows; left as it is");
+             cat({"key ", printable_text(key), " is not one the bench knows; left as it is"}));
       }
       return;
     }
@@ -364,13 +361,12 @@ struct Parser {
       if (!ok) {
         w->size_mm.clear();
         diag(line, "size-mm",
-             "size_mm takes W,H or W in whole numbers above 0, not '" + printable_text(value) +
-                 "': the simulator cannot read it as a size");
+             cat({"size_mm takes W,H or W in whole numbers above 0, not '", printable_text(value),
+                  "': the simulator cannot read it as a size"}));
       }
     } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) !=
                std::end(kReportedKeys)) {
-      w->settings.push_back(
-          {lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
+      w->settings.push_back({lower, std::string(value), line});
     }
   }
 
@@ -380,7 +376,8 @@ struct Parser {
     if (t.front() == '[') {
       size_t close = t.find(']');
       if (close == std::string_view::npos) {
-        diag(number, "section-broken", "broken section header '" + printable_text(t) + "': no closing ]");
+        diag(number, "section-broken",
+             cat({"broken section header '", printable_text(t), "': no closing ]"}));
         section = Section{SectionKind::repeated};
         return;
       }
@@ -388,18 +385,18 @@ struct Parser {
       std::string_view rest = trim(strip_comment(t.substr(close + 1)));
       if (!rest.empty() && !rest.starts_with(";"))
         diag(number, "section-text-after",
-             "text after the section header is ignored: '" + printable_text(rest) + "'");
+             cat({"text after the section header is ignored: '", printable_text(rest), "'"}));
       return;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
       diag(number, "line-unreadable",
-           "neither a [section], a key=value line nor a comment: '" + printable_text(t) + "'");
+           cat({"neither a [section], a key=value line nor a comment: '", printable_text(t), "'"}));
       return;
     }
     std::string_view key = trim(t.substr(0, eq));
     if (key.empty()) {
-      diag(number, "line-unreadable", "a value without a key: '" + printable_text(t) + "'");
+      diag(number, "line-unreadable", cat({"a value without a key: '", printable_text(t), "'"}));
       return;
     }
     key_value(key, trim(strip_comment(t.substr(eq + 1))), number);
@@ -425,7 +422,7 @@ struct Parser {
       }
       ++to;
     }
-    fix.insert(fix.end(), headers.begin(), headers.end());
+    for (FixLine& h : headers) fix.push_back(std::move(h));
     d.fix = std::move(fix);
   }
 
@@ -441,10 +438,10 @@ struct Parser {
     for (auto [n, line] : title_lines) {
       if (n != expected) {
         Diagnostic& d = diag(line, "window-gap",
-                             "Window" + two_digits(n) +
-                                 " comes after a gap: the simulator creates windows from Window00 up to the "
-                                 "first missing number, Window" +
-                                 two_digits(expected) + ", so this and every later window never appear");
+                             cat({"Window", two_digits(n),
+                                  " comes after a gap: the simulator creates windows from Window00 up to the "
+                                  "first missing number, Window",
+                                  two_digits(expected), ", so this and every later window never appear"}));
         gap_fix(d, expected);
         break;
       }
@@ -465,17 +462,17 @@ struct Parser {
                                     : "after a gap";
       if (w.line == 0)
         diag(w.title_line, "title-no-section",
-             name + " has a title but no [" + name +
-                 "] section (what the simulator shows then is not documented)");
+             cat({name, " has a title but no [", name,
+                  "] section (what the simulator shows then is not documented)"}));
       else if (w.title_line == 0 && !title_lines.empty())
         diag(w.line, "section-no-title",
-             "[" + name + "] has no title in [Window Titles]: the simulator never creates it");
+             cat({"[", name, "] has no title in [Window Titles]: the simulator never creates it"}));
       if (w.line == 0) continue;
       if (!w.file.empty() && !w.file_1024.empty())
         diag(w.file_1024_line, "file-1024",
-             "the bench draws file_1024=" + printable_text(w.file_1024) +
-                 " (the simulator uses it on screens 1024 pixels wide or more, file=" +
-                 printable_text(w.file) + " below that)");
+             cat({"the bench draws file_1024=", printable_text(w.file_1024),
+                  " (the simulator uses it on screens 1024 pixels wide or more, file=",
+                  printable_text(w.file), " below that)"}));
       settings(w);
       gauge_gap(w, name);
     }
@@ -510,7 +507,7 @@ struct Parser {
         w.background_color = rgb;
       else
         diag(c->line, "background-color",
-             "background_color takes R,G,B from 0 to 255, not '" + printable_text(c->value) + "'");
+             cat({"background_color takes R,G,B from 0 to 255, not '", printable_text(c->value), "'"}));
     }
   }
 
@@ -525,8 +522,8 @@ struct Parser {
         for (const GaugeKey& k : w.gauge_keys)
           if (k.number == numbers[i]) {
             diag(k.line, "gauge-number-gap",
-                 "gauge numbers of [" + name + "] skip gauge" + two_digits(static_cast<int>(i)) +
-                     " (how the simulator reads past a gap is not documented)");
+                 cat({"gauge numbers of [", name, "] skip gauge", two_digits(static_cast<int>(i)),
+                      " (how the simulator reads past a gap is not documented)"}));
             break;
           }
         break;
@@ -541,8 +538,14 @@ struct Parser {
       std::optional<GaugeNumbers>& free = numbers[static_cast<size_t>(r.window)];
       if (!free) free.emplace(*panel.window(r.window));
       const std::optional<int> n = r.wanted && free->take(*r.wanted) ? r.wanted : free->next();
-      if (n)
-        panel.diagnostics[r.diagnostic].fix.push_back({r.line, with_key(r.line, r.prefix + two_digits(*n))});
+      if (n) {
+        /* the key's letters as written, before its digits */
+        std::string_view c = trim(content(r.line));
+        const std::string_view letters =
+            r.misspelt ? "gauge" : split_digits(trim(c.substr(0, c.find('=')))).first;
+        panel.diagnostics[r.diagnostic].fix.push_back(
+            {r.line, with_key(r.line, cat({letters, two_digits(*n)}))});
+      }
     }
   }
 };

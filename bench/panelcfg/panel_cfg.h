@@ -101,7 +101,6 @@ struct GaugeKey {
 struct DotForm {
   int line = 0;
   std::string file;
-  std::string names; /* File!Gauge */
   std::string fixed; /* the line with File!Gauge */
 };
 

@@ -1,129 +1,232 @@
 /*
-** The panel JSON: windows, gauges, diagnostics and the summary.
+** The panel JSON: windows, gauges, diagnostics and the summary, written as text
+** (the page takes it as it is; the command line reads it into a tree to add its
+** clicks and edits).
 */
 #include "bench/panelcfg/panel_json.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace bench::panelcfg {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+/* JSON text written in order; a comma goes before every member or element but
+   the first of its object or array. */
+class Writer {
+ public:
+  std::string text;
 
-/* An object with room for `keys`: its members are a vector whose pairs hold a const
-   key, so growing it copies every member's whole tree rather than moving it. */
-Json object_for(size_t keys) {
-  Json j = Json::object();
-  j.get_ref<Json::object_t&>().reserve(keys);
-  return j;
+  Writer& key(std::string_view name) {
+    comma();
+    text += '"';
+    text += name;
+    text += "\":";
+    return *this;
+  }
+  Writer& open(char bracket) {
+    text += bracket;
+    return *this;
+  }
+  Writer& element() {
+    comma();
+    return *this;
+  }
+  Writer& close(char bracket) {
+    text += bracket;
+    return *this;
+  }
+  Writer& number(int64_t v) {
+    text += std::to_string(v);
+    return *this;
+  }
+  Writer& boolean(bool v) {
+    text += v ? "true" : "false";
+    return *this;
+  }
+  Writer& null() {
+    text += "null";
+    return *this;
+  }
+  Writer& raw(std::string_view json) {
+    text += json;
+    return *this;
+  }
+  /* UTF-8 text as a JSON string */
+  Writer& string(std::string_view s) {
+    text += '"';
+    for (char c : s) {
+      const auto b = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        text += '\\';
+        text += c;
+      } else if (b < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+        text += escaped;
+      } else {
+        text += c;
+      }
+    }
+    text += '"';
+    return *this;
+  }
+
+ private:
+  void comma() {
+    if (!text.empty() && text.back() != '{' && text.back() != '[') text += ',';
+  }
+};
+
+void text_or_null(Writer& out, const Panel& panel, const std::string& s) {
+  if (s.empty())
+    out.null();
+  else
+    out.string(utf8_of(panel, s));
 }
 
-/* One member set, out of line: the page's core is smaller for each call site. */
-[[gnu::noinline]] void put(Json& j, const char* key, Json value) { j[key] = std::move(value); }
-
-Json text_or_null(const Panel& panel, const std::string& s) {
-  return s.empty() ? Json(nullptr) : Json(utf8_of(panel, s));
-}
-
-Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
-  const auto u = [&](const std::string& s) { return utf8_of(panel, s); };
-  Json j = object_for(17); /* every key a gauge can have */
-  put(j, "number", g.number);
-  put(j, "line", g.line);
-  put(j, "key", u(g.key));
-  put(j, "file", u(g.file));
-  put(j, "gauge", u(g.gauge));
-  put(j, "x", g.x);
-  put(j, "y", g.y);
+void gauge_json(Writer& out, const Panel& panel, const GaugeLine& g, std::string_view frame) {
+  out.element().open('{');
+  out.key("number").number(g.number);
+  out.key("line").number(g.line);
+  out.key("key").string(utf8_of(panel, g.key));
+  out.key("file").string(utf8_of(panel, g.file));
+  out.key("gauge").string(utf8_of(panel, g.gauge));
+  out.key("x").number(g.x);
+  out.key("y").number(g.y);
   /* a width alone on another gauge is known; its height follows that gauge's own
      shape, which only the simulator can tell: null, as for a line with no size */
-  put(j, "w", g.size_known ? Json(g.box_w) : g.w ? Json(*g.w) : Json(nullptr));
-  put(j, "h", g.size_known ? Json(g.box_h) : Json(nullptr));
-  put(j, "size_known", g.size_known);
-  put(j, "box_w", g.box_w); /* the box drawn: the marker's size where the size is unknown */
-  put(j, "box_h", g.box_h);
-  put(j, "found", text_or_null(panel, g.found));
+  out.key("w");
+  if (g.size_known)
+    out.number(g.box_w);
+  else if (g.w)
+    out.number(*g.w);
+  else
+    out.null();
+  out.key("h");
+  if (g.size_known)
+    out.number(g.box_h);
+  else
+    out.null();
+  out.key("size_known").boolean(g.size_known);
+  out.key("box_w").number(g.box_w); /* the box drawn: the marker's size where the size is unknown */
+  out.key("box_h").number(g.box_h);
+  out.key("found");
+  text_or_null(out, panel, g.found);
   if (g.found.empty()) {
-    Json tried = Json::array();
-    for (const std::string& t : g.tried) tried.push_back(u(t));
-    put(j, "tried", std::move(tried));
+    out.key("tried").open('[');
+    for (const std::string& t : g.tried) out.element().string(utf8_of(panel, t));
+    out.close(']');
   }
-  put(j, "runs", g.morvaltine);
-  if (!g.parameter.empty()) put(j, "parameter", u(g.parameter));
-  if (g.morvaltine && frame != nullptr) put(j, "frame", *frame);
-  return j;
+  out.key("runs").boolean(g.morvaltine);
+  if (!g.parameter.empty()) out.key("parameter").string(utf8_of(panel, g.parameter));
+  if (g.morvaltine && !frame.empty()) out.key("frame").raw(frame);
+  out.close('}');
 }
 
-Json window_json(const Panel& panel, const Window& w, bool vcockpit, const Json* frame) {
-  Json j = object_for(12);
-  put(j, "number", w.number);
-  put(j, "title", utf8_of(panel, w.title));
-  put(j, "line", w.line);
+void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit, std::string_view frame) {
+  out.element().open('{');
+  out.key("number").number(w.number);
+  out.key("title").string(utf8_of(panel, w.title));
+  out.key("line").number(w.line);
   if (!vcockpit) {
-    put(j, "created", w.created);
-    if (!w.created) put(j, "why", w.why);
+    out.key("created").boolean(w.created);
+    if (!w.created) out.key("why").string(w.why);
   }
-  put(j, "size", w.width > 0 ? Json::array({w.width, w.height}) : Json(nullptr));
-  put(j, "background", text_or_null(panel, w.background));
-  if (w.background_color)
-    put(j, "background_color",
-        Json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]}));
-  Json settings = Json::object();
-  for (const Setting& s : w.settings) settings[s.key] = utf8_of(panel, s.value);
-  put(j, "settings", std::move(settings));
-  Json gauges = Json::array();
-  for (const GaugeLine& g : w.gauges) gauges.push_back(gauge_json(panel, g, frame));
-  put(j, "gauges", std::move(gauges));
-  return j;
+  out.key("size");
+  if (w.width > 0)
+    out.open('[').number(w.width).element().number(w.height).close(']');
+  else
+    out.null();
+  out.key("background");
+  text_or_null(out, panel, w.background);
+  if (const auto& c = w.background_color)
+    out.key("background_color")
+        .open('[')
+        .number((*c)[0])
+        .element()
+        .number((*c)[1])
+        .element()
+        .number((*c)[2])
+        .close(']');
+  out.key("settings").open('{');
+  for (const Setting& s : w.settings) out.key(s.key).string(utf8_of(panel, s.value));
+  out.close('}');
+  out.key("gauges").open('[');
+  for (const GaugeLine& g : w.gauges) gauge_json(out, panel, g, frame);
+  out.close(']');
+  out.close('}');
+}
+
+void diagnostic_json(Writer& out, const Panel& panel, const Diagnostic& d) {
+  out.element().open('{');
+  out.key("line").number(d.line);
+  out.key("severity").string(severity_name(d.severity));
+  out.key("code").string(d.code);
+  out.key("message").string(utf8_of(panel, d.message));
+  if (!d.fix.empty()) {
+    out.key("fix").open('[');
+    for (const FixLine& f : d.fix) {
+      out.element().open('{');
+      out.key("line").number(f.line);
+      out.key("text").string(utf8_of(panel, f.text));
+      out.close('}');
+    }
+    out.close(']');
+  }
+  out.close('}');
 }
 
 }  // namespace
 
-Json diagnostic_json(const Panel& panel, const Diagnostic& d) {
-  Json j = object_for(5);
-  put(j, "line", d.line);
-  put(j, "severity", severity_name(d.severity));
-  put(j, "code", std::string(d.code));
-  put(j, "message", utf8_of(panel, d.message));
-  if (!d.fix.empty()) {
-    Json fix = Json::array();
-    for (const FixLine& f : d.fix) {
-      Json line = object_for(2);
-      put(line, "line", f.line);
-      put(line, "text", utf8_of(panel, f.text));
-      fix.push_back(std::move(line));
-    }
-    put(j, "fix", std::move(fix));
-  }
-  return j;
+std::string json_string(std::string_view text) {
+  Writer out;
+  out.string(text);
+  return std::move(out.text);
 }
 
-Json panel_json(const Panel& panel, const std::string& file_name, const Json* frame) {
-  Json j = object_for(16); /* room for what the callers add: clicks, edit */
-  put(j, "file", utf8_of(panel, file_name));
-  put(j, "encoding", encoding_name(panel.encoding));
-  Json windows = Json::array(), vcockpits = Json::array(), diagnostics = Json::array();
-  size_t gauges = 0;
+std::string panel_json_text(const Panel& panel, const std::string& file_name, std::string_view frame) {
+  Writer out;
+  out.open('{');
+  out.key("file").string(utf8_of(panel, file_name));
+  out.key("encoding").string(encoding_name(panel.encoding));
+  size_t windows = 0, gauges = 0;
+  out.key("windows").open('[');
   for (const Window& w : panel.windows)
     if (w.line != 0) {
-      windows.push_back(window_json(panel, w, false, frame));
+      window_json(out, panel, w, false, frame);
+      ++windows;
       gauges += w.gauges.size();
     }
-  const size_t listed = windows.size();
-  put(j, "windows", std::move(windows));
-  for (const Window& v : panel.vcockpits) vcockpits.push_back(window_json(panel, v, true, nullptr));
-  put(j, "vcockpits", std::move(vcockpits));
-  const Window* first = default_window(panel);
-  put(j, "default_window", first ? Json(first->number) : Json(nullptr));
-  for (const Diagnostic& d : panel.diagnostics) diagnostics.push_back(diagnostic_json(panel, d));
-  put(j, "diagnostics", std::move(diagnostics));
-  Json summary = object_for(5);
-  put(summary, "windows", listed);
-  put(summary, "gauges", gauges);
-  put(summary, "errors", panel.count(Severity::error));
-  put(summary, "warnings", panel.count(Severity::warning));
-  put(summary, "notes", panel.count(Severity::note));
-  put(j, "summary", std::move(summary));
-  return j;
+  out.close(']');
+  out.key("vcockpits").open('[');
+  for (const Window& v : panel.vcockpits) window_json(out, panel, v, true, {});
+  out.close(']');
+  out.key("default_window");
+  if (const Window* first = default_window(panel))
+    out.number(first->number);
+  else
+    out.null();
+  out.key("diagnostics").open('[');
+  for (const Diagnostic& d : panel.diagnostics) diagnostic_json(out, panel, d);
+  out.close(']');
+  out.key("summary").open('{');
+  out.key("windows").number(static_cast<int64_t>(windows));
+  out.key("gauges").number(static_cast<int64_t>(gauges));
+  out.key("errors").number(static_cast<int64_t>(panel.count(Severity::error)));
+  out.key("warnings").number(static_cast<int64_t>(panel.count(Severity::warning)));
+  out.key("notes").number(static_cast<int64_t>(panel.count(Severity::note)));
+  out.close('}');
+  out.close('}');
+  return std::move(out.text);
+}
+
+nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,
+                                  const nlohmann::ordered_json* frame) {
+  const std::string frame_text =
+      frame ? frame->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) : std::string();
+  return nlohmann::ordered_json::parse(panel_json_text(panel, file_name, frame_text));
 }
 
 }  // namespace bench::panelcfg

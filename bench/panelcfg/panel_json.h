@@ -7,15 +7,21 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "bench/panelcfg/panel_cfg.h"
 
 namespace bench::panelcfg {
 
-/* `frame`, when given, goes into every Morvaltine gauge as its "frame". */
+/* The document as JSON text; `frame`, when not empty, is the JSON put into every
+   Morvaltine gauge as its "frame". */
+std::string panel_json_text(const Panel& panel, const std::string& file_name, std::string_view frame = {});
+
+/* UTF-8 text as a JSON string, quotes and all. */
+std::string json_string(std::string_view text);
+
+/* The same document as a tree, for a caller that adds to it. */
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,
                                   const nlohmann::ordered_json* frame = nullptr);
-
-nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic);
 
 }  // namespace bench::panelcfg

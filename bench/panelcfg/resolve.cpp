@@ -50,12 +50,12 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
     if (it != lookups.bitmaps.end()) bitmap = it->second;
     if (bitmap.path.empty())
       out.push_back(diagnostic(drawn_line, "bitmap-missing",
-                               "bitmap " + printable_text(drawn) +
-                                   " not found in the panel's folder: the window has no background"));
+                               cat({"bitmap ", printable_text(drawn),
+                                    " not found in the panel's folder: the window has no background"})));
     else if (!bitmap.error.empty())
-      out.push_back(
-          diagnostic(drawn_line, "bitmap-unreadable",
-                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
+      out.push_back(diagnostic(
+          drawn_line, "bitmap-unreadable",
+          cat({"cannot read bitmap ", printable_text(drawn), ": ", printable_text(bitmap.error)})));
     else {
       w.background = drawn;
       w.bitmap_path = bitmap.path;
@@ -69,21 +69,22 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
     w.width = w.size_mm[0];
     w.height = std::max(1, rounded(double(w.size_mm[0]) * bitmap.height / bitmap.width));
   } else if (w.size_mm.size() == 1 && drawn.empty()) {
-    out.push_back(diagnostic(w.size_line, "window-no-size",
-                             "size_mm gives a width only, and without a bitmap there is no aspect to keep: " +
-                                 name + " has no height"));
+    out.push_back(
+        diagnostic(w.size_line, "window-no-size",
+                   cat({"size_mm gives a width only, and without a bitmap there is no aspect to keep: ", name,
+                        " has no height"})));
   } else if (have_bitmap) {
     w.width = bitmap.width;
     w.height = bitmap.height;
   } else if (drawn.empty()) {
     out.push_back(diagnostic(w.line, "window-no-size",
-                             "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
+                             cat({"[", name, "] has neither size_mm= nor a bitmap: it has no size"})));
   }
   if (w.width > kMaxDesignUnits || w.height > kMaxDesignUnits) {
     out.push_back(diagnostic(w.size_line ? w.size_line : w.line, "window-too-large",
-                             name + " is " + std::to_string(w.width) + " x " + std::to_string(w.height) +
-                                 ": the bench draws windows up to " + std::to_string(kMaxDesignUnits) +
-                                 " units a side, and not this one"));
+                             cat({name, " is ", std::to_string(w.width), " x ", std::to_string(w.height),
+                                  ": the bench draws windows up to ", std::to_string(kMaxDesignUnits),
+                                  " units a side, and not this one"})));
     w.width = w.height = 0;
   }
 }
@@ -115,11 +116,11 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
       if (std::fabs(change) > kAspectTolerance) {
         char pct[32];
         std::snprintf(pct, sizeof pct, "%.1f", std::fabs(change) * 100.0);
-        out.push_back(diagnostic(g.line, "gauge-stretched",
-                                 key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
-                                     " makes Morvaltine " + pct + " % " +
-                                     (change > 0 ? "wider" : "narrower") + " than its own " +
-                                     std::to_string(kPanelWidth) + " x " + std::to_string(kPanelHeight)));
+        out.push_back(diagnostic(
+            g.line, "gauge-stretched",
+            cat({key, ": ", std::to_string(*g.w), " x ", std::to_string(*g.h), " makes Morvaltine ", pct,
+                 " % ", (change > 0 ? "wider" : "narrower"), " than its own ", std::to_string(kPanelWidth),
+                 " x ", std::to_string(kPanelHeight)})));
       }
     }
   } else if (g.w && g.h) {
@@ -135,8 +136,8 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
                                [&](const std::string& n) { return equal_nocase(n, g.gauge); });
     if (!offered)
       out.push_back(diagnostic(g.line, "module-gauge",
-                               key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
-                                   join(lookups.module_gauges)));
+                               cat({key, ": the module has no gauge ", printable_text(g.gauge), "; it has ",
+                                    join(lookups.module_gauges)})));
   }
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
@@ -144,14 +145,14 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     const FileLines& lines = named.at(g.file);
     if (g.found.empty() && lines.first == g.line) {
       if (g.morvaltine)
-        out.push_back(diagnostic(g.line, "module-not-installed",
-                                 key + ": " + printable_text(g.file) +
-                                     " is not installed where the simulator looks (" + join(g.tried) +
-                                     "); the bench runs the module it was given" + other_lines(lines)));
+        out.push_back(diagnostic(
+            g.line, "module-not-installed",
+            cat({key, ": ", printable_text(g.file), " is not installed where the simulator looks (",
+                 join(g.tried), "); the bench runs the module it was given", other_lines(lines)})));
       else
         out.push_back(diagnostic(g.line, "gauge-file-missing",
-                                 key + ": gauge file " + printable_text(g.file) + " not found; tried " +
-                                     join(g.tried) + other_lines(lines)));
+                                 cat({key, ": gauge file ", printable_text(g.file), " not found; tried ",
+                                      join(g.tried), other_lines(lines)})));
     }
   }
   if (g.size_known && !invisible && w.width > 0 && w.height > 0) {
@@ -159,11 +160,11 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     const std::string window =
         name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
-      out.push_back(
-          diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
+      out.push_back(diagnostic(g.line, "gauge-outside",
+                               cat({key, " lies wholly outside ", window, ": it is never seen"})));
     else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
       out.push_back(diagnostic(g.line, "gauge-clipped",
-                               key + " reaches outside " + window + ": the part outside is clipped"));
+                               cat({key, " reaches outside ", window, ": the part outside is clipped"})));
   }
 }
 
@@ -190,8 +191,8 @@ void overlaps(const Window& w, std::vector<Diagnostic>& out) {
     const std::string more =
         count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
     out.push_back(diagnostic(a.line, "gauge-overlap",
-                             printable_text(a.key) + " overlaps " + named + more + "; it is drawn over " +
-                                 (count == 1 ? "it" : "them")));
+                             cat({printable_text(a.key), " overlaps ", named, more, "; it is drawn over ",
+                                  (count == 1 ? "it" : "them")})));
   }
 }
 
@@ -204,8 +205,11 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
     auto [from, to] = std::equal_range(out.begin(), out.end(), Diagnostic{d.line}, ByLine{});
     for (auto diag = from; diag != to; ++diag)
       if (diag->code == "dot-form") {
+        /* File!Gauge: the fixed line's first field */
+        std::string_view names = std::string_view(d.fixed).substr(d.fixed.find('=') + 1);
+        names = trim(names.substr(0, names.find(',')));
         diag->message +=
-            "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
+            cat({"; ", printable_text(it->second.found), " is there: write ", printable_text(names)});
         diag->fix.push_back({d.line, d.fixed});
       }
   }
@@ -255,10 +259,10 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
   for (Window& v : panel.vcockpits) {
     Window none;
     for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, out);
-    out.push_back(diagnostic(v.line, "vcockpit",
-                             "[" + name_of(v, "VCockpit") +
-                                 "]: " + plural(v.gauges.size(), "gauge", "gauges") +
-                                 " on a virtual-cockpit texture, which the bench does not draw"));
+    out.push_back(
+        diagnostic(v.line, "vcockpit",
+                   cat({"[", name_of(v, "VCockpit"), "]: ", plural(v.gauges.size(), "gauge", "gauges"),
+                        " on a virtual-cockpit texture, which the bench does not draw"})));
   }
   sort_by_line(out);
 }

@@ -4,9 +4,19 @@
 #include "bench/panelcfg/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace bench::panelcfg {
+
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : pieces) out.append(p);
+  return out;
+}
 
 std::string_view trim(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -53,18 +63,22 @@ int edit_distance(std::string_view a, std::string_view b) {
   /* keys are short; a long one is no misspelling of any, and costs no table */
   constexpr size_t kLongest = 40;
   if (a.size() > kLongest || b.size() > kLongest) return static_cast<int>(kLongest);
-  const size_t n = a.size(), m = b.size();
-  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-  for (size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-  for (size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-  for (size_t i = 1; i <= n; ++i)
+  const size_t m = b.size();
+  /* three rows of the table: two back, one back, this one */
+  std::array<int, kLongest + 1> back2{}, back1{}, row{};
+  for (size_t j = 0; j <= m; ++j) back1[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    row[0] = static_cast<int>(i);
     for (size_t j = 1; j <= m; ++j) {
       int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      row[j] = std::min({back1[j] + 1, row[j - 1] + 1, back1[j - 1] + cost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        row[j] = std::min(row[j], back2[j - 2] + 1);
     }
-  return d[n][m];
+    back2 = back1;
+    back1 = row;
+  }
+  return back1[m];
 }
 
 }  // namespace bench::panelcfg

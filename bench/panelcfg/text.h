@@ -5,6 +5,7 @@
 */
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ int edit_distance(std::string_view a, std::string_view b);
 /* lines ended by CR LF, LF or a lone CR */
 std::vector<TextLine> split_lines(std::string_view text);
 inline std::string printable_text(std::string_view text) { return bench::printable(text); }
+/* The pieces one after another: the messages' one concatenation, out of line (the
+   page's core is smaller for each of them). */
+std::string cat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace bench::panelcfg
 

@@ -171,7 +171,7 @@ const std::string& hostile_panel() {
   return text;
 }
 
-/* `panel --json` of it, less the reading of files: parse, resolve, the JSON. */
+/* The panel JSON of it, less the reading of files: parse, resolve, the JSON text. */
 size_t check_hostile_panel() {
   bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(hostile_panel());
   bench::panelcfg::PanelLookups lookups;
@@ -181,7 +181,7 @@ size_t check_hostile_panel() {
   lookups.module_gauges = {"Morvaltine"};
   lookups.module_known = true;
   bench::panelcfg::resolve(panel, lookups);
-  return bench::dump(bench::panelcfg::panel_json(panel, "panel.cfg")).size();
+  return bench::panelcfg::panel_json_text(panel, "panel.cfg").size();
 }
 
 void panel_check_hostile(benchmark::State& state) {

@@ -13,12 +13,10 @@
 #include <exception>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "bench/base/gauge_shape.h"
-#include "bench/core/frame_json.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
@@ -91,9 +89,11 @@ void open_text() {
   resolve(f.panel, lookups);
 }
 
-std::string panel_text() { return bench::dump(panel_json(files->panel, files->cfg_name)); }
+std::string panel_text() { return panel_json_text(files->panel, files->cfg_name); }
 
-std::string error_json(const std::string& why) { return bench::dump({{"error", cp1252_to_utf8(why)}}); }
+std::string error_json(const std::string& why) {
+  return "{\"error\":" + json_string(cp1252_to_utf8(why)) + "}";
+}
 
 }  // namespace
 
@@ -186,8 +186,9 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
     const int shown = files->shown;
     open_text();
     if (shown >= 0) mv_panelcfg_show(shown);
-    return give(bench::dump(
-        {{"line", edit.line}, {"content", utf8_of(files->panel, edit.content)}, {"added", edit.added}}));
+    return give("{\"line\":" + std::to_string(edit.line) +
+                ",\"content\":" + json_string(utf8_of(files->panel, edit.content)) +
+                ",\"added\":" + (edit.added ? "true" : "false") + "}");
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
   }
@@ -204,10 +205,11 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
   try {
     if (!files) return give(error_json("no panel"));
-    const std::string_view wanted = code ? code : "";
+    const std::string wanted = code ? code : "";
     const bool all = line == 0 && wanted.empty();
-    Fixes fixes = apply_fixes(
-        files->panel, [&](const Diagnostic& d) { return all || (d.line == line && d.code == wanted); });
+    /* a line of 0 or a code of "" leaves that out of the choice */
+    Fixes fixes =
+        apply_fixes(files->panel, wanted.empty() ? std::vector<std::string>{} : std::vector{wanted}, line);
     if (fixes.applied == 0) return give(error_json(all ? "no fix-it to apply" : "no such fix-it"));
     files->cfg = std::move(fixes.text);
     const int shown = files->shown;

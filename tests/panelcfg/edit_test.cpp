@@ -170,15 +170,17 @@ TEST(place, edits_keep_the_encoding_the_mark_and_every_line_ending) {
     for (const char* eol : {"\r\n", "\n", "\r"}) {
       const std::string before = c.stored(panel(eol, false, false));
       const Panel p = parse_panel(before);
-      Fixes fixes = apply_fixes(p, [](const Diagnostic&) { return true; });
+      Fixes fixes = apply_fixes(p, {});
       EXPECT_EQ(fixes.applied, 2u) << c.name;
       EXPECT_EQ(fixes.text, c.stored(panel(eol, true, false)))
           << c.name << " " << (eol[0] == '\n' ? "LF" : "CR");
       Edit e = place_morvaltine(p, {0, 1, 2, std::nullopt, std::nullopt});
       EXPECT_EQ(e.text, c.stored(panel(eol, false, true))) << c.name;
       /* only the fix-its of the codes chosen */
-      Fixes some = apply_fixes(p, [](const Diagnostic& d) { return d.code == "key-misspelt"; });
+      Fixes some = apply_fixes(p, {"key-misspelt"});
       EXPECT_EQ(some.applied, 1u) << c.name;
+      EXPECT_EQ(apply_fixes(p, {}, 6).applied, 1u) << c.name; /* the misspelt key's line only */
+      EXPECT_EQ(apply_fixes(p, {"window-gap"}, 6).applied, 0u) << c.name;
     }
   /* a last line ended by a lone CR gets the new line after it, not glued on */
   EXPECT_EQ(place("[Window Titles]\rWindow00=A\r[Window00]\rsize_mm=5,5\r", "0,0,0").text,
