@@ -11,7 +11,7 @@ import { root } from "./support.mjs";
 function load(...names) {
   const context = vm.createContext({});
   for (const name of names) vm.runInContext(fs.readFileSync(path.join(root, "web", name), "utf8"), context);
-  return context;
+  return context.morvaltinePage;
 }
 const { foldState, isNewSession, readoutsInPanelOrder, displayOf } = load("state.js");
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
