@@ -29,11 +29,13 @@ function lineOwners(text) {
   const owners = [null];
   let section = null, titles = false;
   for (const line of text.split(/\r\n|\r|\n/)) {
-    const header = /^\s*\[\s*([^\]]*?)\s*\]/.exec(line);
+    /* a header the simulator cannot read still ends the section before it */
+    const header = /^\s*\[([^\]]*)(\])?/.exec(line);
     if (header) {
-      const w = /^window(\d+)$/i.exec(header[1]);
+      const name = header[2] ? header[1].trim() : "";
+      const w = /^window(\d+)$/i.exec(name);
       section = w ? Number(w[1]) : null;
-      titles = /^window\s*titles$/i.test(header[1]);
+      titles = /^window\s*titles$/i.test(name);
       owners.push(section);
       continue;
     }
