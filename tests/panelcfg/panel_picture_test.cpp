@@ -187,3 +187,25 @@ TEST(panel_picture, scaling_by_hand) {
   EXPECT_EQ(scale_image(two, 2, 1).rgba, two.rgba);
   EXPECT_THROW(scale_image(two, 0, 1), bench::BenchError);
 }
+
+TEST(panel_picture, background_color_fills_a_window_without_a_bitmap_opaque_and_black_stays_clear) {
+  struct Case {
+    const char* line;
+    uint8_t r, g, b, a;
+  } cases[] = {
+      {"background_color=10,200,30\n", 10, 200, 30, 255},
+      {"background_color=0,0,0\n", 0, 0, 0, 0},
+      {"", 0, 0, 0, 0},
+  };
+  Rgba8Image gauge = bench_once().picture();
+  for (const Case& c : cases) {
+    const Window w = window_of(std::string(c.line) + "gauge00=Other!A, 50, 50, 20, 20\n", 100, 80);
+    WindowView view(w, nullptr);
+    const Rgba8Image& picture = view.draw(gauge);
+    for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {60, 60}}) {
+      const uint8_t* p = at(picture, x, y);
+      EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.r, c.g, c.b, c.a}))
+          << c.line << x << "," << y;
+    }
+  }
+}
