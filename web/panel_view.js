@@ -13,7 +13,7 @@
  * (panel_diagnostics.js), panelPlacing (panel_place.js). Gives window.morvaltinePanel,
  * what the tests and a curious user can look at: the panel's JSON, the window shown,
  * how many drawings, the last error, and `picture`, the window's last drawing as the
- * core made it, before the canvas holds it.
+ * core made it (before the canvas holds it) with the gauge's `frame` in it.
  */
 "use strict";
 (function (mv) {
@@ -26,7 +26,7 @@ const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("
 const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-status");
 /* the canvas takes the keyboard too: arrows move the gauge in edit mode */
 canvas.tabIndex = 0;
-const state = { panel: null, shown: null, drawn: 0, error: null, picture: null };
+const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
 window.morvaltinePanel = state;
 
 let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "";
@@ -149,6 +149,7 @@ function redraw() {
   if (!data) return;
   ctx.putImageData(new ImageData(data, canvas.width, canvas.height), 0, 0);
   state.picture = data;
+  state.frame = preview.shownFrame;
   state.drawn++;
 }
 /* a new picture of the gauge is a new frame number of the preview; nothing else costs */

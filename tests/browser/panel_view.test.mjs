@@ -233,17 +233,31 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     assert.ok(at > 0);
     assert.ok(got.equals(Buffer.concat([original.subarray(0, at), now, original.subarray(at + was.length)])),
               "every other byte as it was");
-    /* drawn where the edited file puts it: a fresh session's gauge (the served one keeps the
-       simulator's variables: they are set alike), as panel --png draws the file */
-    const edited = path.join(path.dirname(await download.path()), "panel.cfg");
-    fs.copyFileSync(await download.path(), edited);
-    for (const f of files.slice(1)) fs.copyFileSync(f, path.join(path.dirname(edited), path.basename(f)));
-    await page.locator("#reset").click();
+    /* drawn where the edited file puts it: as a fresh view of the window draws it, the
+       session paused (the gauge's picture held) ... */
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => window.morvaltine.paused);
     await settled(page);
-    const drawings = await page.evaluate(() => window.morvaltinePanel.drawn);
-    await page.waitForFunction((n) => window.morvaltinePanel.drawn > n, drawings);
-    const vars = (await page.evaluate(() => window.morvaltine.state.variables)).flatMap((v) => ["--set", `${v.id}=${v.value}`]);
-    assertSamePicture(await drawn(page), benchPanel(vars, edited), "Window00 after the drag");
+    await page.waitForFunction(() => window.morvaltinePanel.frame === window.morvaltine.shownFrame);
+    const afterDrag = await drawn(page);
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+    assertSamePicture(afterDrag, await drawn(page), "Window00 after the drag, against a fresh view of it");
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => !window.morvaltine.paused);
+    /* ... and in the page's own session, as panel --png draws the edited file */
+    if (!served) {
+      const edited = path.join(path.dirname(await download.path()), "panel.cfg");
+      fs.copyFileSync(await download.path(), edited);
+      for (const f of files.slice(1)) fs.copyFileSync(f, path.join(path.dirname(edited), path.basename(f)));
+      await page.locator("#reset").click();
+      await page.waitForFunction(() => window.morvaltine.shownFrame < 20);
+      await settled(page);
+      await page.waitForFunction(() => window.morvaltinePanel.frame === window.morvaltine.shownFrame);
+      assertSamePicture(await drawn(page), benchPanel([], edited), "Window00 after the drag");
+    }
     await page.locator("#panel-edit").uncheck();
   });
 
