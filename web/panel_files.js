@@ -74,7 +74,9 @@ function sayTooLarge(panel, skipped) {
   for (const d of panel.diagnostics) {
     const m = /^bitmap (.+?) not found\b/.exec(d.message);
     const name = m && m[1].slice(m[1].search(/[^/\\]*$/)).toLowerCase();
-    if (name && size.has(name)) d.message = "cannot read bitmap " + m[1] + ": " + tooLarge(size.get(name));
+    if (!name || !size.has(name)) continue;
+    d.message = "cannot read bitmap " + m[1] + ": " + tooLarge(size.get(name));
+    d.code = "bitmap-unreadable";
   }
   return panel;
 }

@@ -247,6 +247,8 @@ canvas.addEventListener("contextmenu", (ev) => ev.preventDefault());
 
 $("panel-files").addEventListener("change", (ev) => {
   const list = [...ev.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+  /* the same files chosen again (edited meanwhile) are read again */
+  ev.target.value = "";
   load(list);
 });
 document.addEventListener("dragover", (ev) => {

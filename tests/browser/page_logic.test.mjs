@@ -226,12 +226,13 @@ describe("the aircraft panel's files", () => {
   });
 
   it("says a bitmap it did not read is too large, not that it is missing", () => {
-    const panel = { diagnostics: [{ line: 8, severity: "error", message: "bitmap Panel\\BIG.bmp not found in the panel's folder" },
-                                  { line: 9, severity: "error", message: "bitmap other.bmp not found in the panel's folder" }] };
+    const missing = (line, name) => ({ line, severity: "warning", code: "bitmap-missing",
+                                       message: `bitmap ${name} not found in the panel's folder: the window has no background` });
+    const panel = { diagnostics: [missing(8, "Panel\\BIG.bmp"), missing(9, "other.bmp")] };
     sayTooLarge(panel, [{ name: "big.BMP", size: 70e6 + 1 }]);
-    assert.deepEqual(panel.diagnostics.map((d) => d.message),
-                     ["cannot read bitmap Panel\\BIG.bmp: too large (71 MB, at most 64 MiB)",
-                      "bitmap other.bmp not found in the panel's folder"]);
+    assert.deepEqual(plain(panel.diagnostics),
+                     [{ line: 8, severity: "warning", code: "bitmap-unreadable",
+                        message: "cannot read bitmap Panel\\BIG.bmp: too large (71 MB, at most 64 MiB)" }, missing(9, "other.bmp")]);
   });
 });
 
