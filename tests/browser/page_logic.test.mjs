@@ -15,7 +15,7 @@ function load(...names) {
   for (const name of names) vm.runInContext(fs.readFileSync(path.join(root, "web", name), "utf8"), context);
   return context.morvaltinePage;
 }
-const { foldState, isNewSession, readoutsInPanelOrder, displayOf } = load("state.js");
+const { foldState, isNewSession, readoutsInGaugeOrder, displayOf } = load("state.js");
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
 const { fieldValue } = load("values.js");
 const { nextFrame } = load("wasm_backend.js");
@@ -113,7 +113,7 @@ describe("the state fold", () => {
 
 describe("the panel's order", () => {
   it("lists the readouts radio by radio as the panel shows them, then the others top down", () => {
-    assert.deepEqual(plain(readoutsInPanelOrder(TEXTS).map((t) => t.name)), [
+    assert.deepEqual(plain(readoutsInGaugeOrder(TEXTS).map((t) => t.name)), [
       "com1_active_text", "com1_standby_text", "com2_active_text", "com2_standby_text",
       "nav1_active_text", "nav1_dme_text", "nav1_standby_text", "nav2_active_text", "nav2_dme_text", "nav2_standby_text",
       "hdg_text", "gs_text", "min_text"]);
