@@ -157,11 +157,12 @@ int main(int argc, char** argv) {
   panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
-  auto* panel_fix = panel_cmd
-                        ->add_option("--fix", panel.fix_codes,
-                                     "apply every fix-it (or those of the codes named) and check the file written")
-                        ->expected(0, 1)
-                        ->type_name("[CODE,...]");
+  auto* panel_fix =
+      panel_cmd
+          ->add_option("--fix", panel.fix_codes,
+                       "apply every fix-it (or those of the codes named) and check the file written")
+          ->expected(0, 1)
+          ->type_name("[CODE,...]");
   panel_cmd->add_flag("--dry-run", panel.dry_run,
                       "with --place or --fix: print the change as a diff, write nothing");
 

@@ -59,7 +59,8 @@ Request check_options(const PanelOptions& options) {
     if (!r.placement) throw BenchError(why);
   }
   if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
-  if (options.dry_run && !r.placement && !options.fix) throw BenchError("--dry-run goes with --place or --fix");
+  if (options.dry_run && !r.placement && !options.fix)
+    throw BenchError("--dry-run goes with --place or --fix");
   if (options.fix)
     for (std::string_view code : panelcfg::split_commas(options.fix_codes)) {
       const auto codes = panelcfg::diagnostic_codes();
@@ -84,8 +85,8 @@ std::string shown_text(const Panel& panel, const std::string& text) {
 void print_diagnostics(const Panel& panel, const std::string& shown, std::ostream& out) {
   for (const panelcfg::Diagnostic& d : panel.diagnostics) {
     out << shown << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
-        << panelcfg::severity_name(d.severity) << ": " << panelcfg::utf8_of(panel, d.message) << " [" << d.code
-        << "]\n";
+        << panelcfg::severity_name(d.severity) << ": " << panelcfg::utf8_of(panel, d.message) << " ["
+        << d.code << "]\n";
     for (const panelcfg::FixLine& f : d.fix)
       out << "  fix-it: line " << f.line << ": " << shown_text(panel, f.text) << "\n";
   }
@@ -106,7 +107,8 @@ void print_summary(const Panel& panel, std::ostream& out) {
       out << "no size";
     out << ", " << (w.background.empty() ? "no background" : "background " + shown_text(panel, w.background))
         << ", " << w.gauges.size() << " gauge(s)" << (w.created ? "" : ", never shown: " + w.why) << "\n";
-    for (const panelcfg::Setting& s : w.settings) out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
+    for (const panelcfg::Setting& s : w.settings)
+      out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
     for (const GaugeLine& g : w.gauges) {
       out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
           << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
@@ -178,9 +180,10 @@ Change change_of(const Request& request, const Panel& panel, const std::string& 
   });
   if (fixes.applied == 0) c.error = "no fix-it to apply; nothing written";
   c.bytes = std::move(fixes.text);
-  c.done = shown + ": applied " + std::to_string(fixes.applied) + " fix-it(s)" +
-           (fixes.skipped ? " (" + std::to_string(fixes.skipped) + " left: they change a line another fix changed)"
-                          : "");
+  c.done =
+      shown + ": applied " + std::to_string(fixes.applied) + " fix-it(s)" +
+      (fixes.skipped ? " (" + std::to_string(fixes.skipped) + " left: they change a line another fix changed)"
+                     : "");
   return c;
 }
 
@@ -230,8 +233,8 @@ void print_clicks(const std::vector<WindowClick>& clicks, const Window* window, 
       out << ": not on Morvaltine\n";
     else
       out << ": line " << c.at->line << " at (" << c.at->x << ", " << c.at->y << ") of the gauge, "
-          << (c.result.area ? "area " + std::to_string(c.result.area) + " " + c.result.name : "no area") << ", "
-          << c.result.calls << " call(s)\n";
+          << (c.result.area ? "area " + std::to_string(c.result.area) + " " + c.result.name : "no area")
+          << ", " << c.result.calls << " call(s)\n";
   }
 }
 
@@ -243,11 +246,12 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
   Change change = change_of(request, before.panel, shown);
   if (!change.error.empty()) {
     if (!options.json)
-      out << shown << ": " << (request.placement ? "error: " + change.error + " [place-refused]" : change.error)
-          << "\n";
+      out << shown << ": "
+          << (request.placement ? "error: " + change.error + " [place-refused]" : change.error) << "\n";
     if (request.placement) {
       if (options.json)
-        out << dump({{"file", panelcfg::utf8_of(before.panel, options.cfg)}, {"error", change.error}}) << "\n";
+        out << dump({{"file", panelcfg::utf8_of(before.panel, options.cfg)}, {"error", change.error}})
+            << "\n";
       return 1;
     }
     /* nothing to fix: the check of the file as it stands */
@@ -298,7 +302,8 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   const std::string original = read_panel_cfg(options.cfg);
   const std::string shown = printable(options.cfg);
   const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
-  PanelFileFinder finder(panel_dir, options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
+  PanelFileFinder finder(panel_dir,
+                         options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
   const bool editing = request.placement || options.fix;
 
   /* the module runs for a check of a panel that holds it, a picture or clicks; an
@@ -315,7 +320,8 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     session = open_session(options.open, options.module, options.x87);
   }
   Checked checked = check(original, finder, session.get());
-  if (editing) return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
+  if (editing)
+    return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
   const Panel& panel = checked.panel;
 
   const Window* window = nullptr;

@@ -200,6 +200,7 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background)
                      std::to_string(scaled) + " pixels; the bench draws at most " +
                      std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
+    if (g.box_w <= 0 || g.box_h <= 0) continue; /* loaded for its logic or sound: not drawn */
     Layer layer{g, std::nullopt, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);
     layers_.push_back(std::move(layer));

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
-#include <stdexcept>
 
 #include "bench/base/strings.h"
 #include "bench/panelcfg/text.h"
@@ -16,83 +15,20 @@ namespace bench::panelcfg {
 
 namespace {
 
-/* ORDER: the documentation lists the codes in this order. */
-constexpr DiagnosticCode kCodes[] = {
-    {"not-text", Severity::error, "the file holds NUL bytes and is no UTF-16 with a byte-order mark"},
-    {"section-broken", Severity::error, "a section header with no closing ]"},
-    {"line-unreadable", Severity::error, "neither a [section], a key=value line nor a comment"},
-    {"key-misspelt", Severity::error, "a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)"},
-    {"window-number", Severity::error, "a window past Window63"},
-    {"no-window-titles", Severity::error, "windows but no [Window Titles]: none is created"},
-    {"window-gap", Severity::error, "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
-    {"window-no-size", Severity::error, "a window with neither size_mm= nor a bitmap"},
-    {"gauge-no-file", Severity::error, "a gauge line naming no gauge file"},
-    {"module-gauge", Severity::error, "a Morvaltine line naming a gauge the module does not have"},
-    {"place-refused", Severity::error, "--place found no window to write into, or no free gauge number"},
-    {"key-near-miss", Severity::warning, "an unknown key one edit from a key the simulator reads (fix-it)"},
-    {"section-repeated", Severity::warning, "a section again: its lines are ignored"},
-    {"section-no-title", Severity::warning, "a [WindowNN] without a title: never created"},
-    {"key-before-section", Severity::warning, "a key before any section: ignored"},
-    {"duplicate-key", Severity::warning, "a key again: the first counts (fix-it for gauge keys: renumbered)"},
-    {"dot-form", Severity::warning, "the 1998 form File.Gauge (fix-it when File.gau exists)"},
-    {"gauge-no-position", Severity::warning, "a gauge line without whole numbers X, Y"},
-    {"gauge-far-outside", Severity::warning, "a gauge past -4096 to 4096: never seen"},
-    {"gauge-outside", Severity::warning, "a gauge wholly outside its window: never seen"},
-    {"gauge-clipped", Severity::warning, "a gauge reaching outside its window: clipped"},
-    {"gauge-stretched", Severity::warning, "Morvaltine's size changes its shape by more than 2 %"},
-    {"gauge-file-missing", Severity::warning, "a gauge file found nowhere (once, at its first line)"},
-    {"bitmap-missing", Severity::warning, "a window's bitmap not in the panel's folder"},
-    {"bitmap-unreadable", Severity::warning, "a window's bitmap the bench cannot read"},
-    {"size-mm", Severity::warning, "size_mm= that is not W,H or W in whole numbers"},
-    {"place-not-created", Severity::warning, "--place wrote into a window the simulator never creates"},
-    {"key-unknown", Severity::note, "a key the bench does not know (later simulators' keys among them)"},
-    {"section-text-after", Severity::note, "text after a section header"},
-    {"title-no-section", Severity::note, "a title with no [WindowNN] section"},
-    {"position-ignored", Severity::note, "position= beside window_pos=, which wins"},
-    {"ratio-ignored", Severity::note, "window_size_ratio= other than 1 beside window_size=, which wins"},
-    {"file-1024", Severity::note, "file_1024= beside file=: the bench draws file_1024"},
-    {"background-color", Severity::note, "background_color= that is not R,G,B from 0 to 255"},
-    {"window-too-large", Severity::note, "a window past 4096 units a side, which the bench does not draw"},
-    {"gauge-invisible", Severity::note, "a gauge of size 0: loaded, not drawn"},
-    {"gauge-name-missing", Severity::note, "a gauge file with no gauge name: which one loads is not documented"},
-    {"gauge-size", Severity::note, "a width or height that is no whole number from 0 to 4096"},
-    {"gauge-number-gap", Severity::note, "gauge numbers of a window skip one"},
-    {"gauge-overlap", Severity::note, "a gauge drawn over earlier ones"},
-    {"module-not-installed", Severity::note, "Morvaltine not installed where the simulator looks"},
-    {"vcockpit", Severity::note, "a virtual cockpit: listed, not drawn"},
-};
-
 /* The keys of a [WindowNN] section the simulator reads (both spellings of the
    ratio: later documentation writes windowsize_ratio). */
 constexpr std::string_view kWindowKeys[] = {
-    "file",
-    "file_1024",
-    "size_mm",
-    "position",
-    "window_pos",
-    "window_size",
-    "window_size_ratio",
-    "windowsize_ratio",
-    "visible",
-    "ident",
-    "background_color",
-    "zorder",
-    "type",
-    "nomenu",
-    "child_3d",
-    "render_3d_window",
-    "no_luminous",
-    "file_640",
-    "file_800",
-    "file_1280",
-    "file_1600",
-    "pixel_size",
-    "texture",
+    "file",        "file_1024",   "size_mm",           "position",
+    "window_pos",  "window_size", "window_size_ratio", "windowsize_ratio",
+    "visible",     "ident",       "background_color",  "zorder",
+    "type",        "nomenu",      "child_3d",          "render_3d_window",
+    "no_luminous", "file_640",    "file_800",          "file_1280",
+    "file_1600",   "pixel_size",  "texture",
 };
 /* read and reported; the rest of kWindowKeys only kept */
-constexpr std::string_view kReportedKeys[] = {"position", "window_pos",       "window_size", "window_size_ratio",
-                                              "visible",  "ident",            "zorder",      "type",
-                                              "nomenu",   "background_color", "windowsize_ratio"};
+constexpr std::string_view kReportedKeys[] = {
+    "position", "window_pos", "window_size", "window_size_ratio", "visible",         "ident",
+    "zorder",   "type",       "nomenu",      "background_color",  "windowsize_ratio"};
 
 /* A key this many edits from a gauge or window key is a misspelling of it. */
 constexpr int kNearMiss = 1;
@@ -134,8 +70,8 @@ struct Renumber {
   size_t diagnostic;
   int window;
   int line;
-  std::string prefix;          /* the key's letters as they will be written */
-  std::optional<int> wanted;   /* kept when free (a misspelt key's own digits) */
+  std::string prefix;        /* the key's letters as they will be written */
+  std::optional<int> wanted; /* kept when free (a misspelt key's own digits) */
 };
 
 struct Parser {
@@ -245,7 +181,8 @@ struct Parser {
     }
     if (duplicate("window#" + std::to_string(*n), key, line)) return;
     if (*n > kMaxWindow) {
-      diag(line, "window-number", printable_text(key) + ": the simulator has windows Window00 to Window63 only");
+      diag(line, "window-number",
+           printable_text(key) + ": the simulator has windows Window00 to Window63 only");
       return;
     }
     title_lines[*n] = line;
@@ -324,10 +261,10 @@ struct Parser {
       (i == 3 ? g.w : g.h) = *v;
     }
     if (zero) {
-      diag(line, "gauge-invisible", shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
-      return;
-    }
-    if (g.h && !g.w) {
+      diag(line, "gauge-invisible",
+           shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
+      g.w = g.h = 0; /* kept for its file, with no box */
+    } else if (g.h && !g.w) {
       diag(line, "gauge-size",
            shown + ": a height without a width; the bench draws the gauge at its own size (not documented)");
       g.h.reset();
@@ -348,7 +285,8 @@ struct Parser {
     int number = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), number);
     diag(line, "key-misspelt",
-         printable_text(key) + " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
+         printable_text(key) +
+             " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
              std::string(digits));
     if (section.kind == SectionKind::window)
       renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, "gauge", number});
@@ -395,12 +333,14 @@ struct Parser {
           break;
         }
       if (!nearest.empty() && lower.size() > 3) {
-        Diagnostic& d = diag(line, "key-near-miss",
-                             printable_text(key) + " is not a key the simulator reads; " +
-                                 std::string(nearest) + " is, one letter away: the line is ignored as written");
+        Diagnostic& d =
+            diag(line, "key-near-miss",
+                 printable_text(key) + " is not a key the simulator reads; " + std::string(nearest) +
+                     " is, one letter away: the line is ignored as written");
         d.fix.push_back({line, with_key(line, nearest)});
       } else {
-        diag(line, "key-unknown", "key " + printable_text(key) + " is not one the bench knows; left as it is");
+        diag(line, "key-unknown",
+             "key " + printable_text(key) + " is not one the bench knows; left as it is");
       }
       return;
     }
@@ -427,8 +367,10 @@ struct Parser {
              "size_mm takes W,H or W in whole numbers above 0, not '" + printable_text(value) +
                  "': the simulator cannot read it as a size");
       }
-    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) != std::end(kReportedKeys)) {
-      w->settings.push_back({lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
+    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) !=
+               std::end(kReportedKeys)) {
+      w->settings.push_back(
+          {lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
     }
   }
 
@@ -445,7 +387,8 @@ struct Parser {
       header(t.substr(1, close - 1), number);
       std::string_view rest = trim(strip_comment(t.substr(close + 1)));
       if (!rest.empty() && !rest.starts_with(";"))
-        diag(number, "section-text-after", "text after the section header is ignored: '" + printable_text(rest) + "'");
+        diag(number, "section-text-after",
+             "text after the section header is ignored: '" + printable_text(rest) + "'");
       return;
     }
     size_t eq = t.find('=');
@@ -496,12 +439,11 @@ struct Parser {
     int expected = 0;
     for (auto [n, line] : title_lines) {
       if (n != expected) {
-        Diagnostic& d =
-            diag(line, "window-gap",
-                 "Window" + two_digits(n) +
-                     " comes after a gap: the simulator creates windows from Window00 up to the "
-                     "first missing number, Window" +
-                     two_digits(expected) + ", so this and every later window never appear");
+        Diagnostic& d = diag(line, "window-gap",
+                             "Window" + two_digits(n) +
+                                 " comes after a gap: the simulator creates windows from Window00 up to the "
+                                 "first missing number, Window" +
+                                 two_digits(expected) + ", so this and every later window never appear");
         gap_fix(d, expected);
         break;
       }
@@ -515,14 +457,15 @@ struct Parser {
     for (Window& w : panel.windows) {
       const std::string name = "Window" + two_digits(w.number);
       w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
-      w.why = w.created              ? ""
-              : title_lines.empty()  ? "no [Window Titles]"
-              : w.title_line == 0    ? "no title"
-              : w.line == 0          ? "no section"
-                                     : "after a gap";
+      w.why = w.created             ? ""
+              : title_lines.empty() ? "no [Window Titles]"
+              : w.title_line == 0   ? "no title"
+              : w.line == 0         ? "no section"
+                                    : "after a gap";
       if (w.line == 0)
         diag(w.title_line, "title-no-section",
-             name + " has a title but no [" + name + "] section (what the simulator shows then is not documented)");
+             name + " has a title but no [" + name +
+                 "] section (what the simulator shows then is not documented)");
       else if (w.title_line == 0 && !title_lines.empty())
         diag(w.line, "section-no-title",
              "[" + name + "] has no title in [Window Titles]: the simulator never creates it");
@@ -530,8 +473,8 @@ struct Parser {
       if (!w.file.empty() && !w.file_1024.empty())
         diag(w.file_1024_line, "file-1024",
              "the bench draws file_1024=" + printable_text(w.file_1024) +
-                 " (the simulator uses it on screens 1024 pixels wide or more, file=" + printable_text(w.file) +
-                 " below that)");
+                 " (the simulator uses it on screens 1024 pixels wide or more, file=" +
+                 printable_text(w.file) + " below that)");
       settings(w);
       gauge_gap(w, name);
     }
@@ -545,10 +488,12 @@ struct Parser {
       return nullptr;
     };
     if (const Setting* p = setting("position"); p && setting("window_pos"))
-      diag(p->line, "position-ignored", "position= and window_pos= both given: window_pos wins, as documented");
+      diag(p->line, "position-ignored",
+           "position= and window_pos= both given: window_pos wins, as documented");
     if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
       std::string_view v = trim(r->value);
-      const bool one = v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
+      const bool one =
+          v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
       if (!one) diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
     }
     if (const Setting* c = setting("background_color")) {
@@ -596,9 +541,10 @@ struct Parser {
       auto it = numbers.find(r.window);
       if (it == numbers.end()) it = numbers.emplace(r.window, GaugeNumbers(*w)).first;
       std::optional<int> n;
-      const bool wanted_free =
-          r.wanted && *r.wanted <= kMaxGaugeNumber && !given[r.window].count(*r.wanted) &&
-          std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(), [&](const GaugeKey& k) { return k.number == *r.wanted; });
+      const bool wanted_free = r.wanted && *r.wanted <= kMaxGaugeNumber &&
+                               !given[r.window].count(*r.wanted) &&
+                               std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(),
+                                            [&](const GaugeKey& k) { return k.number == *r.wanted; });
       n = wanted_free ? r.wanted : it->second.next();
       if (!n) continue;
       given[r.window].insert(*n);
@@ -608,71 +554,6 @@ struct Parser {
 };
 
 }  // namespace
-
-std::span<const DiagnosticCode> diagnostic_codes() { return kCodes; }
-
-const DiagnosticCode& diagnostic_code(std::string_view code) {
-  for (const DiagnosticCode& c : kCodes)
-    if (c.code == code) return c;
-  throw std::logic_error("no diagnostic code " + std::string(code));
-}
-
-Diagnostic diagnostic(int line, std::string_view code, std::string message) {
-  const DiagnosticCode& c = diagnostic_code(code);
-  return {line, c.severity, c.code, std::move(message), {}};
-}
-
-const char* severity_name(Severity severity) {
-  switch (severity) {
-    case Severity::error: return "error";
-    case Severity::warning: return "warning";
-    case Severity::note: return "note";
-  }
-  return "note";
-}
-
-const char* encoding_name(Encoding encoding) {
-  switch (encoding) {
-    case Encoding::code_page: return "windows-1252";
-    case Encoding::utf8_bom: return "utf-8";
-    case Encoding::utf16le: return "utf-16le";
-    case Encoding::utf16be: return "utf-16be";
-  }
-  return "windows-1252";
-}
-
-Window* Panel::window(int number) {
-  for (Window& w : windows)
-    if (w.number == number) return &w;
-  return nullptr;
-}
-const Window* Panel::window(int number) const { return const_cast<Panel*>(this)->window(number); }
-
-bool Panel::has_errors() const { return count(Severity::error) > 0; }
-
-size_t Panel::count(Severity severity) const {
-  return static_cast<size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
-                                           [&](const Diagnostic& d) { return d.severity == severity; }));
-}
-
-GaugeNumbers::GaugeNumbers(const Window& window) : taken_(kMaxGaugeNumber + 1, false) {
-  for (const GaugeKey& k : window.gauge_keys) {
-    taken_[static_cast<size_t>(k.number)] = true;
-    highest_ = std::max(highest_, k.number);
-  }
-}
-
-std::optional<int> GaugeNumbers::next() {
-  int n = highest_ + 1;
-  if (n > kMaxGaugeNumber) {
-    auto free = std::find(taken_.begin(), taken_.end(), false);
-    if (free == taken_.end()) return std::nullopt;
-    n = static_cast<int>(free - taken_.begin());
-  }
-  taken_[static_cast<size_t>(n)] = true;
-  highest_ = std::max(highest_, n);
-  return n;
-}
 
 Panel parse_panel(std::string_view bytes) {
   Parser p;
@@ -693,21 +574,6 @@ Panel parse_panel(std::string_view bytes) {
   std::stable_sort(p.panel.diagnostics.begin(), p.panel.diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   return std::move(p.panel);
-}
-
-std::string encode_text(const Panel& panel, std::string_view text) {
-  return encode_text(text, panel.encoding, panel.tail);
-}
-
-std::string utf8_of(const Panel& panel, std::string_view text) {
-  return panel.encoding == Encoding::code_page ? cp1252_to_utf8(text) : valid_utf8(text);
-}
-
-std::optional<int> parse_window_number(std::string_view text) {
-  if (text.size() > 6 && equal_nocase(text.substr(0, 6), "window")) text.remove_prefix(6);
-  auto n = parse_int(text);
-  if (!n || *n < 0 || *n > kMaxWindow || text.starts_with('-') || text.starts_with('+')) return std::nullopt;
-  return n;
 }
 
 }  // namespace bench::panelcfg

@@ -70,12 +70,12 @@ struct GaugeLine {
   int line = 0;
   std::string file, gauge; /* File!Gauge */
   int x = 0, y = 0;
-  std::optional<int> w, h; /* as written */
+  std::optional<int> w, h; /* as written; both 0: loaded, not drawn */
   std::string parameter;
   bool morvaltine = false; /* the file is the module the bench runs */
   /* after resolve(): the box in design units, where its size is known */
   bool size_known = false;
-  int box_w = 0, box_h = 0;
+  int box_w = 0, box_h = 0;       /* 0 x 0: not drawn */
   std::string found;              /* where the gauge file was found, else empty */
   std::vector<std::string> tried; /* every place looked at, when not found */
 };
@@ -109,13 +109,13 @@ struct Window {
   int file_line = 0, file_1024_line = 0;
   std::vector<int> size_mm; /* as written: none, one or two values */
   int size_line = 0;
-  std::vector<Setting> settings; /* position, window_pos, visible and the like */
-  std::vector<GaugeLine> gauges; /* in line order: the lines the bench draws */
+  std::vector<Setting> settings;    /* position, window_pos, visible and the like */
+  std::vector<GaugeLine> gauges;    /* in line order: the lines the bench draws */
   std::vector<GaugeKey> gauge_keys; /* every gaugeNN key line of the section */
   std::vector<DotForm> dot_forms;
   std::optional<std::array<uint8_t, 3>> background_color; /* R, G, B */
-  bool created = false; /* titled, before any gap, with a section */
-  std::string why;      /* when not created */
+  bool created = false;                                   /* titled, before any gap, with a section */
+  std::string why;                                        /* when not created */
   /* after resolve() */
   std::string background;    /* the bitmap drawn, as the file names it; empty: none */
   std::string bitmap_path;   /* where it was found */
@@ -124,9 +124,9 @@ struct Window {
 
 struct Panel {
   Encoding encoding = Encoding::code_page;
-  std::string text; /* the file's text: the bytes, or UTF-8 of its Unicode (unpaired
-                       surrogates kept as three bytes each) */
-  std::string tail; /* a last odd byte of UTF-16, kept for writing */
+  std::string text;              /* the file's text: the bytes, or UTF-8 of its Unicode (unpaired
+                                    surrogates kept as three bytes each) */
+  std::string tail;              /* a last odd byte of UTF-16, kept for writing */
   std::vector<Window> windows;   /* by number */
   std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
   std::vector<Diagnostic> diagnostics;

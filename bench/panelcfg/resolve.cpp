@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <span>
 
 #include "bench/base/gauge_shape.h"
 #include "bench/base/strings.h"
@@ -54,8 +53,9 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
                                "bitmap " + printable_text(drawn) +
                                    " not found in the panel's folder: the window has no background"));
     else if (!bitmap.error.empty())
-      out.push_back(diagnostic(drawn_line, "bitmap-unreadable",
-                               "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
+      out.push_back(
+          diagnostic(drawn_line, "bitmap-unreadable",
+                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
     else {
       w.background = drawn;
       w.bitmap_path = bitmap.path;
@@ -76,8 +76,8 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
     w.width = bitmap.width;
     w.height = bitmap.height;
   } else if (drawn.empty()) {
-    out.push_back(
-        diagnostic(w.line, "window-no-size", "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
+    out.push_back(diagnostic(w.line, "window-no-size",
+                             "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
   }
   if (w.width > kMaxDesignUnits || w.height > kMaxDesignUnits) {
     out.push_back(diagnostic(w.size_line ? w.size_line : w.line, "window-too-large",
@@ -102,7 +102,11 @@ std::string other_lines(const FileLines& f) {
 void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named,
                    std::vector<Diagnostic>& out) {
   const std::string key = printable_text(g.key);
-  if (g.morvaltine) {
+  const bool invisible = g.w == 0;
+  if (invisible) {
+    g.size_known = true;
+    g.box_w = g.box_h = 0;
+  } else if (g.morvaltine) {
     g.size_known = true;
     g.box_w = g.w.value_or(kPanelWidth);
     g.box_h = g.h ? *g.h : g.w ? gauge_height_for_width(*g.w) : kPanelHeight;
@@ -113,18 +117,10 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
         std::snprintf(pct, sizeof pct, "%.1f", std::fabs(change) * 100.0);
         out.push_back(diagnostic(g.line, "gauge-stretched",
                                  key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
-                                     " makes Morvaltine " + pct + " % " + (change > 0 ? "wider" : "narrower") +
-                                     " than its own " + std::to_string(kPanelWidth) + " x " +
-                                     std::to_string(kPanelHeight)));
+                                     " makes Morvaltine " + pct + " % " +
+                                     (change > 0 ? "wider" : "narrower") + " than its own " +
+                                     std::to_string(kPanelWidth) + " x " + std::to_string(kPanelHeight)));
       }
-    }
-    if (lookups.module_known) {
-      bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
-                                 [&](const std::string& n) { return equal_nocase(n, g.gauge); });
-      if (!offered)
-        out.push_back(diagnostic(g.line, "module-gauge",
-                                 key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
-                                     join(lookups.module_gauges)));
     }
   } else if (g.w && g.h) {
     g.size_known = true;
@@ -134,6 +130,14 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     g.box_w = g.w.value_or(kUnknownGaugeSize);
     g.box_h = g.box_w;
   }
+  if (g.morvaltine && lookups.module_known) {
+    bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
+                               [&](const std::string& n) { return equal_nocase(n, g.gauge); });
+    if (!offered)
+      out.push_back(diagnostic(g.line, "module-gauge",
+                               key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
+                                   join(lookups.module_gauges)));
+  }
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
     g.tried = it->second.tried;
@@ -141,21 +145,22 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     if (g.found.empty() && lines.first == g.line) {
       if (g.morvaltine)
         out.push_back(diagnostic(g.line, "module-not-installed",
-                                 key + ": " + printable_text(g.file) + " is not installed where the simulator looks (" +
-                                     join(g.tried) + "); the bench runs the module it was given" +
-                                     other_lines(lines)));
+                                 key + ": " + printable_text(g.file) +
+                                     " is not installed where the simulator looks (" + join(g.tried) +
+                                     "); the bench runs the module it was given" + other_lines(lines)));
       else
         out.push_back(diagnostic(g.line, "gauge-file-missing",
                                  key + ": gauge file " + printable_text(g.file) + " not found; tried " +
                                      join(g.tried) + other_lines(lines)));
     }
   }
-  if (g.size_known && w.width > 0 && w.height > 0) {
+  if (g.size_known && !invisible && w.width > 0 && w.height > 0) {
     const int64_t x1 = int64_t{g.x} + g.box_w, y1 = int64_t{g.y} + g.box_h;
     const std::string window =
         name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
-      out.push_back(diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
+      out.push_back(
+          diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
     else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
       out.push_back(diagnostic(g.line, "gauge-clipped",
                                key + " reaches outside " + window + ": the part outside is clipped"));
@@ -168,20 +173,22 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
 void overlaps(const Window& w, std::vector<Diagnostic>& out) {
   for (size_t i = 0; i < w.gauges.size(); ++i) {
     const GaugeLine& a = w.gauges[i];
-    if (!a.size_known) continue;
+    if (!a.size_known || a.box_w == 0) continue;
     std::string named;
     size_t count = 0;
     for (size_t j = 0; j < i; ++j) {
       const GaugeLine& b = w.gauges[j];
-      if (!b.size_known) continue;
+      if (!b.size_known || b.box_w == 0) continue;
       bool apart = int64_t{a.x} + a.box_w <= b.x || int64_t{b.x} + b.box_w <= a.x ||
                    int64_t{a.y} + a.box_h <= b.y || int64_t{b.y} + b.box_h <= a.y;
       if (apart) continue;
       if (count++ < kOverlapsNamed)
-        named += (named.empty() ? "" : ", ") + printable_text(b.key) + " (line " + std::to_string(b.line) + ")";
+        named +=
+            (named.empty() ? "" : ", ") + printable_text(b.key) + " (line " + std::to_string(b.line) + ")";
     }
     if (count == 0) continue;
-    const std::string more = count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
+    const std::string more =
+        count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
     out.push_back(diagnostic(a.line, "gauge-overlap",
                              printable_text(a.key) + " overlaps " + named + more + "; it is drawn over " +
                                  (count == 1 ? "it" : "them")));
@@ -194,12 +201,14 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
   for (const DotForm& d : w.dot_forms) {
     auto it = lookups.gauges.find(d.file);
     if (it == lookups.gauges.end() || it->second.found.empty()) continue;
-    auto [from, to] = std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
-                                       [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    for (Diagnostic& diag : std::span(from, to))
-      if (diag.code == "dot-form") {
-        diag.message += "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
-        diag.fix.push_back({d.line, d.fixed});
+    auto [from, to] =
+        std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    for (auto diag = from; diag != to; ++diag)
+      if (diag->code == "dot-form") {
+        diag->message +=
+            "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
+        diag->fix.push_back({d.line, d.fixed});
       }
   }
 }
@@ -249,7 +258,8 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
     Window none;
     for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, out);
     out.push_back(diagnostic(v.line, "vcockpit",
-                             "[" + name_of(v, "VCockpit") + "]: " + plural(v.gauges.size(), "gauge", "gauges") +
+                             "[" + name_of(v, "VCockpit") +
+                                 "]: " + plural(v.gauges.size(), "gauge", "gauges") +
                                  " on a virtual-cockpit texture, which the bench does not draw"));
   }
   std::stable_sort(out.begin(), out.end(),

@@ -162,8 +162,9 @@ const std::string& hostile_panel() {
     }
     t += "[Window63]\r\n";
     for (int i = 0; t.size() < kSize - 64; ++i)
-      t += i % 3 == 0 ? "window_sizX=1,1\r\n" : i % 3 == 1 ? "guage" + std::to_string(i % 1000) + "=Gone.A,0,0\r\n"
-                                                             : "gauge1=Gone!A,0,0\r\n";
+      t += i % 3 == 0   ? "window_sizX=1,1\r\n"
+           : i % 3 == 1 ? "guage" + std::to_string(i % 1000) + "=Gone.A,0,0\r\n"
+                        : "gauge1=Gone!A,0,0\r\n";
     return t;
   }();
   return text;
@@ -174,7 +175,8 @@ size_t check_hostile_panel() {
   bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(hostile_panel());
   bench::panelcfg::PanelLookups lookups;
   for (const std::string& file : bench::panelcfg::gauge_files_wanted(panel))
-    lookups.gauges[file] = {"", {"Gauges/" + file + ".gau", "Gauges/" + file + ".cab", "Gauges/" + file + "/"}};
+    lookups.gauges[file] = {"",
+                            {"Gauges/" + file + ".gau", "Gauges/" + file + ".cab", "Gauges/" + file + "/"}};
   lookups.module_gauges = {"Morvaltine"};
   lookups.module_known = true;
   bench::panelcfg::resolve(panel, lookups);
@@ -188,7 +190,8 @@ void panel_check_hostile(benchmark::State& state) {
 /* The peak resident size of `morvaltine-bench panel FILE --json` over the file, in
    MB; -1 when it cannot be run. */
 double hostile_panel_command_mb(const std::string& bench_path) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::string cfg = (dir / "panel.cfg").string();
@@ -200,7 +203,8 @@ double hostile_panel_command_mb(const std::string& bench_path) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execl(bench_path.c_str(), bench_path.c_str(), "panel", cfg.c_str(), "--json", static_cast<char*>(nullptr));
+    execl(bench_path.c_str(), bench_path.c_str(), "panel", cfg.c_str(), "--json",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -353,10 +357,12 @@ int main(int argc, char** argv) {
     auto& m = collector.fastest_ns;
     if (m.count("panel_check_hostile")) {
       const std::string bench_path =
-          (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench").string();
+          (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
+              .string();
       const double mb = hostile_panel_command_mb(bench_path);
       std::printf("panel check, 1 MiB hostile file: %.0f ms, %s MB (goal: under 2000 ms and 256 MB)\n",
-                  m["panel_check_hostile"] / 1e6, mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
+                  m["panel_check_hostile"] / 1e6,
+                  mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
     }
     if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") ||
         !m.count("frame_copy")) {
