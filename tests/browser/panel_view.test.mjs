@@ -151,7 +151,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
     assert.equal(await page.locator("#panel-highlight").isVisible(), true);
     const box = await page.locator("#panel-highlight").boundingBox(), inner = await page.evaluate(() => window.innerHeight);
-    assert.ok(box.y >= 0 && box.y + box.height <= inner, `the marked gauge in view: ${JSON.stringify(box)}`);
+    /* (within a pixel: the page scrolls by whole pixels) */
+    assert.ok(box.y > -1 && box.y + box.height < inner + 1, `the marked gauge in view: ${JSON.stringify(box)}`);
     await page.locator("#panel-diagnostics-all").uncheck();
     await page.locator("#panel-window").selectOption("0");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
