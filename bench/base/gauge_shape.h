@@ -1,15 +1,14 @@
 /*
-** The gauge's own size and its shape rule: what the renderer draws, what a panel
-** line gives when it names no size, and the height a width alone keeps.
+** The gauge's shape rule: the height a width alone keeps (its size is in
+** gauge_size.h).
 */
 #pragma once
 
 #include <cstdint>
 
-namespace bench {
+#include "bench/base/gauge_size.h"
 
-constexpr int kPanelWidth = 418;
-constexpr int kPanelHeight = 366;
+namespace bench {
 
 /* The height that keeps 418 x 366 at `width`: rounded, halves up, at least 1. */
 constexpr int gauge_height_for_width(int width) {

@@ -14,7 +14,7 @@
 
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/render/image.h"
-#include "bench/render/text.h"
+#include "bench/render/text_drawing.h"
 
 namespace bench::panelcfg {
 
