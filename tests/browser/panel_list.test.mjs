@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bench, freePort, launch, output, root, settled, startBench, staticUrl, stopBench } from "./support.mjs";
+import { bench, launch, output, pageOn, root, settled, staticUrl, stopBench } from "./support.mjs";
 
 const sim = path.join(root, "tests/panelcfg/fixture/SIM");
 const demo = path.join(sim, "Aircraft/Demo/panel");
@@ -65,28 +65,14 @@ async function loadPanel(page, list, failed = false) {
                                                  : window.morvaltinePanel.drawn > n), [drawings, failed]);
 }
 
-async function openPage(served) {
-  if (!served) return { url: staticUrl, server: null };
-  const port = await freePort();
-  return { url: `http://127.0.0.1:${port}/`, server: await startBench(port) };
-}
-
 for (const served of [false, true]) describe(`the panel check in the ${served ? "served" : "static"} page`, () => {
   const tag = served ? "-served" : "";
-  let browser, page, server, dir;
-  const pageErrors = [];
+  let browser, page, server, dir, pageErrors;
 
   before(async () => {
     fs.mkdirSync(output, { recursive: true });
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-list-"));
-    const opened = await openPage(served);
-    server = opened.server;
-    browser = await launch();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
-    page = await context.newPage();
-    page.on("pageerror", (e) => pageErrors.push(String(e)));
-    page.on("console", (m) => { if (m.type() === "error") pageErrors.push(m.text()); });
-    await page.goto(opened.url);
+    ({ browser, page, server, errors: pageErrors } = await pageOn(served));
     await settled(page);
   });
   after(async () => {
