@@ -193,7 +193,8 @@ function mark(g) {
 function fix(line, code) {
   const panel = core.fix(line, code);
   if (panel.error) return say(panel.error, true);
-  const was = state.shown;
+  /* the window chosen, drawn or not (one without a size has fix-its too) */
+  const was = Number(select.value);
   state.shown = null;
   took(panel);
   summary = summaryOf(panel);
