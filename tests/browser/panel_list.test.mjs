@@ -143,6 +143,18 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     assert.match(await status(page), /larger than 1 MiB/);
     for (const t of tools) assert.equal(await page.locator(t).isHidden(), true, t);
     assert.equal(await page.evaluate(() => window.morvaltinePanel.panel), null);
+    /* a file that cannot be read any more (moved or changed since it was chosen) */
+    await loadPanel(page, files);
+    await page.evaluate(() => {
+      const read = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        return this.name === "main.bmp" ? Promise.reject(new DOMException("the file is gone", "NotReadableError")) : read.call(this);
+      };
+    });
+    await loadPanel(page, files, true);
+    assert.equal(await status(page), "Cannot read main.bmp: the file is gone");
+    for (const t of tools) assert.equal(await page.locator(t).isHidden(), true, t);
+    await page.evaluate(() => { delete File.prototype.arrayBuffer; });
   });
 
   it("says a bitmap past 64 MiB is too large, and refuses a folder past the page's memory", async () => {
