@@ -1,6 +1,6 @@
 /*
-** The gauge's shape rule: the height a width alone keeps (its size is in
-** gauge_size.h).
+** The gauge's shape rule: the height a width alone keeps, for a panel line that
+** names a width only, the edit that writes one and the page that drags one.
 */
 #pragma once
 
