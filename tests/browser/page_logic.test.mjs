@@ -198,10 +198,13 @@ describe("the click's sound", () => {
     const started = [];
     class FakeAudio {
       constructor() { this.state = "running"; this.destination = {}; }
+      suspend() { this.state = "suspended"; return Promise.resolve(); }
+      resume() { this.state = "running"; return Promise.resolve(); }
       decodeAudioData() { return failing.shift() ? Promise.reject(new Error("bad WAV")) : Promise.resolve({ duration: 0.03 }); }
       createBufferSource() { return { connect() {}, start() { started.push(1); } }; }
     }
-    const context = vm.createContext({ AudioContext: FakeAudio });
+    /* no timer runs: the audio never rests within the test */
+    const context = vm.createContext({ AudioContext: FakeAudio, setTimeout: () => 0, clearTimeout: () => {} });
     context.window = context;
     vm.runInContext(fs.readFileSync(path.join(root, "web/click.js"), "utf8"), context);
     const sound = context.morvaltinePage.clickSound();
