@@ -35,7 +35,19 @@ const view = {
   get core() { return core; },
   shown: () => state.shown,
   windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
-  placed() { took(core.json()); resize(); redraw(); },
+  /* after an edit: the panel read again and drawn; while a drag goes on, its lists
+     wait for the drag's end (a large file's list takes long to build) */
+  placed(moving) {
+    if (moving) {
+      state.panel = core.json();
+    } else {
+      took(state.panel = core.json());
+      summary = summaryOf(state.panel);
+      say(summary);
+    }
+    resize();
+    redraw();
+  },
   say: (why) => say(why, true),
 };
 const placing = panelPlacing(view);
