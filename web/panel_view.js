@@ -20,7 +20,6 @@
 const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
-const FPS = 18; /* how often the view looks for a new picture of the gauge */
 const $ = (id) => document.getElementById(id);
 const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
 const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-status");
@@ -144,7 +143,8 @@ function choose(number) {
   say(summary);
   resize();
   redraw();
-  if (!timer) timer = setInterval(tick, 1000 / FPS);
+  /* the view looks for a new picture of the gauge at the gauge's own rate */
+  if (!timer) timer = setInterval(tick, 1000 / core.framesPerSecond);
 }
 function stopTimer() { if (timer) clearInterval(timer); timer = 0; }
 function resize() {
