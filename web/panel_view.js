@@ -28,7 +28,7 @@ canvas.tabIndex = 0;
 const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
 window.morvaltinePanel = state;
 
-let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "";
+let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
 
 const view = {
   get core() { return core; },
@@ -63,11 +63,7 @@ function say(text, bad) {
   status.classList.toggle("bad", !!bad);
 }
 function summaryOf(panel) {
-  const s = panel.summary || {
-    windows: panel.windows.length, gauges: panel.windows.reduce((n, w) => n + w.gauges.length, 0),
-    errors: panel.diagnostics.filter((d) => d.severity === "error").length,
-    warnings: panel.diagnostics.filter((d) => d.severity === "warning").length,
-  };
+  const s = panel.summary;
   return panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
          plural(s.errors, "error") + ", " + plural(s.warnings, "warning");
 }
@@ -88,16 +84,20 @@ function clear(why) {
   say(why, true);
 }
 
+/* Files chosen or dropped; a later choice made while these are read wins. */
 async function load(list) {
+  const mine = ++loads, current = () => mine === loads;
   say("reading the panel\u2026");
   const picked = panelFiles.pick(list);
   if (picked.why) { if (core) core.begin(); return clear(picked.why); }
   try {
     core = await panelCore();
   } catch (e) {
-    return clear(e.message);
+    return current() && clear(e.message);
   }
-  const panel = await panelFiles.readInto(core, picked);
+  if (!current()) return;
+  const panel = await panelFiles.readInto(core, picked, current);
+  if (panel.superseded) return;
   if (panel.error) return clear(panel.error);
   state.shown = null;
   took(panel);
