@@ -12,9 +12,10 @@
 "use strict";
 (function (mv) {
 
-/* the largest bitmap read (the bench's own bound on a window's picture), and the
-   most the files of one folder may take in the page's memory */
-const MAX_FILE = 64 << 20, FOLDER_BYTES = 512 << 20;
+/* the largest bitmap read, as the bench reads it (a window's largest picture,
+   4096 x 4096 in 32 bits, and room for its headers), and the most the files of
+   one folder may take in the page's memory */
+const MAX_FILE = (64 << 20) + 4096, FOLDER_BYTES = 512 << 20;
 const WANTED = /\.(cfg|bmp|gau|cab)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
 
 /* a dropped folder's files, four folders deep: [{ path, file }] */
