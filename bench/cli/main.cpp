@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
           ->type_name("[CODE,...]");
   panel_cmd->add_flag("--dry-run", panel.dry_run,
                       "with --place or --fix: print the change as a diff, write nothing");
+  panel_cmd->add_flag("--force", panel.force,
+                      "with --place or --fix: write a read-only panel.cfg all the same");
 
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");

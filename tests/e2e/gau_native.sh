@@ -9,11 +9,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
-export WINEDEBUG=-all
-# a prefix of the project's own, so the tests leave the user's alone
-export WINEPREFIX=${MORVALTINE_WINEPREFIX:-$root/build/wineprefix}
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/wine.sh # the project's prefix, so the tests leave the user's alone
 
 bench=$native_bin/morvaltine-bench
 gau=$win32_bin/Morvaltine.gau
@@ -30,9 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1
-wineserver -w
+wine_prefix_ready || { fail "cannot make the Wine prefix $WINEPREFIX"; finish; }
 
 wine_module=$(winepath -w "$gau" 2>/dev/null)
 windows_bench=(wine "$win32_bin/morvaltine-bench.exe" --module "$wine_module")
