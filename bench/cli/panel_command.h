@@ -28,8 +28,10 @@ struct PanelOptions {
   std::string png;
   bool json = false;
   std::string place;
+  bool fix = false;
+  std::string fix_codes; /* empty: every fix-it */
   bool dry_run = false;
-  bool force = false; /* --place over a read-only file */
+  bool force = false; /* --place or --fix over a read-only file */
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
 };
@@ -39,8 +41,9 @@ struct PanelOptions {
 using PanelPainter = std::function<void(const panelcfg::Window&, const std::optional<Rgba8Image>& background,
                                         Session&, const std::string& path)>;
 
-/* 0 no error in the panel (or --place wrote the file), 1 errors, 2 the file cannot
-   be read or an option is wrong (BenchError). */
+/* 0 no error in the panel (or --place or --fix wrote the file), 1 errors (or
+   nothing could be written), 2 the file cannot be read or an option is wrong
+   (BenchError). */
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out);
 
 }  // namespace bench

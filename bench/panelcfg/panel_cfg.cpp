@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <set>
 
 #include "bench/base/strings.h"
@@ -16,40 +15,23 @@ namespace bench::panelcfg {
 
 namespace {
 
-/* ORDER window keys: what a [WindowNN] section holds. */
+/* The keys of a [WindowNN] section the simulator reads (both spellings of the
+   ratio: later documentation writes windowsize_ratio). */
 constexpr std::string_view kWindowKeys[] = {
-    "file",
-    "file_1024",
-    "size_mm",
-    "position",
-    "window_pos",
-    "window_size",
-    "window_size_ratio",
-    "visible",
-    "ident",
-    "background_color",
-    "zorder",
-    "type",
-    "nomenu",
-    "child_3d",
-    "render_3d_window",
-    "no_luminous",
-    "file_640",
-    "file_800",
-    "file_1280",
-    "file_1600",
-    "pixel_size",
-    "texture",
+    "file",        "file_1024",   "size_mm",           "position",
+    "window_pos",  "window_size", "window_size_ratio", "windowsize_ratio",
+    "visible",     "ident",       "background_color",  "zorder",
+    "type",        "nomenu",      "child_3d",          "render_3d_window",
+    "no_luminous", "file_640",    "file_800",          "file_1280",
+    "file_1600",   "pixel_size",  "texture",
 };
 /* read and reported; the rest of kWindowKeys only kept */
-constexpr std::string_view kReportedKeys[] = {"position",          "window_pos", "window_size",
-                                              "window_size_ratio", "visible",    "ident",
-                                              "background_color",  "zorder",     "type"};
+constexpr std::string_view kReportedKeys[] = {
+    "position", "window_pos", "window_size", "window_size_ratio", "visible",         "ident",
+    "zorder",   "type",       "nomenu",      "background_color",  "windowsize_ratio"};
 
-/* A misspelling is at most this many edits from the key it should be. */
-constexpr int kMisspellingEdits = 2;
-/* gauge numbers beyond this are not a panel anyone wrote */
-constexpr int kMaxGaugeNumber = 999;
+/* A key this many edits from a gauge or window key is a misspelling of it. */
+constexpr int kNearMiss = 1;
 
 enum class SectionKind { none, titles, window, vcockpit, other, repeated };
 
@@ -60,8 +42,8 @@ struct Section {
   std::set<std::string> keys; /* normalised, for duplicates */
 };
 
-/* "gauge07" → 7; "Window3" → 3 (prefix compared without case). */
-std::optional<int> numbered(std::string_view key, std::string_view prefix, int max) {
+/* "gauge07" → 7; "Window3" → 3 (prefix compared without case, three digits at most). */
+std::optional<int> numbered(std::string_view key, std::string_view prefix) {
   if (key.size() <= prefix.size() || !equal_nocase(key.substr(0, prefix.size()), prefix)) return std::nullopt;
   std::string_view digits = key.substr(prefix.size());
   if (digits.size() > 3 ||
@@ -69,7 +51,6 @@ std::optional<int> numbered(std::string_view key, std::string_view prefix, int m
     return std::nullopt;
   int n = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (n > max) return std::nullopt;
   return n;
 }
 
@@ -82,16 +63,44 @@ std::pair<std::string_view, std::string_view> split_digits(std::string_view key)
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+bool in_design_range(int v) { return v >= -kMaxDesignUnits && v <= kMaxDesignUnits; }
+
+/* A key renumbered later, once every gauge key of its window is known. */
+struct Renumber {
+  size_t diagnostic;
+  int window;
+  int line;
+  std::string prefix;        /* the key's letters as they will be written */
+  std::optional<int> wanted; /* kept when free (a misspelt key's own digits) */
+};
+
 struct Parser {
-  std::string_view bytes;
   Panel panel;
   Section section;
   std::map<std::string, int> sections_seen; /* lower-case name → header line */
   std::map<int, int> title_lines;           /* window number → line */
   std::map<int, std::string> titles;
+  std::vector<Renumber> renumbers;
+  std::vector<std::pair<size_t, int>> title_fixes; /* misspelt title key: diagnostic, number */
 
-  void diag(int line, Severity s, std::string message) {
-    panel.diagnostics.push_back({line, s, std::move(message)});
+  Diagnostic& diag(int line, std::string_view code, std::string message) {
+    panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
+    return panel.diagnostics.back();
+  }
+
+  std::string_view content(int line) const {
+    const TextLine& l = panel.lines[static_cast<size_t>(line) - 1];
+    return std::string_view(panel.text).substr(l.begin, l.end - l.begin);
+  }
+
+  /* The line with its key (before the first =, blanks kept) replaced. */
+  std::string with_key(int line, std::string_view key) const {
+    std::string_view c = content(line);
+    size_t eq = c.find('=');
+    size_t begin = c.find_first_not_of(" \t");
+    size_t end = eq;
+    while (end > begin && (c[end - 1] == ' ' || c[end - 1] == '\t')) --end;
+    return std::string(c.substr(0, begin)) + std::string(key) + std::string(c.substr(end));
   }
 
   Window& window_for(std::vector<Window>& list, int number) {
@@ -108,7 +117,7 @@ struct Parser {
     section = Section{};
     section.name = std::string(name);
     if (auto seen = sections_seen.find(lower); seen != sections_seen.end()) {
-      diag(line, Severity::warning,
+      diag(line, "section-repeated",
            "[" + printable_text(name) + "] again: the simulator reads only the first one (line " +
                std::to_string(seen->second) + "); these lines are ignored");
       section.kind = SectionKind::repeated;
@@ -117,9 +126,9 @@ struct Parser {
     sections_seen.emplace(lower, line);
     if (lower == "window titles") {
       section.kind = SectionKind::titles;
-    } else if (auto n = numbered(name, "window", 999)) {
+    } else if (auto n = numbered(name, "window")) {
       if (*n > kMaxWindow) {
-        diag(line, Severity::error,
+        diag(line, "window-number",
              "[" + printable_text(name) + "]: the simulator has windows Window00 to Window63 only");
         section.kind = SectionKind::other;
         return;
@@ -129,7 +138,7 @@ struct Parser {
       Window& w = window_for(panel.windows, *n);
       w.line = line;
       w.last_line = line;
-    } else if (auto v = numbered(name, "vcockpit", 999)) {
+    } else if (auto v = numbered(name, "vcockpit")) {
       section.kind = SectionKind::vcockpit;
       section.number = *v;
       Window& w = window_for(panel.vcockpits, *v);
@@ -148,28 +157,31 @@ struct Parser {
     return nullptr;
   }
 
-  bool duplicate(const std::string& normal, std::string_view key, int line) {
-    if (section.keys.insert(normal).second) return false;
-    diag(line, Severity::warning,
-         "duplicate key " + printable_text(key) + " in [" + printable_text(section.name) +
-             "]: the simulator reads the first one only");
-    return true;
+  Diagnostic* duplicate(const std::string& normal, std::string_view key, int line) {
+    if (section.keys.insert(normal).second) return nullptr;
+    return &diag(line, "duplicate-key",
+                 "duplicate key " + printable_text(key) + " in [" + printable_text(section.name) +
+                     "]: the simulator reads the first one only");
   }
 
   void title(std::string_view key, std::string_view value, int line) {
-    auto n = numbered(key, "window", 999);
+    auto n = numbered(key, "window");
     if (!n) {
       auto [letters, digits] = split_digits(key);
-      if (!digits.empty() && edit_distance(lower_case(letters), "window") <= kMisspellingEdits)
-        diag(line, Severity::error,
+      if (!digits.empty() && digits.size() <= 3 && edit_distance(lower_case(letters), "window") <= 2) {
+        int number = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        diag(line, "key-misspelt",
              printable_text(key) + " is not a key the simulator reads: Window" + std::string(digits));
-      else
-        diag(line, Severity::note, "[Window Titles] key " + printable_text(key) + " is not a window title");
+        title_fixes.emplace_back(panel.diagnostics.size() - 1, number);
+      } else {
+        diag(line, "key-unknown", "[Window Titles] key " + printable_text(key) + " is not a window title");
+      }
       return;
     }
     if (duplicate("window#" + std::to_string(*n), key, line)) return;
     if (*n > kMaxWindow) {
-      diag(line, Severity::error,
+      diag(line, "window-number",
            printable_text(key) + ": the simulator has windows Window00 to Window63 only");
       return;
     }
@@ -185,65 +197,107 @@ struct Parser {
     std::vector<std::string_view> fields = split_commas(value);
     std::string_view names = fields.empty() ? std::string_view{} : fields[0];
     const std::string shown = printable_text(key);
-    if (size_t bang = names.find('!'); bang != std::string_view::npos) {
-      g.file = std::string(trim(names.substr(0, bang)));
-      g.gauge = std::string(trim(names.substr(bang + 1)));
-      if (g.file.empty() || g.gauge.empty()) {
-        diag(line, Severity::error,
-             shown + ": File!Gauge needs both names, not '" + printable_text(names) + "'");
-        return;
-      }
-    } else if (size_t dot = names.find('.'); dot != std::string_view::npos) {
-      std::string bang_form(names);
-      bang_form[dot] = '!';
-      diag(line, Severity::error,
-           shown + ": the File.Gauge form with a dot is not read; write " + printable_text(bang_form));
-      return;
-    } else {
-      diag(line, Severity::error, shown + ": expected File!Gauge, X, Y, not '" + printable_text(value) + "'");
+    size_t bang = names.find('!');
+    size_t dot = bang == std::string_view::npos ? names.find('.') : std::string_view::npos;
+    const size_t cut = bang != std::string_view::npos ? bang : dot;
+    g.file = std::string(trim(names.substr(0, cut)));
+    if (cut != std::string_view::npos) g.gauge = std::string(trim(names.substr(cut + 1)));
+    if (g.file.empty()) {
+      diag(line, "gauge-no-file",
+           shown + ": no gauge file named, so nothing is loaded (File!Gauge, X, Y), not '" +
+               printable_text(value) + "'");
       return;
     }
     auto x = fields.size() > 1 ? parse_int(fields[1]) : std::nullopt;
     auto y = fields.size() > 2 ? parse_int(fields[2]) : std::nullopt;
     if (!x || !y) {
-      diag(line, Severity::error, shown + ": expected File!Gauge, X, Y with whole numbers X and Y");
+      diag(line, "gauge-no-position",
+           shown + ": no whole numbers X, Y after " + printable_text(names) +
+               "; where the simulator puts such a gauge is not documented");
       return;
     }
-    if (std::abs(*x) > kMaxDesignUnits || std::abs(*y) > kMaxDesignUnits) {
-      diag(line, Severity::error,
+    if (dot != std::string_view::npos) {
+      /* the dot of the names field, wherever the field starts on the line */
+      std::string_view c = content(line);
+      size_t eq = c.find('=');
+      std::string fixed(c);
+      fixed[c.find('.', eq)] = '!';
+      std::string bang_form(names);
+      bang_form[dot] = '!';
+      diag(line, "dot-form",
+           shown + ": " + printable_text(names) +
+               " is the 1998 form with a dot, which is not documented for these panels");
+      w.dot_forms.push_back({line, g.file, std::move(bang_form), std::move(fixed)});
+      return;
+    }
+    if (g.gauge.empty())
+      diag(line, "gauge-name-missing",
+           shown + ": " + printable_text(g.file) +
+               " with no !Gauge name: which of its gauges the simulator loads is not documented");
+    if (!in_design_range(*x) || !in_design_range(*y)) {
+      diag(line, "gauge-far-outside",
            shown + ": " + std::to_string(*x) + ", " + std::to_string(*y) +
-               " lies far outside any window (the bench "
-               "takes -" +
-               std::to_string(kMaxDesignUnits) + " to " + std::to_string(kMaxDesignUnits) + ")");
+               " lies far outside any window (the bench draws -" + std::to_string(kMaxDesignUnits) + " to " +
+               std::to_string(kMaxDesignUnits) + "): it is never seen");
       return;
     }
     g.x = *x;
     g.y = *y;
+    bool zero = false;
     for (size_t i = 3; i < 5 && i < fields.size(); ++i) {
       if (fields[i].empty()) continue;
       auto v = parse_int(fields[i]);
-      if (!v || *v <= 0 || *v > kMaxDesignUnits) {
-        diag(line, Severity::error,
+      if (v == 0) {
+        zero = true;
+        continue;
+      }
+      if (!v || *v < 0 || *v > kMaxDesignUnits) {
+        diag(line, "gauge-size",
              shown + ": the " + (i == 3 ? "width" : "height") + " '" + printable_text(fields[i]) +
-                 "' is not a whole number from 1 to " + std::to_string(kMaxDesignUnits));
+                 "' is no whole number from 0 to " + std::to_string(kMaxDesignUnits) +
+                 "; what the simulator makes of it is not documented, and the bench does not draw it");
         return;
       }
       (i == 3 ? g.w : g.h) = *v;
     }
-    if (g.h && !g.w) {
-      diag(line, Severity::error, shown + ": a height without a width");
-      return;
+    if (zero) {
+      diag(line, "gauge-invisible",
+           shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
+      g.w = g.h = 0; /* kept for its file, with no box */
+    } else if (g.h && !g.w) {
+      diag(line, "gauge-size",
+           shown + ": a height without a width; the bench draws the gauge at its own size (not documented)");
+      g.h.reset();
     }
     for (size_t i = 5; i < fields.size(); ++i) g.parameter += (i > 5 ? "," : "") + std::string(fields[i]);
     g.morvaltine = equal_nocase(g.file, kModuleName);
     w.gauges.push_back(std::move(g));
   }
 
+  /* A misspelt gauge key: an error with a fix to a free number, where the value
+     reads as a gauge line or the key is one edit from gaugeNN. */
+  bool misspelt_gauge_key(const Window& w, std::string_view key, std::string_view value, int line) {
+    auto [letters, digits] = split_digits(key);
+    if (digits.empty() || digits.size() > 3) return false;
+    const int d = edit_distance(lower_case(letters), "gauge");
+    const bool gauge_like = value.find('!') != std::string_view::npos;
+    if (d > kNearMiss && !(d <= 2 && gauge_like)) return false;
+    int number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    diag(line, "key-misspelt",
+         printable_text(key) +
+             " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
+             std::string(digits));
+    if (section.kind == SectionKind::window)
+      renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, "gauge", number});
+    return true;
+  }
+
   void key_value(std::string_view key, std::string_view value, int line) {
     Window* w = current_window();
     switch (section.kind) {
       case SectionKind::none:
-        diag(line, Severity::warning, printable_text(key) + "= before any [section]: ignored");
+        diag(line, "key-before-section", printable_text(key) + "= before any [section]: ignored");
         return;
       case SectionKind::repeated:
       case SectionKind::other: return;
@@ -252,33 +306,42 @@ struct Parser {
       case SectionKind::vcockpit: break;
     }
     w->last_line = line;
-    if (auto n = numbered(key, "gauge", kMaxGaugeNumber)) {
-      if (!duplicate("gauge#" + std::to_string(*n), key, line)) gauge(*w, key, *n, value, line);
+    if (auto n = numbered(key, "gauge")) {
+      w->gauge_keys.push_back({*n, line});
+      if (Diagnostic* d = duplicate("gauge#" + std::to_string(*n), key, line)) {
+        if (section.kind == SectionKind::window) {
+          d->message += "; renumber it to keep both";
+          renumbers.push_back({panel.diagnostics.size() - 1, w->number, line,
+                               std::string(key.substr(0, key.size() - split_digits(key).second.size())),
+                               std::nullopt});
+        }
+        return;
+      }
+      gauge(*w, key, *n, value, line);
       return;
     }
     std::string lower = lower_case(key);
     if (duplicate(lower, key, line)) return;
-    auto [letters, digits] = split_digits(key);
-    if (!digits.empty() && edit_distance(lower_case(letters), "gauge") <= kMisspellingEdits) {
-      diag(line, Severity::error,
-           printable_text(key) +
-               " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
-               std::string(digits));
-      return;
-    }
+    if (misspelt_gauge_key(*w, key, value, line)) return;
     if (section.kind == SectionKind::vcockpit) return;
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
     if (!known) {
       std::string_view nearest;
-      int best = kMisspellingEdits + 1;
       for (std::string_view k : kWindowKeys)
-        if (int d = edit_distance(lower, k); d < best) best = d, nearest = k;
-      if (!nearest.empty() && lower.size() > 3)
-        diag(line, Severity::error,
-             printable_text(key) + " is not a key the simulator reads: " + std::string(nearest));
-      else
-        diag(line, Severity::note,
+        if (edit_distance(lower, k) <= kNearMiss) {
+          nearest = k;
+          break;
+        }
+      if (!nearest.empty() && lower.size() > 3) {
+        Diagnostic& d =
+            diag(line, "key-near-miss",
+                 printable_text(key) + " is not a key the simulator reads; " + std::string(nearest) +
+                     " is, one letter away: the line is ignored as written");
+        d.fix.push_back({line, with_key(line, nearest)});
+      } else {
+        diag(line, "key-unknown",
              "key " + printable_text(key) + " is not one the bench knows; left as it is");
+      }
       return;
     }
     if (lower == "file") {
@@ -293,20 +356,21 @@ struct Parser {
       bool ok = !parts.empty() && parts.size() <= 2;
       for (std::string_view p : parts) {
         auto v = parse_int(p);
-        if (!v || *v <= 0 || *v > kMaxDesignUnits)
+        if (!v || *v <= 0)
           ok = false;
         else
           w->size_mm.push_back(*v);
       }
       if (!ok) {
         w->size_mm.clear();
-        diag(line, Severity::error,
-             "size_mm takes W,H or W, whole numbers from 1 to " + std::to_string(kMaxDesignUnits) +
-                 ", not '" + printable_text(value) + "'");
+        diag(line, "size-mm",
+             "size_mm takes W,H or W in whole numbers above 0, not '" + printable_text(value) +
+                 "': the simulator cannot read it as a size");
       }
     } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) !=
                std::end(kReportedKeys)) {
-      w->settings.push_back({lower, std::string(value), line});
+      w->settings.push_back(
+          {lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
     }
   }
 
@@ -316,153 +380,193 @@ struct Parser {
     if (t.front() == '[') {
       size_t close = t.find(']');
       if (close == std::string_view::npos) {
-        diag(number, Severity::error, "broken section header '" + printable_text(t) + "': no closing ]");
+        diag(number, "section-broken", "broken section header '" + printable_text(t) + "': no closing ]");
         section = Section{SectionKind::repeated};
         return;
       }
       header(t.substr(1, close - 1), number);
       std::string_view rest = trim(strip_comment(t.substr(close + 1)));
       if (!rest.empty() && !rest.starts_with(";"))
-        diag(number, Severity::warning,
+        diag(number, "section-text-after",
              "text after the section header is ignored: '" + printable_text(rest) + "'");
       return;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
-      diag(number, Severity::error,
+      diag(number, "line-unreadable",
            "neither a [section], a key=value line nor a comment: '" + printable_text(t) + "'");
       return;
     }
     std::string_view key = trim(t.substr(0, eq));
     if (key.empty()) {
-      diag(number, Severity::error, "a value without a key: '" + printable_text(t) + "'");
+      diag(number, "line-unreadable", "a value without a key: '" + printable_text(t) + "'");
       return;
     }
     key_value(key, trim(strip_comment(t.substr(eq + 1))), number);
   }
 
+  /* The later titles and their sections renumbered down from the gap, when no
+     other section stands at the numbers they take: the title lines, then the
+     headers (each in line order, as [Window Titles] comes first in a file). */
+  void gap_fix(Diagnostic& d, int expected) {
+    std::vector<FixLine> fix, headers;
+    int to = expected;
+    for (auto [n, line] : title_lines) {
+      if (n < expected) continue;
+      const Window* w = panel.window(to);
+      if (w && w->line != 0 && title_lines.count(to) == 0) return; /* an untitled section is in the way */
+      const std::string name = "Window" + two_digits(to);
+      fix.push_back({line, with_key(line, name)});
+      if (const Window* from = panel.window(n); from && from->line != 0) {
+        std::string_view c = content(from->line);
+        size_t open = c.find('['), close = c.find(']');
+        headers.push_back(
+            {from->line, std::string(c.substr(0, open + 1)) + name + std::string(c.substr(close))});
+      }
+      ++to;
+    }
+    fix.insert(fix.end(), headers.begin(), headers.end());
+    d.fix = std::move(fix);
+  }
+
   void windows() {
     for (auto [n, line] : title_lines) window_for(panel.windows, n).title_line = line;
     for (auto& [n, text] : titles) window_for(panel.windows, n).title = text;
-    std::sort(panel.windows.begin(), panel.windows.end(),
-              [](const Window& a, const Window& b) { return a.number < b.number; });
-    std::sort(panel.vcockpits.begin(), panel.vcockpits.end(),
-              [](const Window& a, const Window& b) { return a.number < b.number; });
+    const auto by_number = [](const Window& a, const Window& b) { return a.number < b.number; };
+    std::sort(panel.windows.begin(), panel.windows.end(), by_number);
+    std::sort(panel.vcockpits.begin(), panel.vcockpits.end(), by_number);
     if (title_lines.empty() && !panel.windows.empty())
-      diag(0, Severity::error, "no [Window Titles] section: the simulator creates no window");
+      diag(0, "no-window-titles", "no [Window Titles] section: the simulator creates no window");
     int expected = 0;
     for (auto [n, line] : title_lines) {
       if (n != expected) {
-        diag(line, Severity::error,
-             "Window" + two_digits(n) +
-                 " comes after a gap: the simulator creates windows from Window00 up to the "
-                 "first missing number, Window" +
-                 two_digits(expected) + ", so this and every later window never appear");
+        Diagnostic& d = diag(line, "window-gap",
+                             "Window" + two_digits(n) +
+                                 " comes after a gap: the simulator creates windows from Window00 up to the "
+                                 "first missing number, Window" +
+                                 two_digits(expected) + ", so this and every later window never appear");
+        gap_fix(d, expected);
         break;
       }
       ++expected;
     }
-    for (const Window& w : panel.windows) {
+    for (auto [index, number] : title_fixes)
+      if (title_lines.count(number) == 0) {
+        const int line = panel.diagnostics[index].line;
+        panel.diagnostics[index].fix.push_back({line, with_key(line, "Window" + two_digits(number))});
+      }
+    for (Window& w : panel.windows) {
       const std::string name = "Window" + two_digits(w.number);
+      w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
+      w.why = w.created             ? ""
+              : title_lines.empty() ? "no [Window Titles]"
+              : w.title_line == 0   ? "no title"
+              : w.line == 0         ? "no section"
+                                    : "after a gap";
       if (w.line == 0)
-        diag(w.title_line, Severity::warning, name + " has a title but no [" + name + "] section");
+        diag(w.title_line, "title-no-section",
+             name + " has a title but no [" + name +
+                 "] section (what the simulator shows then is not documented)");
       else if (w.title_line == 0 && !title_lines.empty())
-        diag(w.line, Severity::warning,
+        diag(w.line, "section-no-title",
              "[" + name + "] has no title in [Window Titles]: the simulator never creates it");
       if (w.line == 0) continue;
       if (!w.file.empty() && !w.file_1024.empty())
-        diag(w.file_1024_line, Severity::note,
+        diag(w.file_1024_line, "file-1024",
              "the bench draws file_1024=" + printable_text(w.file_1024) +
                  " (the simulator uses it on screens 1024 pixels wide or more, file=" +
                  printable_text(w.file) + " below that)");
-      auto setting = [&](std::string_view key) -> const Setting* {
-        for (const Setting& s : w.settings)
-          if (s.key == key) return &s;
-        return nullptr;
-      };
-      if (const Setting* p = setting("position"); p && setting("window_pos"))
-        diag(p->line, Severity::warning, "position= and window_pos= both given: window_pos wins");
-      if (const Setting* r = setting("window_size_ratio"); r && setting("window_size"))
-        diag(r->line, Severity::warning, "window_size_ratio= with window_size=: the ratio is ignored");
-      std::vector<int> numbers;
-      for (const GaugeLine& g : w.gauges) numbers.push_back(g.number);
-      std::sort(numbers.begin(), numbers.end());
-      for (size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] != static_cast<int>(i)) {
-          for (const GaugeLine& g : w.gauges)
-            if (g.number == numbers[i])
-              diag(g.line, Severity::note,
-                   "gauge numbers of [" + name + "] skip gauge" + two_digits(static_cast<int>(i)) +
-                       " (how the simulator reads past a gap is not documented)");
-          break;
-        }
+      settings(w);
+      gauge_gap(w, name);
+    }
+    renumber();
+  }
+
+  void settings(Window& w) {
+    auto setting = [&](std::string_view key) -> const Setting* {
+      for (const Setting& s : w.settings)
+        if (s.key == key) return &s;
+      return nullptr;
+    };
+    if (const Setting* p = setting("position"); p && setting("window_pos"))
+      diag(p->line, "position-ignored",
+           "position= and window_pos= both given: window_pos wins, as documented");
+    if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
+      std::string_view v = trim(r->value);
+      const bool one =
+          v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
+      if (!one) diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
+    }
+    if (const Setting* c = setting("background_color")) {
+      std::vector<std::string_view> parts = split_commas(c->value);
+      std::array<uint8_t, 3> rgb{};
+      bool ok = parts.size() == 3;
+      for (size_t i = 0; ok && i < 3; ++i) {
+        auto v = parse_int(parts[i]);
+        ok = v && *v >= 0 && *v <= 255;
+        if (ok) rgb[i] = static_cast<uint8_t>(*v);
+      }
+      if (ok)
+        w.background_color = rgb;
+      else
+        diag(c->line, "background-color",
+             "background_color takes R,G,B from 0 to 255, not '" + printable_text(c->value) + "'");
+    }
+  }
+
+  void gauge_gap(const Window& w, const std::string& name) {
+    /* the keys as the simulator sees them, whatever their lines hold */
+    std::vector<int> numbers;
+    for (const GaugeKey& k : w.gauge_keys) numbers.push_back(k.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (size_t i = 0; i < numbers.size(); ++i)
+      if (numbers[i] != static_cast<int>(i)) {
+        for (const GaugeKey& k : w.gauge_keys)
+          if (k.number == numbers[i]) {
+            diag(k.line, "gauge-number-gap",
+                 "gauge numbers of [" + name + "] skip gauge" + two_digits(static_cast<int>(i)) +
+                     " (how the simulator reads past a gap is not documented)");
+            break;
+          }
+        break;
+      }
+  }
+
+  /* Fix-its of duplicate and misspelt gauge keys: each a number no key of the
+     window has, nor an earlier fix gave. */
+  void renumber() {
+    std::vector<std::optional<GaugeNumbers>> numbers(kMaxWindow + 1);
+    for (const Renumber& r : renumbers) {
+      std::optional<GaugeNumbers>& free = numbers[static_cast<size_t>(r.window)];
+      if (!free) free.emplace(*panel.window(r.window));
+      const std::optional<int> n = r.wanted && free->take(*r.wanted) ? r.wanted : free->next();
+      if (n)
+        panel.diagnostics[r.diagnostic].fix.push_back({r.line, with_key(r.line, r.prefix + two_digits(*n))});
     }
   }
 };
 
 }  // namespace
 
-const char* severity_name(Severity severity) {
-  switch (severity) {
-    case Severity::error: return "error";
-    case Severity::warning: return "warning";
-    case Severity::note: return "note";
-  }
-  return "note";
-}
-
-Window* Panel::window(int number) {
-  for (Window& w : windows)
-    if (w.number == number) return &w;
-  return nullptr;
-}
-const Window* Panel::window(int number) const { return const_cast<Panel*>(this)->window(number); }
-
-bool Panel::has_errors() const {
-  return std::any_of(diagnostics.begin(), diagnostics.end(),
-                     [](const Diagnostic& d) { return d.severity == Severity::error; });
-}
-
-std::vector<TextLine> split_lines(std::string_view bytes) {
-  std::vector<TextLine> lines;
-  size_t begin = 0;
-  while (begin < bytes.size()) {
-    size_t nl = bytes.find('\n', begin);
-    size_t next = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    size_t end = nl == std::string_view::npos ? bytes.size() : nl;
-    if (end > begin && bytes[end - 1] == '\r') --end;
-    lines.push_back({begin, end, next});
-    begin = next;
-  }
-  return lines;
-}
-
 Panel parse_panel(std::string_view bytes) {
   Parser p;
-  p.bytes = bytes;
-  p.panel.lines = split_lines(bytes);
-  if (size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-    int line = 1;
-    for (const TextLine& l : p.panel.lines) {
-      if (nul < l.next) break;
-      ++line;
-    }
-    p.diag(line, Severity::error, "a NUL byte: this is not a panel.cfg text file");
+  p.panel.encoding = detect_encoding(bytes);
+  p.panel.text = decode_text(bytes, p.panel.encoding, &p.panel.tail);
+  const std::string_view text = p.panel.text;
+  p.panel.lines = split_lines(text);
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    auto at = std::upper_bound(p.panel.lines.begin(), p.panel.lines.end(), nul,
+                               [](size_t n, const TextLine& l) { return n < l.next; });
+    p.diag(static_cast<int>(at - p.panel.lines.begin()) + 1, "not-text",
+           "a NUL byte: this is not a panel.cfg text file (nor UTF-16 with a byte-order mark)");
     return std::move(p.panel);
   }
   int number = 0;
-  for (const TextLine& l : p.panel.lines) p.line(bytes.substr(l.begin, l.end - l.begin), ++number);
+  for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);
   p.windows();
-  std::stable_sort(p.panel.diagnostics.begin(), p.panel.diagnostics.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  sort_by_line(p.panel.diagnostics);
   return std::move(p.panel);
-}
-
-std::optional<int> parse_window_number(std::string_view text) {
-  if (text.size() > 6 && equal_nocase(text.substr(0, 6), "window")) text.remove_prefix(6);
-  auto n = parse_int(text);
-  if (!n || *n < 0 || *n > kMaxWindow || text.starts_with('-') || text.starts_with('+')) return std::nullopt;
-  return n;
 }
 
 }  // namespace bench::panelcfg
