@@ -2,8 +2,11 @@
  * The click of the ON/OFF switch: the bench's own WAV file (made once, in C++),
  * given by the back end (the served /sound/click2.wav, or the page's core), decoded
  * once by Web Audio and played each time the gauge asks for it.
+ *
+ * Takes nothing. Gives morvaltinePage.clickSound.
  */
 "use strict";
+(function (mv) {
 
 /* A running AudioContext keeps the browser's audio thread waking even in silence:
    it is suspended this long after the last click or input, and resumed for the next. */
@@ -57,3 +60,6 @@ function clickSound() {
   }
   return sound;
 }
+
+Object.assign(mv, { clickSound });
+})(globalThis.morvaltinePage ||= {});

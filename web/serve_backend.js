@@ -13,8 +13,12 @@
  * A picture is { data, frame }: an ImageData that stands for the whole picture,
  * put in place of the last one (a transparent pixel is transparent, not the last
  * picture's), so that both back ends show the same pixels.
+ *
+ * Takes morvaltinePage.foldState (state.js). Gives morvaltinePage.serveBackend.
  */
 "use strict";
+(function (mv) {
+const { foldState } = mv;
 
 function serveBackend() {
   let listener, events, lost = false, whole = null;
@@ -135,3 +139,6 @@ function serveBackend() {
     },
   };
 }
+
+Object.assign(mv, { serveBackend });
+})(globalThis.morvaltinePage ||= {});
