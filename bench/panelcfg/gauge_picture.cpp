@@ -98,8 +98,9 @@ class PeFile {
     for (size_t i = 0; i < limit; ++i) {
       auto o = at(rva + i, 1);
       if (!o) return std::nullopt;
-      if (f_[*o] == 0) return s;
-      s += static_cast<char>(f_[*o]);
+      const uint8_t c = f_[static_cast<size_t>(*o)];
+      if (c == 0) return s;
+      s += static_cast<char>(c);
     }
     return std::nullopt;
   }
