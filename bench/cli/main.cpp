@@ -3,16 +3,19 @@
 */
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
 #include "bench/cli/panel_command.h"
+#include "bench/cli/panel_files.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
 #include "bench/panelcfg/compose.h"
+#include "bench/panelcfg/screen_view.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
 #include "bench/render/png.h"
@@ -53,10 +56,23 @@ bench::GoldenChecker golden_checker() {
 
 bench::PanelPainter panel_painter() {
 #if defined(MORVALTINE_HAVE_PICTURES)
-  return [](const bench::panelcfg::Window& window, const std::optional<bench::Rgba8Image>& background,
-            bench::Session& session, const std::string& path) {
-    bench::panelcfg::WindowView view(window, background ? &*background : nullptr);
-    bench::write_png(path, view.draw(bench::render_frame(session, false)));
+  return [](const bench::PanelDrawing& drawing, bench::Session& session, const std::string& path) {
+    const bench::Rgba8Image gauge = bench::render_frame(session, false);
+    if (drawing.window) {
+      std::optional<bench::Rgba8Image> background = bench::load_background(*drawing.window);
+      bench::panelcfg::WindowView view(*drawing.window, background ? &*background : nullptr,
+                                       &drawing.pictures);
+      bench::write_png(path, view.draw(gauge));
+      return;
+    }
+    std::map<int, std::optional<bench::Rgba8Image>> backgrounds;
+    auto background = [&](const bench::panelcfg::Window& w) -> const bench::Rgba8Image* {
+      auto [it, fresh] = backgrounds.try_emplace(w.number);
+      if (fresh) it->second = bench::load_background(w);
+      return it->second ? &*it->second : nullptr;
+    };
+    bench::panelcfg::ScreenView view(drawing.panel, *drawing.screen, background, &drawing.pictures);
+    bench::write_png(path, view.draw(gauge));
   };
 #else
   return {};
@@ -154,6 +170,13 @@ int main(int argc, char** argv) {
       ->type_name("X,Y");
   panel_cmd->add_option("--png", panel.png, "draw the window to this PNG file")->check(non_empty);
   panel_cmd->add_flag("--json", panel.json, "print JSON");
+  std::string panel_screen;
+  auto* screen_opt = panel_cmd
+                         ->add_option("--screen", panel_screen,
+                                      "[W,H]: place every window on a screen of that size (default 1024,768)")
+                         ->expected(0, 1);
+  panel_cmd->add_option("--show", panel.show, "N,...: with --screen, open these windows that start hidden")
+      ->check(non_empty);
   panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
@@ -220,6 +243,7 @@ int main(int argc, char** argv) {
       panel.open = opener;
       for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
+      if (screen_opt->count() > 0) panel.screen = panel_screen;
       return bench::panel_command(panel, panel_painter(), std::cout);
     }
     if (info_cmd->parsed()) {

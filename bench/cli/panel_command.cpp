@@ -5,16 +5,20 @@
 */
 #include "bench/cli/panel_command.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 
 #include "bench/base/error.h"
+#include "bench/cli/gauge_files.h"
 #include "bench/cli/panel_files.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/text.h"
+#include "bench/render/renderer.h"
 
 namespace bench {
 
@@ -45,7 +49,46 @@ struct WindowClick {
   ClickOption option;
   std::optional<panelcfg::GaugePoint> at;
   ClickResult result;
+  int window = -1; /* the window clicked; -1: none */
 };
+
+nlohmann::ordered_json picture_json(const GaugeLine& g) {
+  if (g.morvaltine) return nullptr;
+  if (!g.picture)
+    return {{"kind", "box"}, {"reason", g.found.empty() ? "its file is not installed" : "not read"}};
+  const panelcfg::PictureInfo& p = *g.picture;
+  if (!p.own) return {{"kind", "box"}, {"reason", u(p.reason)}};
+  return {{"kind", "own"}, {"size", {p.width, p.height}}, {"from", u(p.from)}};
+}
+
+/* "3,5": window numbers */
+std::set<int> parse_show(const std::string& text) {
+  std::set<int> out;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    auto n = panelcfg::parse_window_number(text.substr(at, end - at));
+    if (!n)
+      throw BenchError("--show: '" + printable(text) + "' is not a list of window numbers from 0 to 63");
+    out.insert(*n);
+    at = end + 1;
+  }
+  return out;
+}
+
+/* the first Morvaltine line shown on the screen, and its box there */
+std::optional<std::pair<const panelcfg::ScreenWindow*, GaugeLine>> morvaltine_on_screen(
+    const Panel& panel, const panelcfg::ScreenLayout& layout) {
+  for (const Window& w : panel.windows)
+    for (const panelcfg::ScreenWindow& at : layout.windows)
+      if (at.number == w.number && at.shown && at.w > 0) {
+        Window on = panelcfg::window_on_screen(w, at);
+        for (const GaugeLine& g : on.gauges)
+          if (g.morvaltine) return std::pair{&at, g};
+      }
+  return std::nullopt;
+}
 
 nlohmann::ordered_json gauge_json(const GaugeLine& g, const nlohmann::ordered_json* frame) {
   nlohmann::ordered_json j = {{"number", g.number},  {"line", g.line}, {"file", u(g.file)},
@@ -62,6 +105,7 @@ nlohmann::ordered_json gauge_json(const GaugeLine& g, const nlohmann::ordered_js
     for (const std::string& t : g.tried) j["tried"].push_back(u(t));
   }
   j["runs"] = g.morvaltine;
+  if (!g.morvaltine) j["picture"] = picture_json(g);
   if (!g.parameter.empty()) j["parameter"] = u(g.parameter);
   if (g.morvaltine && frame != nullptr) j["frame"] = *frame;
   return j;
@@ -108,6 +152,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
         out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
       out << " (line " << g.line << "): ";
       if (g.morvaltine) out << "runs live; ";
+      if (g.picture && g.picture->own) out << "drawn from " << shown_text(g.picture->from) << "; ";
       if (!g.found.empty())
         out << "found " << printable(g.found) << "\n";
       else
@@ -143,6 +188,19 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
   const std::string gauges_dir = options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges;
   panelcfg::PanelLookups lookups = look_up_panel_files(panel, panel_dir, gauges_dir);
+  panelcfg::GaugeImages pictures;
+  read_gauge_pictures(panel, lookups, pictures);
+  std::optional<std::pair<int, int>> screen_size;
+  if (options.screen) {
+    std::string why;
+    screen_size = options.screen->empty()
+                      ? std::pair{panelcfg::kDefaultScreenWidth, panelcfg::kDefaultScreenHeight}
+                      : panelcfg::parse_screen_size(*options.screen, &why);
+    if (!screen_size) throw BenchError("--screen: " + printable(why));
+    if (placement) throw BenchError("--screen does not go with --place");
+  }
+  if (!options.show.empty() && !options.screen) throw BenchError("--show goes with --screen");
+  const std::set<int> show = options.show.empty() ? std::set<int>{} : parse_show(options.show);
 
   const bool live =
       !placement && (holds_morvaltine(panel) || !options.png.empty() || !options.clicks.empty());
@@ -157,6 +215,14 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     }
   }
   panelcfg::resolve(panel, lookups);
+  std::optional<panelcfg::ScreenLayout> layout;
+  if (screen_size) {
+    layout = panelcfg::layout_screen(panel, screen_size->first, screen_size->second, show);
+    panel.diagnostics.insert(panel.diagnostics.end(), layout->notes.begin(), layout->notes.end());
+    std::stable_sort(
+        panel.diagnostics.begin(), panel.diagnostics.end(),
+        [](const panelcfg::Diagnostic& a, const panelcfg::Diagnostic& b) { return a.line < b.line; });
+  }
 
   auto print_diagnostics = [&] {
     for (const panelcfg::Diagnostic& d : panel.diagnostics)
@@ -198,8 +264,18 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     Session& host = *session;
     host.run_frame();
     for (const ClickOption& c : options.clicks) {
-      WindowClick click{c, std::nullopt, {}};
-      if (window) click.at = panelcfg::gauge_point(*window, c.x, c.y);
+      WindowClick click{c, std::nullopt, {}, window ? window->number : -1};
+      if (layout) {
+        /* the screen point, through the window's place and both scalings */
+        click.window = -1;
+        if (auto hit = panelcfg::screen_point(*layout, c.x, c.y)) {
+          click.window = hit->window->number;
+          if (const Window* w = panel.window(hit->window->number))
+            click.at = panelcfg::gauge_point(panelcfg::window_on_screen(*w, *hit->window), hit->x, hit->y);
+        }
+      } else if (window) {
+        click.at = panelcfg::gauge_point(*window, c.x, c.y);
+      }
       if (click.at) click.result = host.click(click.at->x, click.at->y, c.button, c.hold);
       clicks.push_back(click);
     }
@@ -209,13 +285,17 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   int status = panel.has_errors() ? 1 : 0;
   if (!options.png.empty()) {
     if (!painter) throw BenchError("this bench cannot write PNG files; use the native bench");
-    if (window == nullptr) throw BenchError(shown + " has no window to draw");
-    if (window->width <= 0) {
-      print_diagnostics();
-      out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
-      return 1;
+    if (layout) {
+      painter(PanelDrawing{panel, nullptr, &*layout, pictures}, *session, options.png);
+    } else {
+      if (window == nullptr) throw BenchError(shown + " has no window to draw");
+      if (window->width <= 0) {
+        print_diagnostics();
+        out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
+        return 1;
+      }
+      painter(PanelDrawing{panel, window, nullptr, pictures}, *session, options.png);
     }
-    painter(*window, load_background(*window), *session, options.png);
   }
 
   nlohmann::ordered_json frame;
@@ -248,7 +328,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
       j["clicks"] = nlohmann::ordered_json::array();
       for (const WindowClick& c : clicks) {
         nlohmann::ordered_json k = {{"x", c.option.x}, {"y", c.option.y}};
-        k["window"] = window ? nlohmann::ordered_json(window->number) : nlohmann::ordered_json(nullptr);
+        k["window"] = c.window >= 0 ? nlohmann::ordered_json(c.window) : nlohmann::ordered_json(nullptr);
         if (c.at) {
           k["line"] = c.at->line;
           k["gauge_x"] = c.at->x;
@@ -261,6 +341,13 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
         j["clicks"].push_back(k);
       }
     }
+    if (layout) {
+      nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+      for (const panelcfg::ScreenWindow& at : layout->windows)
+        windows.push_back(
+            {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
+      j["screen"] = {{"size", {layout->width, layout->height}}, {"windows", windows}};
+    }
     j["diagnostics"] = nlohmann::ordered_json::array();
     for (const panelcfg::Diagnostic& d : panel.diagnostics)
       j["diagnostics"].push_back(
@@ -271,9 +358,28 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
 
   print_diagnostics();
   print_summary(panel, out);
+  if (layout) {
+    out << "screen " << layout->width << " x " << layout->height << ", bottom to top:";
+    bool any = false;
+    for (const panelcfg::ScreenWindow& at : layout->windows)
+      if (at.shown && at.w > 0) {
+        out << (any ? ", " : " ") << window_name(at.number) << " at " << at.x << ", " << at.y << " (" << at.w
+            << " x " << at.h << ")";
+        any = true;
+      }
+    out << (any ? "\n" : " no window\n");
+    std::string hidden;
+    for (const panelcfg::ScreenWindow& at : layout->windows)
+      if (!at.shown && at.hidden_at_start) hidden += (hidden.empty() ? "" : ", ") + window_name(at.number);
+    if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
+    if (auto m = morvaltine_on_screen(panel, *layout))
+      out << "Morvaltine on a " << layout->width << " \u00D7 " << layout->height
+          << " screen: " << m->second.box_w << " \u00D7 " << m->second.box_h << " pixels, "
+          << (m->second.box_w * 100 + kPanelWidth / 2) / kPanelWidth << " % of its own size\n";
+  }
   for (const WindowClick& c : clicks) {
-    out << "click (" << c.option.x << ", " << c.option.y << ") of "
-        << (window ? window_name(window->number) : "no window");
+    out << "click (" << c.option.x << ", " << c.option.y << ") of " << (layout ? "the screen, " : "")
+        << (c.window >= 0 ? window_name(c.window) : "no window");
     if (!c.at)
       out << ": not on Morvaltine\n";
     else
@@ -282,7 +388,8 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
           << ", " << c.result.calls << " call(s)\n";
   }
   if (!options.png.empty())
-    out << "wrote " << printable(options.png) << " (" << window_name(window->number) << ")\n";
+    out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : window_name(window->number))
+        << ")\n";
   size_t errors = 0, warnings = 0;
   for (const panelcfg::Diagnostic& d : panel.diagnostics) {
     errors += d.severity == panelcfg::Severity::error;

@@ -167,9 +167,21 @@ Rgba8Image scale_image(const Rgba8Image& src, int w, int h) {
   return out;
 }
 
+void draw_over(const Rgba8Image& src, Rgba8Image& dst, int x, int y, const ClipRect& clip) {
+  const int x0 = static_cast<int>(std::max<int64_t>({clip.x0, x, 0})),
+            y0 = static_cast<int>(std::max<int64_t>({clip.y0, y, 0}));
+  const int x1 = static_cast<int>(std::min<int64_t>({clip.x1, int64_t{x} + src.width, dst.width})),
+            y1 = static_cast<int>(std::min<int64_t>({clip.y1, int64_t{y} + src.height, dst.height}));
+  for (int row = y0; row < y1; ++row) {
+    const uint8_t* s = src.rgba.data() + (static_cast<size_t>(row - y) * src.width + (x0 - x)) * 4;
+    uint8_t* d = dst.rgba.data() + (static_cast<size_t>(row) * dst.width + x0) * 4;
+    for (int col = x0; col < x1; ++col, s += 4, d += 4) over(s, d);
+  }
+}
+
 std::string gauge_label(const GaugeLine& gauge) { return gauge.key + " " + gauge.file + "!" + gauge.gauge; }
 
-WindowView::WindowView(const Window& window, const Rgba8Image* background)
+WindowView::WindowView(const Window& window, const Rgba8Image* background, const GaugeImages* pictures)
     : width_(window.width), height_(window.height) {
   if (width_ <= 0 || height_ <= 0 || width_ > kMaxDesignUnits || height_ > kMaxDesignUnits)
     throw BenchError("Window" + std::to_string(window.number) + " has no size to draw");
@@ -184,15 +196,26 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background)
   /* each Morvaltine box keeps its scaled picture: a panel of many huge boxes is refused */
   constexpr int64_t kMaxScaledPixels = int64_t{kMaxDesignUnits} * kMaxDesignUnits;
   int64_t scaled = 0;
+  auto own_picture = [&](const GaugeLine& g) -> const Rgba8Image* {
+    if (g.morvaltine || !pictures || !g.picture || !g.picture->own || g.box_w <= 0 || g.box_h <= 0)
+      return nullptr;
+    auto it = pictures->find(picture_key(g.file, g.gauge));
+    return it == pictures->end() ? nullptr : &it->second;
+  };
   for (const GaugeLine& g : window.gauges)
-    if (g.morvaltine) scaled += int64_t{g.box_w} * g.box_h;
+    if (g.morvaltine || own_picture(g)) scaled += int64_t{g.box_w} * g.box_h;
   if (scaled > kMaxScaledPixels)
-    throw BenchError("Window" + std::to_string(window.number) + ": its Morvaltine boxes cover " +
+    throw BenchError("Window" + std::to_string(window.number) + ": its drawn gauge boxes cover " +
                      std::to_string(scaled) + " pixels; the bench draws at most " +
                      std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
-    Layer layer{g, std::nullopt, {}};
+    Layer layer{g, std::nullopt, false, {}, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);
+    if (const Rgba8Image* own = own_picture(g)) {
+      check_size(*own, "a gauge's picture");
+      layer.scaled = scale_image(*own, g.box_w, g.box_h);
+      layer.own = true;
+    }
     layers_.push_back(std::move(layer));
   }
   picture_ = base_;
@@ -223,7 +246,7 @@ void WindowView::redraw(const ClipRect& clip) {
   for (const Layer& layer : layers_) {
     const GaugeLine& g = layer.gauge;
     ClipRect r = clipped(g.x, g.y, g.box_w, g.box_h);
-    if (layer.scaler) {
+    if (layer.scaler || layer.own) {
       if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
       for (int y = r.y0; y < r.y1; ++y) {
         const uint8_t* s =

@@ -82,7 +82,9 @@ int write_file(mspack_file* file, void* buffer, int bytes) {
 int seek_file(mspack_file* file, off_t offset, int mode) {
   MemoryFile* f = as_file(file);
   if (f->out) return -1;
-  int64_t base = mode == MSPACK_SYS_SEEK_START ? 0 : mode == MSPACK_SYS_SEEK_CUR ? int64_t(f->at) : int64_t(f->in.size());
+  int64_t base = mode == MSPACK_SYS_SEEK_START ? 0
+                 : mode == MSPACK_SYS_SEEK_CUR ? int64_t(f->at)
+                                               : int64_t(f->in.size());
   int64_t to = base + offset;
   if (to < 0 || to > int64_t(f->in.size())) return -1;
   f->at = static_cast<size_t>(to);

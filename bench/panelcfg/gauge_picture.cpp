@@ -56,7 +56,8 @@ class PeFile {
     image_base_ = u32f(opt + 28);
     headers_ = u32f(opt + 60);
     const uint32_t ndirs = u32f(opt + 92);
-    for (uint32_t d = 0; d < ndirs && d < 16; ++d) dirs_[d] = {u32f(opt + 96 + 8 * d), u32f(opt + 100 + 8 * d)};
+    for (uint32_t d = 0; d < ndirs && d < 16; ++d)
+      dirs_[d] = {u32f(opt + 96 + 8 * d), u32f(opt + 100 + 8 * d)};
     const uint64_t table = opt + u16f(nt + 20);
     for (unsigned i = 0; i < u16f(nt + 6); ++i) {
       const uint64_t s = table + uint64_t(i) * 40;
@@ -174,7 +175,8 @@ std::optional<std::pair<uint64_t, uint32_t>> resource(const PeFile& pe, uint32_t
 /* A bitmap resource (a DIB without its file header) as a BMP file's bytes. */
 std::optional<std::vector<uint8_t>> dib_as_bmp(std::span<const uint8_t> dib, std::string* why) {
   auto u32 = [&](size_t o) {
-    return uint32_t(dib[o]) | uint32_t(dib[o + 1]) << 8 | uint32_t(dib[o + 2]) << 16 | uint32_t(dib[o + 3]) << 24;
+    return uint32_t(dib[o]) | uint32_t(dib[o + 1]) << 8 | uint32_t(dib[o + 2]) << 16 |
+           uint32_t(dib[o + 3]) << 24;
   };
   if (dib.size() < 40 || u32(0) < 40 || u32(0) > dib.size()) {
     *why = "its bitmap resource has no bitmap header";
@@ -304,7 +306,9 @@ std::optional<std::string> first_image_name(std::string_view xml, std::string* w
   if (xml.substr(0, 3) == "\xEF\xBB\xBF") xml.remove_prefix(3);
   bool root_seen = false;
   size_t at = 0;
-  auto is_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.'; };
+  auto is_name = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.';
+  };
   while ((at = xml.find('<', at)) != std::string_view::npos) {
     if (xml.compare(at, 4, "<!--") == 0) {
       size_t end = xml.find("-->", at + 4);
@@ -328,7 +332,8 @@ std::optional<std::string> first_image_name(std::string_view xml, std::string* w
     while (name_end < xml.size() && is_name(xml[name_end])) ++name_end;
     const std::string_view tag = xml.substr(at + 1, name_end - at - 1);
     if (tag.empty()) return fail("a '<' opens no tag");
-    if (!root_seen && !equal_nocase(tag, "Gauge")) return fail("its root element is <" + std::string(tag) + ">, not <Gauge>");
+    if (!root_seen && !equal_nocase(tag, "Gauge"))
+      return fail("its root element is <" + std::string(tag) + ">, not <Gauge>");
     root_seen = true;
     /* the attributes up to the tag's end, values quoted either way */
     std::string name;
@@ -347,7 +352,8 @@ std::optional<std::string> first_image_name(std::string_view xml, std::string* w
       if (p >= xml.size() || xml[p] != '=') return fail("attribute " + std::string(key) + " has no value");
       ++p;
       while (p < xml.size() && std::isspace(static_cast<unsigned char>(xml[p]))) ++p;
-      if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\'')) return fail("attribute " + std::string(key) + " is not quoted");
+      if (p >= xml.size() || (xml[p] != '"' && xml[p] != '\''))
+        return fail("attribute " + std::string(key) + " is not quoted");
       const size_t close = xml.find(xml[p], p + 1);
       if (close == std::string_view::npos) return fail("attribute " + std::string(key) + " has no end");
       if (equal_nocase(key, "Name")) {
@@ -370,7 +376,8 @@ GaugePicture xml_gauge_picture(const GaugeFiles& files, std::string_view gauge) 
   std::string why;
   auto xml = files(xml_name, &why);
   if (!xml) return box(xml_name + ": " + why);
-  auto image = first_image_name(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()), &why);
+  auto image =
+      first_image_name(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()), &why);
   if (!image) return box(xml_name + ": " + why);
   auto bmp = files(*image, &why);
   if (!bmp) return box("its image " + *image + ": " + why);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,9 @@ struct GaugePicture {
   bool own() const { return image.has_value(); }
 };
 
+/* Other gauges' own pictures, by picture_key() of their File!Gauge. */
+using GaugeImages = std::map<std::string, Rgba8Image>;
+
 /* From the bytes of a 32-bit module: the gauge named `gauge` (case-blind) in its
    linkage, its first static image element's bitmap drawn at the element's
    position on a picture of that bitmap's size, pure black transparent. */
@@ -37,7 +41,8 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
 
 /* A gauge's files by name (case-blind), as a cabinet or a folder holds them: the
    bytes, or none with *why ("no such file" when there is none). */
-using GaugeFiles = std::function<std::optional<std::vector<uint8_t>>(std::string_view name, std::string* why)>;
+using GaugeFiles =
+    std::function<std::optional<std::vector<uint8_t>>(std::string_view name, std::string* why)>;
 
 /* From an XML gauge: GAUGE.xml among `files`, its first Image element's Name, that
    bitmap from the same files. */

@@ -34,6 +34,15 @@ struct TextLine {
 /* The name of the gauge module the bench runs, as a gauge line names its file. */
 inline constexpr std::string_view kModuleName = "Morvaltine";
 
+/* Another gauge's own picture as the caller read it from the gauge's file: its size
+   and where it came from, or why the gauge is drawn as a box. */
+struct PictureInfo {
+  bool own = false;
+  int width = 0, height = 0;
+  std::string from;   /* the resource or file read */
+  std::string reason; /* without a picture */
+};
+
 struct GaugeLine {
   int number = 0;  /* the NN of gaugeNN */
   std::string key; /* as written */
@@ -46,8 +55,9 @@ struct GaugeLine {
   /* after resolve(): the box in design units, where its size is known */
   bool size_known = false;
   int box_w = 0, box_h = 0;
-  std::string found;              /* where the gauge file was found, else empty */
-  std::vector<std::string> tried; /* every place looked at, when not found */
+  std::string found;                  /* where the gauge file was found, else empty */
+  std::vector<std::string> tried;     /* every place looked at, when not found */
+  std::optional<PictureInfo> picture; /* another gauge whose file was found */
 };
 
 struct Setting {
@@ -99,7 +109,12 @@ struct PanelLookups {
   std::map<std::string, GaugeSearch> gauges; /* by the file a gauge line names */
   std::vector<std::string> module_gauges;    /* the gauge names the module offers */
   bool module_known = false;                 /* module_gauges was filled in */
+  /* other gauges' pictures, by picture_key() of the line's File!Gauge */
+  std::map<std::string, PictureInfo> pictures;
 };
+
+/* "file!gauge" in lower case: the two names compared without case, as the simulator does. */
+std::string picture_key(std::string_view file, std::string_view gauge);
 
 /* The simulator creates windows Window00 to Window63. */
 inline constexpr int kMaxWindow = 63;

@@ -122,6 +122,21 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, R
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
     g.tried = it->second.tried;
+    auto picture = lookups.pictures.find(picture_key(g.file, g.gauge));
+    if (!g.morvaltine && !g.found.empty() && picture != lookups.pictures.end()) {
+      g.picture = picture->second;
+      const PictureInfo& p = picture->second;
+      if (p.own && !(g.w && g.h)) {
+        /* its own size, or a width alone in its own shape */
+        g.size_known = true;
+        g.box_w = g.w.value_or(p.width);
+        g.box_h = g.w ? std::max(1, rounded(double(*g.w) * p.height / p.width)) : p.height;
+      } else if (!p.own) {
+        out.push_back({g.line, Severity::note,
+                       key + ": " + printable_text(g.file) + "!" + printable_text(g.gauge) +
+                           " is drawn as a box: " + printable_text(p.reason)});
+      }
+    }
     auto [first, is_first] = reported.emplace(g.file, g.line);
     if (g.found.empty() && !is_first)
       out.push_back({g.line, g.morvaltine ? Severity::note : Severity::warning,
@@ -212,6 +227,14 @@ std::optional<GaugePoint> gauge_point(const Window& window, int x, int y) {
                       static_cast<int>((2 * dy + 1) * kPanelHeight / (2 * int64_t{g.box_h}))};
   }
   return std::nullopt;
+}
+
+std::string picture_key(std::string_view file, std::string_view gauge) {
+  std::string key;
+  for (char c : file) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '!';
+  for (char c : gauge) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
 }
 
 const Window* default_window(const Panel& panel) {

@@ -30,7 +30,9 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 std::vector<uint8_t> second_gau() { return read_file(TEST_LIB_DIR "/Second.gau"); }
-std::vector<uint8_t> face_bmp() { return read_file(MORVALTINE_SOURCE_DIR "/tests/panelcfg/fixture/second_gauge/face.bmp"); }
+std::vector<uint8_t> face_bmp() {
+  return read_file(MORVALTINE_SOURCE_DIR "/tests/panelcfg/fixture/second_gauge/face.bmp");
+}
 
 /* r, g, b, a of a pixel */
 std::array<int, 4> px(const bench::Rgba8Image& image, int x, int y) {
@@ -153,7 +155,8 @@ TEST(xml_gauge, the_first_image_element_names_the_bitmap) {
   const Case cases[] = {
       {"<Gauge Name=\"Clock\"><Image Name=\"face.bmp\"/></Gauge>", "face.bmp", ""},
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- <Image Name=\"no.bmp\"/> -->\n<gauge name='c'>\n"
-       "  <Element><IMAGE  name = 'Dial.BMP' ImageSizes=\"1,2\"></IMAGE></Element><Image Name=\"2.bmp\"/></gauge>",
+       "  <Element><IMAGE  name = 'Dial.BMP' ImageSizes=\"1,2\"></IMAGE></Element><Image "
+       "Name=\"2.bmp\"/></gauge>",
        "Dial.BMP", ""},
       {"<Gauge><Element><Select/></Element></Gauge>", nullptr, "it has no <Image> element"},
       {"<Panel><Image Name=\"a.bmp\"/></Panel>", nullptr, "its root element is <Panel>, not <Gauge>"},
@@ -187,27 +190,32 @@ GaugeFiles files_of(std::map<std::string, std::vector<uint8_t>> files) {
 
 TEST(xml_gauge, the_picture_is_the_image_from_the_same_files_or_a_box_saying_which_is_missing) {
   const std::string xml = "<Gauge Name=\"Clock\"><Image Name=\"Face.bmp\"/></Gauge>";
-  GaugePicture p = xml_gauge_picture(files_of({{"clock.XML", bytes_of(xml)}, {"face.bmp", face_bmp()}}), "Clock");
+  GaugePicture p =
+      xml_gauge_picture(files_of({{"clock.XML", bytes_of(xml)}, {"face.bmp", face_bmp()}}), "Clock");
   ASSERT_TRUE(p.own()) << p.reason;
   EXPECT_EQ(p.from, "Face.bmp");
   expect_face(*p.image, 0, 0);
 
-  EXPECT_EQ(xml_gauge_picture(files_of({{"face.bmp", face_bmp()}}), "Clock").reason, "Clock.xml: no such file");
+  EXPECT_EQ(xml_gauge_picture(files_of({{"face.bmp", face_bmp()}}), "Clock").reason,
+            "Clock.xml: no such file");
   EXPECT_EQ(xml_gauge_picture(files_of({{"Clock.xml", bytes_of(xml)}}), "Clock").reason,
             "its image Face.bmp: no such file");
-  EXPECT_EQ(xml_gauge_picture(files_of({{"Clock.xml", bytes_of(xml)}, {"face.bmp", bytes_of("BM..")}}), "Clock")
-                .reason.substr(0, 22),
-            "its bitmap Face.bmp no");
+  EXPECT_EQ(
+      xml_gauge_picture(files_of({{"Clock.xml", bytes_of(xml)}, {"face.bmp", bytes_of("BM..")}}), "Clock")
+          .reason.substr(0, 22),
+      "its bitmap Face.bmp no");
 }
 
 /* A cabinet made with gcab (compressed, -z) of the files given. */
-std::vector<uint8_t> make_cabinet(const std::string& name, const std::map<std::string, std::vector<uint8_t>>& files) {
+std::vector<uint8_t> make_cabinet(const std::string& name,
+                                  const std::map<std::string, std::vector<uint8_t>>& files) {
   fs::path dir = fs::path(TEST_LIB_DIR) / ("cab_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir / "in");
   std::string command = "cd '" + (dir / "in").string() + "' && gcab -c -z ../" + name + ".cab";
   for (const auto& [n, bytes] : files) {
-    std::ofstream(dir / "in" / n, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(dir / "in" / n, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     command += " '" + n + "'";
   }
   EXPECT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
@@ -222,12 +230,14 @@ TEST(cabinet_gauge, the_gauge_xml_and_its_bitmap_are_read_from_the_cabinet) {
   GaugePicture p = xml_gauge_picture(cabinet_files(cab), "clock");
   ASSERT_TRUE(p.own()) << p.reason;
   expect_face(*p.image, 0, 0);
-  EXPECT_EQ(xml_gauge_picture(cabinet_files(cab), "Altimeter").reason, "Altimeter.xml: no such file in the cabinet");
+  EXPECT_EQ(xml_gauge_picture(cabinet_files(cab), "Altimeter").reason,
+            "Altimeter.xml: no such file in the cabinet");
 }
 
 TEST(cabinet_gauge, a_damaged_or_too_large_cabinet_is_a_box_never_a_crash) {
   const std::string xml = "<Gauge Name=\"Clock\"><Image Name=\"face.bmp\"/></Gauge>";
-  std::vector<uint8_t> cab = make_cabinet("Damaged", {{"Clock.xml", bytes_of(xml)}, {"face.bmp", face_bmp()}});
+  std::vector<uint8_t> cab =
+      make_cabinet("Damaged", {{"Clock.xml", bytes_of(xml)}, {"face.bmp", face_bmp()}});
   ASSERT_GT(cab.size(), 64u);
   EXPECT_EQ(xml_gauge_picture(cabinet_files(bytes_of("MSCF not really")), "Clock").reason.substr(0, 42),
             "Clock.xml: it is not a cabinet the bench r");
@@ -240,7 +250,8 @@ TEST(cabinet_gauge, a_damaged_or_too_large_cabinet_is_a_box_never_a_crash) {
       << xml_gauge_picture(cabinet_files(big), "Clock").reason;
 
   for (size_t n = 0; n < cab.size(); n += 5)
-    EXPECT_FALSE(xml_gauge_picture(cabinet_files(std::span<const uint8_t>(cab.data(), n)), "Clock").own()) << n;
+    EXPECT_FALSE(xml_gauge_picture(cabinet_files(std::span<const uint8_t>(cab.data(), n)), "Clock").own())
+        << n;
   std::mt19937 random(1225);
   for (int i = 0; i < 2000; ++i) {
     std::vector<uint8_t> copy = cab;
