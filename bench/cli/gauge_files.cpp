@@ -79,7 +79,8 @@ void read_gauge_pictures(const panelcfg::Panel& panel, panelcfg::PanelLookups& l
       if (g.morvaltine) continue;
       const std::string key = panelcfg::picture_key(g.file, g.gauge);
       auto search = lookups.gauges.find(g.file);
-      if (search == lookups.gauges.end() || search->second.found.empty() || lookups.pictures.count(key)) continue;
+      if (search == lookups.gauges.end() || search->second.found.empty() || lookups.pictures.count(key))
+        continue;
       panelcfg::GaugePicture p = picture_of(search->second.found, g.gauge);
       panelcfg::PictureInfo info;
       info.own = p.own();

@@ -38,7 +38,9 @@ std::vector<double> numbers(std::string_view text) {
   }
 }
 
-std::string name(int number) { return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number); }
+std::string name(int number) {
+  return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number);
+}
 
 int clamp_units(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
 
@@ -51,7 +53,8 @@ std::optional<std::pair<int, int>> parse_screen_size(std::string_view text, std:
   std::vector<double> v = numbers(s);
   if (v.size() != 2 || v[0] != std::floor(v[0]) || v[1] != std::floor(v[1]) || v[0] < 1 || v[1] < 1 ||
       v[0] > kMaxScreenUnits || v[1] > kMaxScreenUnits) {
-    *why = "'" + std::string(text) + "' is not a screen size W,H from 1 to " + std::to_string(kMaxScreenUnits);
+    *why =
+        "'" + std::string(text) + "' is not a screen size W,H from 1 to " + std::to_string(kMaxScreenUnits);
     return std::nullopt;
   }
   return std::pair{static_cast<int>(v[0]), static_cast<int>(v[1])};
@@ -105,7 +108,8 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
         if (v.size() == 1 && v[0] > 0)
           ratio = v[0];
         else
-          note(r->line, "window_size_ratio", "window_size_ratio= is not a positive number: the bench takes 1");
+          note(r->line, "window_size_ratio",
+               "window_size_ratio= is not a positive number: the bench takes 1");
       }
       const double scale = static_cast<double>(width) / first->width * ratio;
       w_px = w.width * scale;
@@ -142,7 +146,8 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
         if (v.size() == 1 && v[0] >= 0 && v[0] <= 8 && v[0] == std::floor(v[0]))
           cell = static_cast<int>(v[0]);
         else
-          note(p->line, "position", "position= is not a cell from 0 to 8: the bench takes 7, the lower centre");
+          note(p->line, "position",
+               "position= is not a cell from 0 to 8: the bench takes 7, the lower centre");
       }
       const int col = cell % 3, row = cell / 3;
       at.x = col == 0 ? 0 : col == 1 ? (width - at.w) / 2 : width - at.w;
@@ -151,7 +156,8 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
     if (at.shown && at.w > 0 &&
         (at.x < 0 || at.y < 0 || int64_t{at.x} + at.w > width || int64_t{at.y} + at.h > height))
       note(w.line, "edge",
-           name(w.number) + " reaches past the screen's edge: the bench draws it where its keys put it, cut off");
+           name(w.number) +
+               " reaches past the screen's edge: the bench draws it where its keys put it, cut off");
     layout.windows.push_back(at);
   }
 
@@ -163,7 +169,8 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
         layout.windows[i - 1].shown) {
       const Window* w = panel.window(layout.windows[i].number);
       note(w ? w->line : 0, "zorder",
-           "windows of the same zorder (none given counts as 0) are drawn in number order, the later one on top");
+           "windows of the same zorder (none given counts as 0) are drawn in number order, the later one on "
+           "top");
       break;
     }
   std::sort(layout.notes.begin(), layout.notes.end(),
@@ -191,7 +198,8 @@ Window window_on_screen(const Window& window, const ScreenWindow& at) {
 std::optional<ScreenPoint> screen_point(const ScreenLayout& layout, int x, int y) {
   for (auto it = layout.windows.rbegin(); it != layout.windows.rend(); ++it) {
     if (!it->shown || it->w <= 0) continue;
-    if (x >= it->x && y >= it->y && int64_t{x} < int64_t{it->x} + it->w && int64_t{y} < int64_t{it->y} + it->h)
+    if (x >= it->x && y >= it->y && int64_t{x} < int64_t{it->x} + it->w &&
+        int64_t{y} < int64_t{it->y} + it->h)
       return ScreenPoint{&*it, x - it->x, y - it->y};
   }
   return std::nullopt;

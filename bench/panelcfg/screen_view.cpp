@@ -19,7 +19,8 @@ constexpr uint8_t kScene[4] = {0x5A, 0x78, 0x96, 0xFF};
 ScreenView::ScreenView(const Panel& panel, const ScreenLayout& layout,
                        const std::function<const Rgba8Image*(const Window&)>& background,
                        const GaugeImages* pictures) {
-  if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxScreenUnits || layout.height > kMaxScreenUnits)
+  if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxScreenUnits ||
+      layout.height > kMaxScreenUnits)
     throw BenchError("the screen has no size to draw");
   picture_.width = layout.width;
   picture_.height = layout.height;
@@ -28,8 +29,9 @@ ScreenView::ScreenView(const Panel& panel, const ScreenLayout& layout,
     const Window* w = panel.window(at.number);
     if (!at.shown || at.w <= 0 || at.h <= 0 || w == nullptr) continue;
     Window on_screen = window_on_screen(*w, at);
-    Placed placed{at, std::make_unique<WindowView>(on_screen, background ? background(*w) : nullptr, pictures),
-                  std::any_of(w->gauges.begin(), w->gauges.end(), [](const GaugeLine& g) { return g.morvaltine; })};
+    Placed placed{
+        at, std::make_unique<WindowView>(on_screen, background ? background(*w) : nullptr, pictures),
+        std::any_of(w->gauges.begin(), w->gauges.end(), [](const GaugeLine& g) { return g.morvaltine; })};
     windows_.push_back(std::move(placed));
   }
 }

@@ -41,20 +41,21 @@ TEST(screen_layout, sizes_and_places_follow_the_window_keys) {
     Box want; /* on a 1000 x 800 screen */
   };
   const Case cases[] = {
-      {"size_mm=400,300\n", {375, 612, 250, 188}},                          /* default position 7 */
-      {"size_mm=400,300\nwindow_size_ratio=2\n", {250, 425, 500, 375}},     /* twice the size */
-      {"size_mm=400,300\nwindow_size=0.5,0.25\n", {250, 600, 500, 200}},    /* fractions */
-      {"size_mm=400,300\nposition=0\n", {0, 0, 250, 188}},                  /* upper left */
-      {"size_mm=400,300\nposition=4\n", {375, 306, 250, 188}},              /* centre */
-      {"size_mm=400,300\nposition=8\n", {750, 612, 250, 188}},              /* lower right */
-      {"size_mm=400,300\nposition=5\n", {750, 306, 250, 188}},              /* right centre */
-      {"size_mm=400,300\nwindow_pos=0.1,0.2\n", {100, 160, 250, 188}},      /* fractions, y down */
+      {"size_mm=400,300\n", {375, 612, 250, 188}},                                  /* default position 7 */
+      {"size_mm=400,300\nwindow_size_ratio=2\n", {250, 425, 500, 375}},             /* twice the size */
+      {"size_mm=400,300\nwindow_size=0.5,0.25\n", {250, 600, 500, 200}},            /* fractions */
+      {"size_mm=400,300\nposition=0\n", {0, 0, 250, 188}},                          /* upper left */
+      {"size_mm=400,300\nposition=4\n", {375, 306, 250, 188}},                      /* centre */
+      {"size_mm=400,300\nposition=8\n", {750, 612, 250, 188}},                      /* lower right */
+      {"size_mm=400,300\nposition=5\n", {750, 306, 250, 188}},                      /* right centre */
+      {"size_mm=400,300\nwindow_pos=0.1,0.2\n", {100, 160, 250, 188}},              /* fractions, y down */
       {"size_mm=400,300\nwindow_pos=0.1, 0.2\nposition=0\n", {100, 160, 250, 188}}, /* window_pos wins */
   };
   for (const Case& c : cases) {
-    Panel p = resolved(std::string("[Window Titles]\nWindow00=Main\nWindow01=Other\n[Window00]\nsize_mm=1600,1200\n"
-                                   "position=0\n[Window01]\n") +
-                       c.keys);
+    Panel p =
+        resolved(std::string("[Window Titles]\nWindow00=Main\nWindow01=Other\n[Window00]\nsize_mm=1600,1200\n"
+                             "position=0\n[Window01]\n") +
+                 c.keys);
     ScreenLayout l = layout_screen(p, 1000, 800, {});
     EXPECT_EQ(box(number(l, 0)), (Box{0, 0, 1000, 750})) << c.keys;
     EXPECT_EQ(box(number(l, 1)), c.want) << c.keys;
@@ -85,15 +86,16 @@ TEST(screen_layout, each_choice_the_keys_leave_open_is_a_note_said_once) {
     EXPECT_EQ(d.severity, Severity::note);
     notes.push_back(std::to_string(d.line) + ": " + d.message);
   }
-  EXPECT_EQ(notes, (std::vector<std::string>{
-                       "7: the window whose design width spans the screen is taken to be the first by number, "
-                       "Window00; the others are sized against it",
-                       "7: windows of the same zorder (none given counts as 0) are drawn in number order, the "
-                       "later one on top",
-                       "9: position= is not a cell from 0 to 8: the bench takes 7, the lower centre",
-                       "10: Window02 reaches past the screen's edge: the bench draws it where its keys put it, cut "
-                       "off",
-                   }));
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{
+                "7: the window whose design width spans the screen is taken to be the first by number, "
+                "Window00; the others are sized against it",
+                "7: windows of the same zorder (none given counts as 0) are drawn in number order, the "
+                "later one on top",
+                "9: position= is not a cell from 0 to 8: the bench takes 7, the lower centre",
+                "10: Window02 reaches past the screen's edge: the bench draws it where its keys put it, cut "
+                "off",
+            }));
   EXPECT_EQ(box(number(l, 1)), (Box{350, 500, 100, 100}));
 }
 
@@ -102,10 +104,15 @@ TEST(screen_layout, a_screen_size_is_two_whole_numbers_in_range) {
     const char* text;
     std::optional<std::pair<int, int>> want;
   };
-  const Case cases[] = {{"1024,768", std::pair{1024, 768}}, {"800x600", std::pair{800, 600}},
-                        {"1920, 1080", std::pair{1920, 1080}}, {"0,600", std::nullopt},
-                        {"1024", std::nullopt}, {"1024.5,768", std::nullopt},
-                        {"5000,768", std::nullopt}, {"a,b", std::nullopt}, {"", std::nullopt}};
+  const Case cases[] = {{"1024,768", std::pair{1024, 768}},
+                        {"800x600", std::pair{800, 600}},
+                        {"1920, 1080", std::pair{1920, 1080}},
+                        {"0,600", std::nullopt},
+                        {"1024", std::nullopt},
+                        {"1024.5,768", std::nullopt},
+                        {"5000,768", std::nullopt},
+                        {"a,b", std::nullopt},
+                        {"", std::nullopt}};
   for (const Case& c : cases) {
     std::string why;
     EXPECT_EQ(parse_screen_size(c.text, &why), c.want) << c.text;
