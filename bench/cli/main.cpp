@@ -180,7 +180,14 @@ int main(int argc, char** argv) {
   panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
-  panel_cmd->add_flag("--dry-run", panel.dry_run, "with --place: print the change as a diff, write nothing");
+  auto* panel_fix =
+      panel_cmd
+          ->add_option("--fix", panel.fix_codes,
+                       "apply every fix-it (or those of the codes named) and check the file written")
+          ->expected(0, 1)
+          ->type_name("[CODE,...]");
+  panel_cmd->add_flag("--dry-run", panel.dry_run,
+                      "with --place or --fix: print the change as a diff, write nothing");
 
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");
@@ -241,6 +248,7 @@ int main(int argc, char** argv) {
       panel.module = module;
       panel.x87 = x87;
       panel.open = opener;
+      panel.fix = panel_fix->count() > 0;
       for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
       if (screen_opt->count() > 0) panel.screen = panel_screen;

@@ -1,7 +1,9 @@
 /*
-** panel PANEL_CFG: diagnostics as a compiler prints them, a summary per window,
-** --json, --png of one window with Morvaltine rendered live, clicks through the
-** placement, and --place (with --dry-run) to put Morvaltine into a window.
+** panel PANEL_CFG: diagnostics as a compiler prints them (with their codes and
+** fix-its), a summary per window, --json, --png of one window with Morvaltine
+** rendered live, clicks through the placement, and the two edits: --place puts
+** Morvaltine into a window, --fix applies fix-its (each with --dry-run). After an
+** edit, everything printed is of the file as written.
 */
 #include "bench/cli/panel_command.h"
 
@@ -17,6 +19,7 @@
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 #include "bench/panelcfg/edit.h"
+#include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
 #include "bench/render/renderer.h"
 
@@ -27,12 +30,6 @@ namespace {
 using panelcfg::GaugeLine;
 using panelcfg::Panel;
 using panelcfg::Window;
-
-/* the file's code page, as JSON's UTF-8 */
-std::string u(const std::string& bytes) { return panelcfg::cp1252_to_utf8(bytes); }
-
-/* the file's text for the terminal: UTF-8 as the JSON has it, control bytes escaped */
-std::string shown_text(const std::string& bytes) { return printable(u(bytes)); }
 
 std::string window_name(int number) {
   return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number);
@@ -52,83 +49,102 @@ struct WindowClick {
   int window = -1; /* the window clicked; -1: none */
 };
 
-nlohmann::ordered_json picture_json(const GaugeLine& g) {
-  if (g.morvaltine) return nullptr;
-  if (!g.picture)
-    return {{"kind", "box"}, {"reason", g.found.empty() ? "its file is not installed" : "not read"}};
-  const panelcfg::PictureInfo& p = *g.picture;
-  if (!p.own) return {{"kind", "box"}, {"reason", u(p.reason)}};
-  return {{"kind", "own"}, {"size", {p.width, p.height}}, {"from", u(p.from)}};
-}
-
 /* "3,5": window numbers */
 std::set<int> parse_show(const std::string& text) {
   std::set<int> out;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    auto n = panelcfg::parse_window_number(text.substr(at, end - at));
+  for (std::string_view part : panelcfg::split_commas(text)) {
+    auto n = panelcfg::parse_window_number(part);
     if (!n)
       throw BenchError("--show: '" + printable(text) + "' is not a list of window numbers from 0 to 63");
     out.insert(*n);
-    at = end + 1;
   }
+  if (out.empty())
+    throw BenchError("--show: '" + printable(text) + "' is not a list of window numbers from 0 to 63");
   return out;
 }
 
 /* the first Morvaltine line shown on the screen, and its box there */
-std::optional<std::pair<const panelcfg::ScreenWindow*, GaugeLine>> morvaltine_on_screen(
-    const Panel& panel, const panelcfg::ScreenLayout& layout) {
+std::optional<GaugeLine> morvaltine_on_screen(const Panel& panel, const panelcfg::ScreenLayout& layout) {
   for (const Window& w : panel.windows)
     for (const panelcfg::ScreenWindow& at : layout.windows)
-      if (at.number == w.number && at.shown && at.w > 0) {
-        Window on = panelcfg::window_on_screen(w, at);
-        for (const GaugeLine& g : on.gauges)
-          if (g.morvaltine) return std::pair{&at, g};
-      }
+      if (at.number == w.number && at.shown && at.w > 0)
+        for (const GaugeLine& g : panelcfg::window_on_screen(w, at).gauges)
+          if (g.morvaltine) return g;
   return std::nullopt;
 }
 
-nlohmann::ordered_json gauge_json(const GaugeLine& g, const nlohmann::ordered_json* frame) {
-  nlohmann::ordered_json j = {{"number", g.number},  {"line", g.line}, {"file", u(g.file)},
-                              {"gauge", u(g.gauge)}, {"x", g.x},       {"y", g.y}};
-  /* a width alone on another gauge is known; its height follows that gauge's own
-     shape, which only the simulator can tell: null, as for a line with no size */
-  j["w"] = g.size_known ? nlohmann::ordered_json(g.box_w)
-           : g.w        ? nlohmann::ordered_json(*g.w)
-                        : nlohmann::ordered_json(nullptr);
-  j["h"] = g.size_known ? nlohmann::ordered_json(g.box_h) : nlohmann::ordered_json(nullptr);
-  j["found"] = g.found.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(g.found));
-  if (g.found.empty()) {
-    j["tried"] = nlohmann::ordered_json::array();
-    for (const std::string& t : g.tried) j["tried"].push_back(u(t));
-  }
-  j["runs"] = g.morvaltine;
-  if (!g.morvaltine) j["picture"] = picture_json(g);
-  if (!g.parameter.empty()) j["parameter"] = u(g.parameter);
-  if (g.morvaltine && frame != nullptr) j["frame"] = *frame;
-  return j;
+void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, std::ostream& out) {
+  out << "screen " << layout.width << " x " << layout.height << ", bottom to top:";
+  bool any = false;
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    if (at.shown && at.w > 0) {
+      out << (any ? ", " : " ") << window_name(at.number) << " at " << at.x << ", " << at.y << " (" << at.w
+          << " x " << at.h << ")";
+      any = true;
+    }
+  out << (any ? "\n" : " no window\n");
+  std::string hidden;
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    if (!at.shown && at.hidden_at_start) hidden += (hidden.empty() ? "" : ", ") + window_name(at.number);
+  if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
+  if (auto g = morvaltine_on_screen(panel, layout))
+    out << "Morvaltine on a " << layout.width << " \u00D7 " << layout.height << " screen: " << g->box_w
+        << " \u00D7 " << g->box_h << " pixels, " << (g->box_w * 100 + kPanelWidth / 2) / kPanelWidth
+        << " % of its own size\n";
 }
 
-nlohmann::ordered_json window_json(const Window& w, const nlohmann::ordered_json* frame) {
-  nlohmann::ordered_json j = {{"number", w.number}, {"title", u(w.title)}, {"line", w.line}};
-  j["size"] =
-      w.width > 0 ? nlohmann::ordered_json::array({w.width, w.height}) : nlohmann::ordered_json(nullptr);
-  j["background"] =
-      w.background.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(w.background));
-  nlohmann::ordered_json settings = nlohmann::ordered_json::object();
-  for (const panelcfg::Setting& s : w.settings) settings[s.key] = u(s.value);
-  j["settings"] = settings;
-  j["gauges"] = nlohmann::ordered_json::array();
-  for (const GaugeLine& g : w.gauges) j["gauges"].push_back(gauge_json(g, frame));
-  return j;
+/* What a run asks for, checked before anything is read. */
+struct Request {
+  std::optional<panelcfg::Placement> placement;
+  std::vector<std::string> fix_codes; /* with --fix; empty: all */
+  std::optional<int> window;
+};
+
+Request check_options(const PanelOptions& options) {
+  Request r;
+  if (!options.place.empty()) {
+    std::string why;
+    r.placement = panelcfg::parse_placement(options.place, &why);
+    if (!r.placement) throw BenchError(why);
+  }
+  if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
+  if (options.dry_run && !r.placement && !options.fix)
+    throw BenchError("--dry-run goes with --place or --fix");
+  if (options.fix)
+    for (std::string_view code : panelcfg::split_commas(options.fix_codes)) {
+      const auto codes = panelcfg::diagnostic_codes();
+      if (std::none_of(codes.begin(), codes.end(), [&](const auto& c) { return c.code == code; }))
+        throw BenchError("--fix: '" + printable(code) +
+                         "' is not a diagnostic code (they are printed in brackets after each diagnostic)");
+      r.fix_codes.emplace_back(code);
+    }
+  if (!options.window.empty()) {
+    r.window = panelcfg::parse_window_number(options.window);
+    if (!r.window)
+      throw BenchError("--window: '" + printable(options.window) + "' is not a window number from 0 to 63");
+  }
+  return r;
+}
+
+/* The file's text for the terminal: UTF-8 as the JSON has it, control bytes escaped. */
+std::string shown_text(const Panel& panel, const std::string& text) {
+  return printable(panelcfg::utf8_of(panel, text));
+}
+
+void print_diagnostics(const Panel& panel, const std::string& shown, std::ostream& out) {
+  for (const panelcfg::Diagnostic& d : panel.diagnostics) {
+    out << shown << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
+        << panelcfg::severity_name(d.severity) << ": " << panelcfg::utf8_of(panel, d.message) << " ["
+        << d.code << "]\n";
+    for (const panelcfg::FixLine& f : d.fix)
+      out << "  fix-it: line " << f.line << ": " << shown_text(panel, f.text) << "\n";
+  }
 }
 
 void print_summary(const Panel& panel, std::ostream& out) {
   for (const Window& w : panel.windows) {
     out << window_name(w.number);
-    if (w.title_line) out << " \"" << shown_text(w.title) << "\"";
+    if (w.title_line) out << " \"" << shown_text(panel, w.title) << "\"";
     if (w.line == 0) {
       out << ": no section\n";
       continue;
@@ -138,12 +154,13 @@ void print_summary(const Panel& panel, std::ostream& out) {
       out << w.width << " x " << w.height;
     else
       out << "no size";
-    out << ", " << (w.background.empty() ? "no background" : "background " + shown_text(w.background)) << ", "
-        << w.gauges.size() << " gauge(s)\n";
-    for (const panelcfg::Setting& s : w.settings) out << "  " << s.key << "=" << shown_text(s.value) << "\n";
+    out << ", " << (w.background.empty() ? "no background" : "background " + shown_text(panel, w.background))
+        << ", " << w.gauges.size() << " gauge(s)" << (w.created ? "" : ", never shown: " + w.why) << "\n";
+    for (const panelcfg::Setting& s : w.settings)
+      out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
     for (const GaugeLine& g : w.gauges) {
-      out << "  " << shown_text(g.key) << " " << shown_text(g.file) << "!" << shown_text(g.gauge) << " at "
-          << g.x << ", " << g.y << ", ";
+      out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
+          << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
       if (g.size_known)
         out << g.box_w << " x " << g.box_h;
       else if (g.w)
@@ -152,7 +169,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
         out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
       out << " (line " << g.line << "): ";
       if (g.morvaltine) out << "runs live; ";
-      if (g.picture && g.picture->own) out << "drawn from " << shown_text(g.picture->from) << "; ";
+      if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
       if (!g.found.empty())
         out << "found " << printable(g.found) << "\n";
       else
@@ -164,32 +181,185 @@ void print_summary(const Panel& panel, std::ostream& out) {
         << "): " << v.gauges.size() << " gauge(s), not drawn\n";
 }
 
+void print_counts(const Panel& panel, std::ostream& out) {
+  out << panel.count(panelcfg::Severity::error) << " error(s), " << panel.count(panelcfg::Severity::warning)
+      << " warning(s), " << panel.count(panelcfg::Severity::note) << " note(s)\n";
+}
+
+/* The panel read and resolved: the module's gauge names where it runs here,
+   other gauges' pictures read from their files. */
+struct Checked {
+  Panel panel;
+  panelcfg::PanelLookups lookups;
+  panelcfg::GaugeImages pictures;
+};
+
+Checked check(const std::string& bytes, PanelFileFinder& finder, Session* session) {
+  Checked c{panelcfg::parse_panel(bytes), {}, {}};
+  c.lookups = finder.look_up(c.panel);
+  read_gauge_pictures(c.panel, c.lookups, c.pictures);
+  /* a module that runs in another process is checked for its gauge when it opens there */
+  if (session != nullptr && session->in_process()) {
+    for (GAUGEHDR* g : session->module().gauges())
+      c.lookups.module_gauges.push_back(g->gauge_name ? g->gauge_name : "");
+    c.lookups.module_known = true;
+  }
+  panelcfg::resolve(c.panel, c.lookups);
+  return c;
+}
+
+/* --place or --fix: the new bytes, or why there are none. */
+struct Change {
+  std::string error;
+  std::string bytes;
+  std::string done; /* what was changed, for the report */
+  int line = 0;     /* the placed line */
+};
+
+Change change_of(const Request& request, const Panel& panel, const std::string& shown) {
+  Change c;
+  if (request.placement) {
+    panelcfg::Edit edit = panelcfg::place_morvaltine(panel, *request.placement);
+    c.error = edit.error;
+    c.bytes = std::move(edit.text);
+    c.line = edit.line;
+    c.done = shown + ":" + std::to_string(edit.line) + ": " + (edit.added ? "added " : "moved to ") +
+             shown_text(panel, edit.content);
+    return c;
+  }
+  const auto& codes = request.fix_codes;
+  panelcfg::Fixes fixes = panelcfg::apply_fixes(panel, [&](const panelcfg::Diagnostic& d) {
+    return codes.empty() || std::find(codes.begin(), codes.end(), d.code) != codes.end();
+  });
+  if (fixes.applied == 0) c.error = "no fix-it to apply; nothing written";
+  c.bytes = std::move(fixes.text);
+  c.done =
+      shown + ": applied " + std::to_string(fixes.applied) + " fix-it(s)" +
+      (fixes.skipped ? " (" + std::to_string(fixes.skipped) + " left: they change a line another fix changed)"
+                     : "");
+  return c;
+}
+
+/* The session's frame as JSON, with the clicks delivered. */
+nlohmann::ordered_json frame_json(Session& session, const std::vector<WindowClick>& clicks) {
+  nlohmann::ordered_json frame = to_json(session.frame());
+  std::vector<ClickResult> delivered;
+  for (const WindowClick& c : clicks)
+    if (c.at) delivered.push_back(c.result);
+  if (!delivered.empty()) {
+    frame["clicks"] = nlohmann::ordered_json::array();
+    for (const ClickResult& c : delivered)
+      frame["clicks"].push_back({{"x", c.x},
+                                 {"y", c.y},
+                                 {"button", c.button == MouseButton::left ? "left" : "right"},
+                                 {"area", c.area},
+                                 {"name", c.name},
+                                 {"calls", c.calls}});
+  }
+  return frame;
+}
+
+nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const WindowClick& c : clicks) {
+    nlohmann::ordered_json k = {{"x", c.option.x}, {"y", c.option.y}};
+    k["window"] = c.window >= 0 ? nlohmann::ordered_json(c.window) : nlohmann::ordered_json(nullptr);
+    if (c.at) {
+      k["line"] = c.at->line;
+      k["gauge_x"] = c.at->x;
+      k["gauge_y"] = c.at->y;
+      k["area"] = c.result.area;
+      k["name"] = c.result.name;  // (the gauge's own names are ASCII)
+    } else {
+      k["line"] = nullptr;
+    }
+    list.push_back(k);
+  }
+  return list;
+}
+
+nlohmann::ordered_json screen_json(const panelcfg::ScreenLayout& layout) {
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    windows.push_back(
+        {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
+  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
+}
+
+void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostream& out) {
+  for (const WindowClick& c : clicks) {
+    out << "click (" << c.option.x << ", " << c.option.y << ") of " << (screen ? "the screen, " : "")
+        << (c.window >= 0 ? window_name(c.window) : "no window");
+    if (!c.at)
+      out << ": not on Morvaltine\n";
+    else
+      out << ": line " << c.at->line << " at (" << c.at->x << ", " << c.at->y << ") of the gauge, "
+          << (c.result.area ? "area " + std::to_string(c.result.area) + " " + c.result.name : "no area")
+          << ", " << c.result.calls << " call(s)\n";
+  }
+}
+
+/* --place or --fix: the change written (or shown), then the check of the file
+   as written. 0 when it was written, 1 when there was nothing to write. */
+int edit_command(const PanelOptions& options, const Request& request, const std::string& original,
+                 Checked before, PanelFileFinder& finder, Session* session, std::ostream& out) {
+  const std::string shown = printable(options.cfg);
+  Change change = change_of(request, before.panel, shown);
+  if (!change.error.empty()) {
+    if (!options.json)
+      out << shown << ": "
+          << (request.placement ? "error: " + change.error + " [place-refused]" : change.error) << "\n";
+    if (request.placement) {
+      if (options.json)
+        out << dump({{"file", panelcfg::utf8_of(before.panel, options.cfg)}, {"error", change.error}})
+            << "\n";
+      return 1;
+    }
+    /* nothing to fix: the check of the file as it stands */
+    if (options.json) {
+      out << dump(panelcfg::panel_json(before.panel, options.cfg)) << "\n";
+    } else {
+      print_diagnostics(before.panel, shown, out);
+      print_counts(before.panel, out);
+    }
+    return before.panel.has_errors() ? 1 : 0;
+  }
+  if (options.dry_run) {
+    out << panelcfg::unified_diff(original, change.bytes, shown);
+    return 0;
+  }
+  const std::string copy = write_edited_panel(options.cfg, original, change.bytes);
+  Checked after = check(change.bytes, finder, session);
+  if (request.placement) {
+    const Window* w = after.panel.window(request.placement->window);
+    if (w != nullptr && !w->created) {
+      after.panel.diagnostics.push_back(panelcfg::diagnostic(
+          change.line, "place-not-created",
+          "written into " + window_name(w->number) + ", which the simulator never creates (" + w->why +
+              "): the gauge appears once the window does"));
+      std::stable_sort(after.panel.diagnostics.begin(), after.panel.diagnostics.end(),
+                       [](const auto& a, const auto& b) { return a.line < b.line; });
+    }
+  }
+  if (options.json) {
+    nlohmann::ordered_json j = panelcfg::panel_json(after.panel, options.cfg);
+    j["edit"] = {{"done", change.done}, {"kept", copy}};
+    if (request.placement) j["edit"]["line"] = change.line;
+    out << dump(j) << "\n";
+    return 0;
+  }
+  print_diagnostics(after.panel, shown, out);
+  print_summary(after.panel, out);
+  out << change.done << "\n"
+      << "the original is kept as " << printable(copy) << "\n";
+  print_counts(after.panel, out);
+  return 0;
+}
+
 }  // namespace
 
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
-  const std::string original = read_panel_cfg(options.cfg);
-  const std::string shown = printable(options.cfg);
-  std::optional<panelcfg::Placement> placement;
-  if (!options.place.empty()) {
-    std::string why;
-    placement = panelcfg::parse_placement(options.place, &why);
-    if (!placement) throw BenchError(why);
-  } else if (options.dry_run) {
-    throw BenchError("--dry-run goes with --place");
-  }
-  std::optional<int> chosen;
-  if (!options.window.empty()) {
-    chosen = panelcfg::parse_window_number(options.window);
-    if (!chosen)
-      throw BenchError("--window: '" + printable(options.window) + "' is not a window number from 0 to 63");
-  }
-
-  Panel panel = panelcfg::parse_panel(original);
-  const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
-  const std::string gauges_dir = options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges;
-  panelcfg::PanelLookups lookups = look_up_panel_files(panel, panel_dir, gauges_dir);
-  panelcfg::GaugeImages pictures;
-  read_gauge_pictures(panel, lookups, pictures);
+  const Request request = check_options(options);
   std::optional<std::pair<int, int>> screen_size;
   if (options.screen) {
     std::string why;
@@ -197,63 +367,40 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
                       ? std::pair{panelcfg::kDefaultScreenWidth, panelcfg::kDefaultScreenHeight}
                       : panelcfg::parse_screen_size(*options.screen, &why);
     if (!screen_size) throw BenchError("--screen: " + printable(why));
-    if (placement) throw BenchError("--screen does not go with --place");
+    if (request.placement || options.fix) throw BenchError("--screen does not go with --place or --fix");
   }
   if (!options.show.empty() && !options.screen) throw BenchError("--show goes with --screen");
   const std::set<int> show = options.show.empty() ? std::set<int>{} : parse_show(options.show);
+  const std::string original = read_panel_cfg(options.cfg);
+  const std::string shown = printable(options.cfg);
+  const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
+  PanelFileFinder finder(panel_dir,
+                         options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
+  const bool editing = request.placement || options.fix;
 
-  const bool live =
-      !placement && (holds_morvaltine(panel) || !options.png.empty() || !options.clicks.empty());
+  /* the module runs for a check of a panel that holds it, a picture or clicks;
+     an edit writes without it */
+  Panel first = panelcfg::parse_panel(original);
   std::unique_ptr<Session> session;
-  if (live) {
+  if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty()))
     session = open_session(options.open, options.module, options.x87);
-    /* a module that runs in another process is checked for its gauge when it opens there */
-    if (session->in_process()) {
-      for (GAUGEHDR* g : session->module().gauges())
-        lookups.module_gauges.push_back(g->gauge_name ? g->gauge_name : "");
-      lookups.module_known = true;
-    }
-  }
-  panelcfg::resolve(panel, lookups);
+  Checked checked = check(original, finder, session.get());
+  if (editing) return edit_command(options, request, original, std::move(checked), finder, nullptr, out);
   std::optional<panelcfg::ScreenLayout> layout;
   if (screen_size) {
-    layout = panelcfg::layout_screen(panel, screen_size->first, screen_size->second, show);
-    panel.diagnostics.insert(panel.diagnostics.end(), layout->notes.begin(), layout->notes.end());
-    std::stable_sort(
-        panel.diagnostics.begin(), panel.diagnostics.end(),
-        [](const panelcfg::Diagnostic& a, const panelcfg::Diagnostic& b) { return a.line < b.line; });
+    layout = panelcfg::layout_screen(checked.panel, screen_size->first, screen_size->second, show);
+    auto& d = checked.panel.diagnostics;
+    d.insert(d.end(), layout->notes.begin(), layout->notes.end());
+    std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
   }
-
-  auto print_diagnostics = [&] {
-    for (const panelcfg::Diagnostic& d : panel.diagnostics)
-      out << shown << (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) << ": "
-          << panelcfg::severity_name(d.severity) << ": " << u(d.message) << "\n";
-  };
-
-  if (placement) {
-    panelcfg::Edit edit = panelcfg::place_morvaltine(original, panel, *placement);
-    if (!edit.error.empty()) {
-      out << shown << ": error: " << edit.error << "\n";
-      return 1;
-    }
-    if (options.dry_run) {
-      out << panelcfg::unified_diff(original, edit.text, shown);
-      return 0;
-    }
-    print_diagnostics();
-    std::string copy = write_edited_panel(options.cfg, original, edit.text);
-    out << shown << ":" << edit.line << ": " << (edit.added ? "added " : "moved to ")
-        << printable(edit.content) << "\n"
-        << "the original is kept as " << printable(copy) << "\n";
-    return 0;
-  }
+  const Panel& panel = checked.panel;
 
   const Window* window = nullptr;
-  if (chosen) {
-    window = panel.window(*chosen);
+  if (request.window) {
+    window = panel.window(*request.window);
     if (window == nullptr || window->line == 0)
       throw BenchError("--window " + printable(options.window) + ": " + shown + " has no [" +
-                       window_name(*chosen) + "] section");
+                       window_name(*request.window) + "] section");
   } else {
     window = panelcfg::default_window(panel);
   }
@@ -261,8 +408,7 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   std::vector<WindowClick> clicks;
   if (session) {
     for (const SetOption& s : options.sets) session->variables().set(s.id, s.value);
-    Session& host = *session;
-    host.run_frame();
+    session->run_frame();
     for (const ClickOption& c : options.clicks) {
       WindowClick click{c, std::nullopt, {}, window ? window->number : -1};
       if (layout) {
@@ -276,126 +422,46 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
       } else if (window) {
         click.at = panelcfg::gauge_point(*window, c.x, c.y);
       }
-      if (click.at) click.result = host.click(click.at->x, click.at->y, c.button, c.hold);
+      if (click.at) click.result = session->click(click.at->x, click.at->y, c.button, c.hold);
       clicks.push_back(click);
     }
-    host.run_frame();
+    session->run_frame();
   }
 
-  int status = panel.has_errors() ? 1 : 0;
+  const int status = panel.has_errors() ? 1 : 0;
   if (!options.png.empty()) {
     if (!painter) throw BenchError("this bench cannot write PNG files; use the native bench");
     if (layout) {
-      painter(PanelDrawing{panel, nullptr, &*layout, pictures}, *session, options.png);
+      painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures}, *session, options.png);
     } else {
       if (window == nullptr) throw BenchError(shown + " has no window to draw");
       if (window->width <= 0) {
-        print_diagnostics();
+        print_diagnostics(panel, shown, out);
         out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
         return 1;
       }
-      painter(PanelDrawing{panel, window, nullptr, pictures}, *session, options.png);
-    }
-  }
-
-  nlohmann::ordered_json frame;
-  if (session) {
-    frame = to_json(session->frame());
-    std::vector<ClickResult> delivered;
-    for (const WindowClick& c : clicks)
-      if (c.at) delivered.push_back(c.result);
-    if (!delivered.empty()) {
-      frame["clicks"] = nlohmann::ordered_json::array();
-      for (const ClickResult& c : delivered)
-        frame["clicks"].push_back({{"x", c.x},
-                                   {"y", c.y},
-                                   {"button", c.button == MouseButton::left ? "left" : "right"},
-                                   {"area", c.area},
-                                   {"name", c.name},
-                                   {"calls", c.calls}});
+      painter(PanelDrawing{panel, window, nullptr, checked.pictures}, *session, options.png);
     }
   }
 
   if (options.json) {
-    nlohmann::ordered_json j;
-    j["file"] = u(options.cfg);
-    j["windows"] = nlohmann::ordered_json::array();
-    for (const Window& w : panel.windows)
-      if (w.line != 0) j["windows"].push_back(window_json(w, session ? &frame : nullptr));
-    j["vcockpits"] = nlohmann::ordered_json::array();
-    for (const Window& v : panel.vcockpits) j["vcockpits"].push_back(window_json(v, nullptr));
-    if (!clicks.empty()) {
-      j["clicks"] = nlohmann::ordered_json::array();
-      for (const WindowClick& c : clicks) {
-        nlohmann::ordered_json k = {{"x", c.option.x}, {"y", c.option.y}};
-        k["window"] = c.window >= 0 ? nlohmann::ordered_json(c.window) : nlohmann::ordered_json(nullptr);
-        if (c.at) {
-          k["line"] = c.at->line;
-          k["gauge_x"] = c.at->x;
-          k["gauge_y"] = c.at->y;
-          k["area"] = c.result.area;
-          k["name"] = c.result.name;  // (the gauge's own names are ASCII)
-        } else {
-          k["line"] = nullptr;
-        }
-        j["clicks"].push_back(k);
-      }
-    }
-    if (layout) {
-      nlohmann::ordered_json windows = nlohmann::ordered_json::array();
-      for (const panelcfg::ScreenWindow& at : layout->windows)
-        windows.push_back(
-            {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
-      j["screen"] = {{"size", {layout->width, layout->height}}, {"windows", windows}};
-    }
-    j["diagnostics"] = nlohmann::ordered_json::array();
-    for (const panelcfg::Diagnostic& d : panel.diagnostics)
-      j["diagnostics"].push_back(
-          {{"line", d.line}, {"severity", panelcfg::severity_name(d.severity)}, {"message", u(d.message)}});
+    nlohmann::ordered_json frame;
+    if (session) frame = frame_json(*session, clicks);
+    nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
+    if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
+    if (layout) j["screen"] = screen_json(*layout);
     out << dump(j) << "\n";
     return status;
   }
 
-  print_diagnostics();
+  print_diagnostics(panel, shown, out);
   print_summary(panel, out);
-  if (layout) {
-    out << "screen " << layout->width << " x " << layout->height << ", bottom to top:";
-    bool any = false;
-    for (const panelcfg::ScreenWindow& at : layout->windows)
-      if (at.shown && at.w > 0) {
-        out << (any ? ", " : " ") << window_name(at.number) << " at " << at.x << ", " << at.y << " (" << at.w
-            << " x " << at.h << ")";
-        any = true;
-      }
-    out << (any ? "\n" : " no window\n");
-    std::string hidden;
-    for (const panelcfg::ScreenWindow& at : layout->windows)
-      if (!at.shown && at.hidden_at_start) hidden += (hidden.empty() ? "" : ", ") + window_name(at.number);
-    if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
-    if (auto m = morvaltine_on_screen(panel, *layout))
-      out << "Morvaltine on a " << layout->width << " \u00D7 " << layout->height
-          << " screen: " << m->second.box_w << " \u00D7 " << m->second.box_h << " pixels, "
-          << (m->second.box_w * 100 + kPanelWidth / 2) / kPanelWidth << " % of its own size\n";
-  }
-  for (const WindowClick& c : clicks) {
-    out << "click (" << c.option.x << ", " << c.option.y << ") of " << (layout ? "the screen, " : "")
-        << (c.window >= 0 ? window_name(c.window) : "no window");
-    if (!c.at)
-      out << ": not on Morvaltine\n";
-    else
-      out << ": line " << c.at->line << " at (" << c.at->x << ", " << c.at->y << ") of the gauge, "
-          << (c.result.area ? "area " + std::to_string(c.result.area) + " " + c.result.name : "no area")
-          << ", " << c.result.calls << " call(s)\n";
-  }
+  if (layout) print_screen(panel, *layout, out);
+  print_clicks(clicks, layout.has_value(), out);
   if (!options.png.empty())
     out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : window_name(window->number))
         << ")\n";
-  size_t errors = 0, warnings = 0;
-  for (const panelcfg::Diagnostic& d : panel.diagnostics) {
-    errors += d.severity == panelcfg::Severity::error;
-    warnings += d.severity == panelcfg::Severity::warning;
-  }
-  out << errors << " error(s), " << warnings << " warning(s)\n";
+  print_counts(panel, out);
   return status;
 }
 

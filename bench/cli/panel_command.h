@@ -32,6 +32,8 @@ struct PanelOptions {
   std::string png;
   bool json = false;
   std::string place;
+  bool fix = false;
+  std::string fix_codes; /* empty: every fix-it */
   bool dry_run = false;
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
@@ -49,8 +51,9 @@ struct PanelDrawing {
    boxes; empty where the bench cannot render. */
 using PanelPainter = std::function<void(const PanelDrawing&, Session&, const std::string& path)>;
 
-/* 0 no error in the panel (or --place wrote the file), 1 errors, 2 the file cannot
-   be read or an option is wrong (BenchError). */
+/* 0 no error in the panel (or --place or --fix wrote the file), 1 errors (or
+   nothing could be written), 2 the file cannot be read or an option is wrong
+   (BenchError). */
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out);
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "bench/base/strings.h"
 #include "bench/load/files.h"
 #include "bench/panelcfg/bitmap.h"
+#include "bench/panelcfg/text.h"
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -69,7 +71,33 @@ std::string read_panel_cfg(const std::string& path) {
   return read_input_file(path, kMaxPanelCfgBytes, "panel.cfg");
 }
 
-std::string find_nocase(const std::string& dir, const std::string& name) {
+namespace {
+
+/* Folders listed once each: a lower-case name → the names on disk, for case-blind
+   lookups of many names in the same folders. */
+class FolderListings {
+ public:
+  /* `name` in `dir` without case: an exact match first, else the first of the
+     names that match in byte order; empty when there is none. */
+  std::string match(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(dir / name, ec)) return name;
+    auto [it, listed] = folders_.try_emplace(dir.lexically_normal().string());
+    if (listed)
+      for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+        std::string on_disk = d->path().filename().string();
+        std::string& kept = it->second[panelcfg::lower_case(on_disk)];
+        if (kept.empty() || on_disk < kept) kept = on_disk;
+      }
+    auto hit = it->second.find(panelcfg::lower_case(name));
+    return hit == it->second.end() ? "" : hit->second;
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, std::string>> folders_;
+};
+
+std::string find_listed(FolderListings& listings, const std::string& dir, const std::string& name) {
   fs::path at = dir.empty() ? fs::path(".") : fs::path(dir);
   std::string part;
   auto step = [&](const std::string& p) {
@@ -78,17 +106,10 @@ std::string find_nocase(const std::string& dir, const std::string& name) {
       at /= "..";
       return true;
     }
-    std::error_code ec;
-    if (fs::exists(at / p, ec)) {
-      at /= p;
-      return true;
-    }
-    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec))
-      if (equal_nocase(it->path().filename().string(), p)) {
-        at = it->path();
-        return true;
-      }
-    return false;
+    std::string hit = listings.match(at, p);
+    if (hit.empty()) return false;
+    at /= hit;
+    return true;
   };
   for (char c : name) {
     if (c == '\\' || c == '/') {
@@ -102,53 +123,87 @@ std::string find_nocase(const std::string& dir, const std::string& name) {
   return at.lexically_normal().string();
 }
 
+}  // namespace
+
+std::string find_nocase(const std::string& dir, const std::string& name) {
+  FolderListings listings;
+  return find_listed(listings, dir, name);
+}
+
 std::string default_gauges_dir(const std::string& panel_cfg) {
   fs::path sim = (fs::path(panel_cfg).parent_path() / ".." / ".." / "..").lexically_normal();
   std::string found = find_nocase(sim.string(), "Gauges");
   return found.empty() ? (sim / "Gauges").lexically_normal().string() : found;
 }
 
-panelcfg::PanelLookups look_up_panel_files(const panelcfg::Panel& panel, const std::string& panel_dir,
-                                           const std::string& gauges_dir) {
+struct PanelFileFinder::State {
+  std::string panel_dir, gauges_dir;
+  FolderListings listings;
+  panelcfg::PanelLookups found; /* every name looked up so far */
+};
+
+PanelFileFinder::PanelFileFinder(std::string panel_dir, std::string gauges_dir)
+    : state_(std::make_unique<State>()) {
+  state_->panel_dir = std::move(panel_dir);
+  state_->gauges_dir = std::move(gauges_dir);
+}
+
+PanelFileFinder::~PanelFileFinder() = default;
+
+panelcfg::PanelLookups PanelFileFinder::look_up(const panelcfg::Panel& panel) {
+  State& s = *state_;
   panelcfg::PanelLookups lookups;
   for (const std::string& name : panelcfg::bitmaps_wanted(panel)) {
-    panelcfg::BitmapInfo info;
-    info.path = find_nocase(panel_dir, name);
-    if (!info.path.empty()) {
-      try {
-        std::string bytes = read_input_file(info.path, kMaxBitmapBytes, "bitmap");
-        std::string why;
-        if (auto size = panelcfg::bitmap_size(as_bytes(bytes), &why)) {
-          info.width = size->first;
-          info.height = size->second;
-        } else {
-          info.error = why;
+    auto known = s.found.bitmaps.find(name);
+    if (known == s.found.bitmaps.end()) {
+      panelcfg::BitmapInfo info;
+      info.path = find_listed(s.listings, s.panel_dir, name);
+      if (!info.path.empty()) {
+        try {
+          std::string bytes = read_input_file(info.path, kMaxBitmapBytes, "bitmap");
+          std::string why;
+          if (auto size = panelcfg::bitmap_size(as_bytes(bytes), &why)) {
+            info.width = size->first;
+            info.height = size->second;
+          } else {
+            info.error = why;
+          }
+        } catch (const BenchError& e) {
+          info.error = e.what();
         }
-      } catch (const BenchError& e) {
-        info.error = e.what();
       }
+      known = s.found.bitmaps.emplace(name, info).first;
     }
-    lookups.bitmaps[name] = info;
+    lookups.bitmaps[name] = known->second;
   }
   for (const std::string& file : panelcfg::gauge_files_wanted(panel)) {
-    panelcfg::GaugeSearch search;
-    for (const std::string& dir : {panel_dir, gauges_dir})
-      for (const char* form : {".gau", ".cab", "/"}) {
-        const bool folder = form[0] == '/';
-        std::string name = folder ? file : file + form;
-        std::string shown = (fs::path(dir.empty() ? "." : dir) / name).lexically_normal().string() +
-                            (folder ? std::string(1, static_cast<char>(fs::path::preferred_separator)) : "");
-        std::string hit = search.found.empty() ? find_nocase(dir, name) : "";
-        std::error_code ec;
-        if (!hit.empty() && (folder ? fs::is_directory(hit, ec) : fs::is_regular_file(hit, ec)))
-          search.found = hit;
-        else if (search.found.empty())
-          search.tried.push_back(shown);
-      }
-    if (!search.found.empty()) search.tried.clear();
-    lookups.gauges[file] = search;
+    auto known = s.found.gauges.find(file);
+    if (known == s.found.gauges.end()) {
+      panelcfg::GaugeSearch search;
+      for (const std::string& dir : {s.panel_dir, s.gauges_dir})
+        for (const char* form : {".gau", ".cab", "/"}) {
+          const bool folder = form[0] == '/';
+          std::string name = folder ? file : file + form;
+          std::string shown = (fs::path(dir.empty() ? "." : dir) / name).lexically_normal().string() +
+                              (folder ? std::string(1, static_cast<char>(fs::path::preferred_separator)) : "");
+          std::string hit = search.found.empty() ? find_listed(s.listings, dir, name) : "";
+          std::error_code ec;
+          if (!hit.empty() && (folder ? fs::is_directory(hit, ec) : fs::is_regular_file(hit, ec)))
+            search.found = hit;
+          else if (search.found.empty())
+            search.tried.push_back(shown);
+        }
+      if (!search.found.empty()) search.tried.clear();
+      known = s.found.gauges.emplace(file, search).first;
+    }
+    lookups.gauges[file] = known->second;
   }
   return lookups;
+}
+
+panelcfg::PanelLookups look_up_panel_files(const panelcfg::Panel& panel, const std::string& panel_dir,
+                                           const std::string& gauges_dir) {
+  return PanelFileFinder(panel_dir, gauges_dir).look_up(panel);
 }
 
 std::optional<Rgba8Image> load_background(const panelcfg::Window& window) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ std::string default_gauges_dir(const std::string& panel_cfg);
 /* Looks up every bitmap and gauge file the panel names. */
 panelcfg::PanelLookups look_up_panel_files(const panelcfg::Panel& panel, const std::string& panel_dir,
                                            const std::string& gauges_dir);
+
+/* The same lookups for one run: each folder is listed once, and a name looked up
+   once, however many panels (the file, then the file as edited) ask for it. */
+class PanelFileFinder {
+ public:
+  PanelFileFinder(std::string panel_dir, std::string gauges_dir);
+  ~PanelFileFinder();
+  PanelFileFinder(const PanelFileFinder&) = delete;
+  PanelFileFinder& operator=(const PanelFileFinder&) = delete;
+  /* what `panel` asks for; the module's gauges are left to the caller */
+  panelcfg::PanelLookups look_up(const panelcfg::Panel& panel);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /* The window's bitmap, decoded; none when it has none or it cannot be read (the
    diagnostics say why). */

@@ -192,6 +192,15 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background, const
     base_.width = width_;
     base_.height = height_;
     base_.rgba.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    /* background_color= fills a window without a bitmap, opaque; pure black stays
+       transparent, as in bitmaps */
+    if (const auto& c = window.background_color; c && (*c)[0] + (*c)[1] + (*c)[2] > 0)
+      for (size_t i = 0; i < base_.rgba.size(); i += 4) {
+        base_.rgba[i] = (*c)[0];
+        base_.rgba[i + 1] = (*c)[1];
+        base_.rgba[i + 2] = (*c)[2];
+        base_.rgba[i + 3] = 255;
+      }
   }
   /* each Morvaltine box keeps its scaled picture: a panel of many huge boxes is refused */
   constexpr int64_t kMaxScaledPixels = int64_t{kMaxDesignUnits} * kMaxDesignUnits;

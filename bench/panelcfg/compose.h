@@ -2,8 +2,9 @@
 ** A panel window drawn: its background stretched to the design size, each gauge
 ** in line order, Morvaltine as its rendered picture scaled into its box (area
 ** average when smaller, bilinear when larger), every other gauge an outlined,
-** labelled box. Pure black is transparent throughout; what no layer covers stays
-** alpha 0. The same code draws `panel --png` and the page's panel view.
+** labelled box. A window without a bitmap is filled with its background_color=.
+** Pure black is transparent throughout; what no layer covers stays alpha 0. The
+** same code draws `panel --png` and the page's panel view.
 */
 #pragma once
 

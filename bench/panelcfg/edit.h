@@ -1,9 +1,11 @@
 /*
 ** Editing a panel.cfg: Morvaltine put into a window by changing one line of the
-** text, or adding one, with every other byte left as it was. Pure.
+** text, or adding one, and fix-its applied, with every other byte (encoding,
+** byte-order mark, line endings) left as it was. Pure.
 */
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,19 +25,31 @@ std::optional<Placement> parse_placement(std::string_view text, std::string* why
 
 struct Edit {
   std::string error;   /* non-empty: nothing changed, and why */
-  std::string text;    /* the whole new file */
+  std::string text;    /* the whole new file, in its encoding */
   int line = 0;        /* the changed or added line, in the new text */
   bool added = false;  /* a new gauge line rather than a moved one */
   std::string content; /* that line without its ending */
 };
 
 /* Moves the window's (first) Morvaltine line to the placement, or adds
-   gaugeNN=Morvaltine!Morvaltine, X, Y, W, H after its last gauge line, numbered
-   one past its highest gauge number. `panel` is parse_panel(bytes). */
-Edit place_morvaltine(std::string_view bytes, const Panel& panel, const Placement& placement);
+   gaugeNN=Morvaltine!Morvaltine, X, Y, W, H after its last gaugeNN line, numbered
+   as GaugeNumbers numbers (an error when no number is free). The window needs a
+   section; it may be one the simulator never creates. `panel` is parse_panel of
+   the file. */
+Edit place_morvaltine(const Panel& panel, const Placement& placement);
 
-/* The change as a unified diff, three lines of context; "" when equal. Lines are
-   shown without their endings. */
+/* The fix-its of the diagnostics `chosen` picks, in one new text: a diagnostic's
+   lines all, or none when an earlier fix changed one of them. */
+struct Fixes {
+  std::string text;     /* the whole new file, in its encoding */
+  size_t applied = 0;   /* diagnostics whose fix went in */
+  size_t skipped = 0;   /* chosen, but overlapping an earlier fix */
+};
+Fixes apply_fixes(const Panel& panel, const std::function<bool(const Diagnostic&)>& chosen);
+
+/* The change between two versions of a file as a unified diff, three lines of
+   context; "" when equal. Lines are shown as UTF-8 without their endings, a
+   carriage return in an ending as \r. */
 std::string unified_diff(std::string_view before, std::string_view after, const std::string& name);
 
 }  // namespace bench::panelcfg

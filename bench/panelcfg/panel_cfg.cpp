@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <set>
+#include <stdexcept>
 
 #include "bench/base/strings.h"
 #include "bench/panelcfg/text.h"
@@ -16,7 +16,59 @@ namespace bench::panelcfg {
 
 namespace {
 
-/* ORDER window keys: what a [WindowNN] section holds. */
+/* ORDER: the documentation lists the codes in this order. */
+constexpr DiagnosticCode kCodes[] = {
+    {"not-text", Severity::error, "the file holds NUL bytes and is no UTF-16 with a byte-order mark"},
+    {"section-broken", Severity::error, "a section header with no closing ]"},
+    {"line-unreadable", Severity::error, "neither a [section], a key=value line nor a comment"},
+    {"key-misspelt", Severity::error, "a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)"},
+    {"window-number", Severity::error, "a window past Window63"},
+    {"no-window-titles", Severity::error, "windows but no [Window Titles]: none is created"},
+    {"window-gap", Severity::error, "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
+    {"window-no-size", Severity::error, "a window with neither size_mm= nor a bitmap"},
+    {"gauge-no-file", Severity::error, "a gauge line naming no gauge file"},
+    {"module-gauge", Severity::error, "a Morvaltine line naming a gauge the module does not have"},
+    {"place-refused", Severity::error, "--place found no window to write into, or no free gauge number"},
+    {"key-near-miss", Severity::warning, "an unknown key one edit from a key the simulator reads (fix-it)"},
+    {"section-repeated", Severity::warning, "a section again: its lines are ignored"},
+    {"section-no-title", Severity::warning, "a [WindowNN] without a title: never created"},
+    {"key-before-section", Severity::warning, "a key before any section: ignored"},
+    {"duplicate-key", Severity::warning, "a key again: the first counts (fix-it for gauge keys: renumbered)"},
+    {"dot-form", Severity::warning, "the 1998 form File.Gauge (fix-it when File.gau exists)"},
+    {"gauge-no-position", Severity::warning, "a gauge line without whole numbers X, Y"},
+    {"gauge-far-outside", Severity::warning, "a gauge past -4096 to 4096: never seen"},
+    {"gauge-outside", Severity::warning, "a gauge wholly outside its window: never seen"},
+    {"gauge-clipped", Severity::warning, "a gauge reaching outside its window: clipped"},
+    {"gauge-stretched", Severity::warning, "Morvaltine's size changes its shape by more than 2 %"},
+    {"gauge-file-missing", Severity::warning, "a gauge file found nowhere (once, at its first line)"},
+    {"bitmap-missing", Severity::warning, "a window's bitmap not in the panel's folder"},
+    {"bitmap-unreadable", Severity::warning, "a window's bitmap the bench cannot read"},
+    {"size-mm", Severity::warning, "size_mm= that is not W,H or W in whole numbers"},
+    {"place-not-created", Severity::warning, "--place wrote into a window the simulator never creates"},
+    {"key-unknown", Severity::note, "a key the bench does not know (later simulators' keys among them)"},
+    {"section-text-after", Severity::note, "text after a section header"},
+    {"title-no-section", Severity::note, "a title with no [WindowNN] section"},
+    {"position-ignored", Severity::note, "position= beside window_pos=, which wins"},
+    {"ratio-ignored", Severity::note, "window_size_ratio= other than 1 beside window_size=, which wins"},
+    {"file-1024", Severity::note, "file_1024= beside file=: the bench draws file_1024"},
+    {"background-color", Severity::note, "background_color= that is not R,G,B from 0 to 255"},
+    {"window-too-large", Severity::note, "a window past 4096 units a side, which the bench does not draw"},
+    {"gauge-invisible", Severity::note, "a gauge of size 0: loaded, not drawn"},
+    {"gauge-name-missing", Severity::note, "a gauge file with no gauge name: which one loads is not documented"},
+    {"gauge-size", Severity::note, "a width or height that is no whole number from 0 to 4096"},
+    {"gauge-number-gap", Severity::note, "gauge numbers of a window skip one"},
+    {"gauge-overlap", Severity::note, "a gauge drawn over earlier ones"},
+    {"module-not-installed", Severity::note, "Morvaltine not installed where the simulator looks"},
+    {"gauge-picture-unreadable", Severity::note,
+     "another gauge drawn as a box: its file is no module of this interface, or its records, cabinet, XML or "
+     "bitmap do not read"},
+    {"screen-choice", Severity::note, "with --screen: a rule of placing windows that the keys leave open, and the "
+                                      "bench's choice"},
+    {"vcockpit", Severity::note, "a virtual cockpit: listed, not drawn"},
+};
+
+/* The keys of a [WindowNN] section the simulator reads (both spellings of the
+   ratio: later documentation writes windowsize_ratio). */
 constexpr std::string_view kWindowKeys[] = {
     "file",
     "file_1024",
@@ -25,6 +77,7 @@ constexpr std::string_view kWindowKeys[] = {
     "window_pos",
     "window_size",
     "window_size_ratio",
+    "windowsize_ratio",
     "visible",
     "ident",
     "background_color",
@@ -42,14 +95,12 @@ constexpr std::string_view kWindowKeys[] = {
     "texture",
 };
 /* read and reported; the rest of kWindowKeys only kept */
-constexpr std::string_view kReportedKeys[] = {"position",          "window_pos", "window_size",
-                                              "window_size_ratio", "visible",    "ident",
-                                              "background_color",  "zorder",     "type"};
+constexpr std::string_view kReportedKeys[] = {"position", "window_pos",       "window_size", "window_size_ratio",
+                                              "visible",  "ident",            "zorder",      "type",
+                                              "nomenu",   "background_color", "windowsize_ratio"};
 
-/* A misspelling is at most this many edits from the key it should be. */
-constexpr int kMisspellingEdits = 2;
-/* gauge numbers beyond this are not a panel anyone wrote */
-constexpr int kMaxGaugeNumber = 999;
+/* A key this many edits from a gauge or window key is a misspelling of it. */
+constexpr int kNearMiss = 1;
 
 enum class SectionKind { none, titles, window, vcockpit, other, repeated };
 
@@ -60,8 +111,8 @@ struct Section {
   std::set<std::string> keys; /* normalised, for duplicates */
 };
 
-/* "gauge07" → 7; "Window3" → 3 (prefix compared without case). */
-std::optional<int> numbered(std::string_view key, std::string_view prefix, int max) {
+/* "gauge07" → 7; "Window3" → 3 (prefix compared without case, three digits at most). */
+std::optional<int> numbered(std::string_view key, std::string_view prefix) {
   if (key.size() <= prefix.size() || !equal_nocase(key.substr(0, prefix.size()), prefix)) return std::nullopt;
   std::string_view digits = key.substr(prefix.size());
   if (digits.size() > 3 ||
@@ -69,7 +120,6 @@ std::optional<int> numbered(std::string_view key, std::string_view prefix, int m
     return std::nullopt;
   int n = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (n > max) return std::nullopt;
   return n;
 }
 
@@ -82,16 +132,44 @@ std::pair<std::string_view, std::string_view> split_digits(std::string_view key)
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+bool in_design_range(int v) { return v >= -kMaxDesignUnits && v <= kMaxDesignUnits; }
+
+/* A key renumbered later, once every gauge key of its window is known. */
+struct Renumber {
+  size_t diagnostic;
+  int window;
+  int line;
+  std::string prefix;          /* the key's letters as they will be written */
+  std::optional<int> wanted;   /* kept when free (a misspelt key's own digits) */
+};
+
 struct Parser {
-  std::string_view bytes;
   Panel panel;
   Section section;
   std::map<std::string, int> sections_seen; /* lower-case name → header line */
   std::map<int, int> title_lines;           /* window number → line */
   std::map<int, std::string> titles;
+  std::vector<Renumber> renumbers;
+  std::vector<std::pair<size_t, int>> title_fixes; /* misspelt title key: diagnostic, number */
 
-  void diag(int line, Severity s, std::string message) {
-    panel.diagnostics.push_back({line, s, std::move(message)});
+  Diagnostic& diag(int line, std::string_view code, std::string message) {
+    panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
+    return panel.diagnostics.back();
+  }
+
+  std::string_view content(int line) const {
+    const TextLine& l = panel.lines[static_cast<size_t>(line) - 1];
+    return std::string_view(panel.text).substr(l.begin, l.end - l.begin);
+  }
+
+  /* The line with its key (before the first =, blanks kept) replaced. */
+  std::string with_key(int line, std::string_view key) const {
+    std::string_view c = content(line);
+    size_t eq = c.find('=');
+    size_t begin = c.find_first_not_of(" \t");
+    size_t end = eq;
+    while (end > begin && (c[end - 1] == ' ' || c[end - 1] == '\t')) --end;
+    return std::string(c.substr(0, begin)) + std::string(key) + std::string(c.substr(end));
   }
 
   Window& window_for(std::vector<Window>& list, int number) {
@@ -108,7 +186,7 @@ struct Parser {
     section = Section{};
     section.name = std::string(name);
     if (auto seen = sections_seen.find(lower); seen != sections_seen.end()) {
-      diag(line, Severity::warning,
+      diag(line, "section-repeated",
            "[" + printable_text(name) + "] again: the simulator reads only the first one (line " +
                std::to_string(seen->second) + "); these lines are ignored");
       section.kind = SectionKind::repeated;
@@ -117,9 +195,9 @@ struct Parser {
     sections_seen.emplace(lower, line);
     if (lower == "window titles") {
       section.kind = SectionKind::titles;
-    } else if (auto n = numbered(name, "window", 999)) {
+    } else if (auto n = numbered(name, "window")) {
       if (*n > kMaxWindow) {
-        diag(line, Severity::error,
+        diag(line, "window-number",
              "[" + printable_text(name) + "]: the simulator has windows Window00 to Window63 only");
         section.kind = SectionKind::other;
         return;
@@ -129,7 +207,7 @@ struct Parser {
       Window& w = window_for(panel.windows, *n);
       w.line = line;
       w.last_line = line;
-    } else if (auto v = numbered(name, "vcockpit", 999)) {
+    } else if (auto v = numbered(name, "vcockpit")) {
       section.kind = SectionKind::vcockpit;
       section.number = *v;
       Window& w = window_for(panel.vcockpits, *v);
@@ -148,29 +226,31 @@ struct Parser {
     return nullptr;
   }
 
-  bool duplicate(const std::string& normal, std::string_view key, int line) {
-    if (section.keys.insert(normal).second) return false;
-    diag(line, Severity::warning,
-         "duplicate key " + printable_text(key) + " in [" + printable_text(section.name) +
-             "]: the simulator reads the first one only");
-    return true;
+  Diagnostic* duplicate(const std::string& normal, std::string_view key, int line) {
+    if (section.keys.insert(normal).second) return nullptr;
+    return &diag(line, "duplicate-key",
+                 "duplicate key " + printable_text(key) + " in [" + printable_text(section.name) +
+                     "]: the simulator reads the first one only");
   }
 
   void title(std::string_view key, std::string_view value, int line) {
-    auto n = numbered(key, "window", 999);
+    auto n = numbered(key, "window");
     if (!n) {
       auto [letters, digits] = split_digits(key);
-      if (!digits.empty() && edit_distance(lower_case(letters), "window") <= kMisspellingEdits)
-        diag(line, Severity::error,
+      if (!digits.empty() && digits.size() <= 3 && edit_distance(lower_case(letters), "window") <= 2) {
+        int number = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        diag(line, "key-misspelt",
              printable_text(key) + " is not a key the simulator reads: Window" + std::string(digits));
-      else
-        diag(line, Severity::note, "[Window Titles] key " + printable_text(key) + " is not a window title");
+        title_fixes.emplace_back(panel.diagnostics.size() - 1, number);
+      } else {
+        diag(line, "key-unknown", "[Window Titles] key " + printable_text(key) + " is not a window title");
+      }
       return;
     }
     if (duplicate("window#" + std::to_string(*n), key, line)) return;
     if (*n > kMaxWindow) {
-      diag(line, Severity::error,
-           printable_text(key) + ": the simulator has windows Window00 to Window63 only");
+      diag(line, "window-number", printable_text(key) + ": the simulator has windows Window00 to Window63 only");
       return;
     }
     title_lines[*n] = line;
@@ -185,65 +265,106 @@ struct Parser {
     std::vector<std::string_view> fields = split_commas(value);
     std::string_view names = fields.empty() ? std::string_view{} : fields[0];
     const std::string shown = printable_text(key);
-    if (size_t bang = names.find('!'); bang != std::string_view::npos) {
-      g.file = std::string(trim(names.substr(0, bang)));
-      g.gauge = std::string(trim(names.substr(bang + 1)));
-      if (g.file.empty() || g.gauge.empty()) {
-        diag(line, Severity::error,
-             shown + ": File!Gauge needs both names, not '" + printable_text(names) + "'");
-        return;
-      }
-    } else if (size_t dot = names.find('.'); dot != std::string_view::npos) {
-      std::string bang_form(names);
-      bang_form[dot] = '!';
-      diag(line, Severity::error,
-           shown + ": the File.Gauge form with a dot is not read; write " + printable_text(bang_form));
-      return;
-    } else {
-      diag(line, Severity::error, shown + ": expected File!Gauge, X, Y, not '" + printable_text(value) + "'");
+    size_t bang = names.find('!');
+    size_t dot = bang == std::string_view::npos ? names.find('.') : std::string_view::npos;
+    const size_t cut = bang != std::string_view::npos ? bang : dot;
+    g.file = std::string(trim(names.substr(0, cut)));
+    if (cut != std::string_view::npos) g.gauge = std::string(trim(names.substr(cut + 1)));
+    if (g.file.empty()) {
+      diag(line, "gauge-no-file",
+           shown + ": no gauge file named, so nothing is loaded (File!Gauge, X, Y), not '" +
+               printable_text(value) + "'");
       return;
     }
     auto x = fields.size() > 1 ? parse_int(fields[1]) : std::nullopt;
     auto y = fields.size() > 2 ? parse_int(fields[2]) : std::nullopt;
     if (!x || !y) {
-      diag(line, Severity::error, shown + ": expected File!Gauge, X, Y with whole numbers X and Y");
+      diag(line, "gauge-no-position",
+           shown + ": no whole numbers X, Y after " + printable_text(names) +
+               "; where the simulator puts such a gauge is not documented");
       return;
     }
-    if (std::abs(*x) > kMaxDesignUnits || std::abs(*y) > kMaxDesignUnits) {
-      diag(line, Severity::error,
+    if (dot != std::string_view::npos) {
+      /* the dot of the names field, wherever the field starts on the line */
+      std::string_view c = content(line);
+      size_t eq = c.find('=');
+      std::string fixed(c);
+      fixed[c.find('.', eq)] = '!';
+      std::string bang_form(names);
+      bang_form[dot] = '!';
+      diag(line, "dot-form",
+           shown + ": " + printable_text(names) +
+               " is the 1998 form with a dot, which is not documented for these panels");
+      w.dot_forms.push_back({line, g.file, std::move(bang_form), std::move(fixed)});
+      return;
+    }
+    if (g.gauge.empty())
+      diag(line, "gauge-name-missing",
+           shown + ": " + printable_text(g.file) +
+               " with no !Gauge name: which of its gauges the simulator loads is not documented");
+    if (!in_design_range(*x) || !in_design_range(*y)) {
+      diag(line, "gauge-far-outside",
            shown + ": " + std::to_string(*x) + ", " + std::to_string(*y) +
-               " lies far outside any window (the bench "
-               "takes -" +
-               std::to_string(kMaxDesignUnits) + " to " + std::to_string(kMaxDesignUnits) + ")");
+               " lies far outside any window (the bench draws -" + std::to_string(kMaxDesignUnits) + " to " +
+               std::to_string(kMaxDesignUnits) + "): it is never seen");
       return;
     }
     g.x = *x;
     g.y = *y;
+    bool zero = false;
     for (size_t i = 3; i < 5 && i < fields.size(); ++i) {
       if (fields[i].empty()) continue;
       auto v = parse_int(fields[i]);
-      if (!v || *v <= 0 || *v > kMaxDesignUnits) {
-        diag(line, Severity::error,
+      if (v == 0) {
+        zero = true;
+        continue;
+      }
+      if (!v || *v < 0 || *v > kMaxDesignUnits) {
+        diag(line, "gauge-size",
              shown + ": the " + (i == 3 ? "width" : "height") + " '" + printable_text(fields[i]) +
-                 "' is not a whole number from 1 to " + std::to_string(kMaxDesignUnits));
+                 "' is no whole number from 0 to " + std::to_string(kMaxDesignUnits) +
+                 "; what the simulator makes of it is not documented, and the bench does not draw it");
         return;
       }
       (i == 3 ? g.w : g.h) = *v;
     }
-    if (g.h && !g.w) {
-      diag(line, Severity::error, shown + ": a height without a width");
+    if (zero) {
+      diag(line, "gauge-invisible", shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
       return;
+    }
+    if (g.h && !g.w) {
+      diag(line, "gauge-size",
+           shown + ": a height without a width; the bench draws the gauge at its own size (not documented)");
+      g.h.reset();
     }
     for (size_t i = 5; i < fields.size(); ++i) g.parameter += (i > 5 ? "," : "") + std::string(fields[i]);
     g.morvaltine = equal_nocase(g.file, kModuleName);
     w.gauges.push_back(std::move(g));
   }
 
+  /* A misspelt gauge key: an error with a fix to a free number, where the value
+     reads as a gauge line or the key is one edit from gaugeNN. */
+  bool misspelt_gauge_key(const Window& w, std::string_view key, std::string_view value, int line) {
+    auto [letters, digits] = split_digits(key);
+    if (digits.empty() || digits.size() > 3) return false;
+    const int d = edit_distance(lower_case(letters), "gauge");
+    const bool gauge_like = value.find('!') != std::string_view::npos;
+    if (d > kNearMiss && !(d <= 2 && gauge_like)) return false;
+    int number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    diag(line, "key-misspelt",
+         printable_text(key) + " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
+             std::string(digits));
+    if (section.kind == SectionKind::window)
+      renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, "gauge", number});
+    return true;
+  }
+
   void key_value(std::string_view key, std::string_view value, int line) {
     Window* w = current_window();
     switch (section.kind) {
       case SectionKind::none:
-        diag(line, Severity::warning, printable_text(key) + "= before any [section]: ignored");
+        diag(line, "key-before-section", printable_text(key) + "= before any [section]: ignored");
         return;
       case SectionKind::repeated:
       case SectionKind::other: return;
@@ -252,33 +373,40 @@ struct Parser {
       case SectionKind::vcockpit: break;
     }
     w->last_line = line;
-    if (auto n = numbered(key, "gauge", kMaxGaugeNumber)) {
-      if (!duplicate("gauge#" + std::to_string(*n), key, line)) gauge(*w, key, *n, value, line);
+    if (auto n = numbered(key, "gauge")) {
+      w->gauge_keys.push_back({*n, line});
+      if (Diagnostic* d = duplicate("gauge#" + std::to_string(*n), key, line)) {
+        if (section.kind == SectionKind::window) {
+          d->message += "; renumber it to keep both";
+          renumbers.push_back({panel.diagnostics.size() - 1, w->number, line,
+                               std::string(key.substr(0, key.size() - split_digits(key).second.size())),
+                               std::nullopt});
+        }
+        return;
+      }
+      gauge(*w, key, *n, value, line);
       return;
     }
     std::string lower = lower_case(key);
     if (duplicate(lower, key, line)) return;
-    auto [letters, digits] = split_digits(key);
-    if (!digits.empty() && edit_distance(lower_case(letters), "gauge") <= kMisspellingEdits) {
-      diag(line, Severity::error,
-           printable_text(key) +
-               " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
-               std::string(digits));
-      return;
-    }
+    if (misspelt_gauge_key(*w, key, value, line)) return;
     if (section.kind == SectionKind::vcockpit) return;
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
     if (!known) {
       std::string_view nearest;
-      int best = kMisspellingEdits + 1;
       for (std::string_view k : kWindowKeys)
-        if (int d = edit_distance(lower, k); d < best) best = d, nearest = k;
-      if (!nearest.empty() && lower.size() > 3)
-        diag(line, Severity::error,
-             printable_text(key) + " is not a key the simulator reads: " + std::string(nearest));
-      else
-        diag(line, Severity::note,
-             "key " + printable_text(key) + " is not one the bench knows; left as it is");
+        if (edit_distance(lower, k) <= kNearMiss) {
+          nearest = k;
+          break;
+        }
+      if (!nearest.empty() && lower.size() > 3) {
+        Diagnostic& d = diag(line, "key-near-miss",
+                             printable_text(key) + " is not a key the simulator reads; " +
+                                 std::string(nearest) + " is, one letter away: the line is ignored as written");
+        d.fix.push_back({line, with_key(line, nearest)});
+      } else {
+        diag(line, "key-unknown", "key " + printable_text(key) + " is not one the bench knows; left as it is");
+      }
       return;
     }
     if (lower == "file") {
@@ -293,20 +421,19 @@ struct Parser {
       bool ok = !parts.empty() && parts.size() <= 2;
       for (std::string_view p : parts) {
         auto v = parse_int(p);
-        if (!v || *v <= 0 || *v > kMaxDesignUnits)
+        if (!v || *v <= 0)
           ok = false;
         else
           w->size_mm.push_back(*v);
       }
       if (!ok) {
         w->size_mm.clear();
-        diag(line, Severity::error,
-             "size_mm takes W,H or W, whole numbers from 1 to " + std::to_string(kMaxDesignUnits) +
-                 ", not '" + printable_text(value) + "'");
+        diag(line, "size-mm",
+             "size_mm takes W,H or W in whole numbers above 0, not '" + printable_text(value) +
+                 "': the simulator cannot read it as a size");
       }
-    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) !=
-               std::end(kReportedKeys)) {
-      w->settings.push_back({lower, std::string(value), line});
+    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) != std::end(kReportedKeys)) {
+      w->settings.push_back({lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
     }
   }
 
@@ -316,29 +443,50 @@ struct Parser {
     if (t.front() == '[') {
       size_t close = t.find(']');
       if (close == std::string_view::npos) {
-        diag(number, Severity::error, "broken section header '" + printable_text(t) + "': no closing ]");
+        diag(number, "section-broken", "broken section header '" + printable_text(t) + "': no closing ]");
         section = Section{SectionKind::repeated};
         return;
       }
       header(t.substr(1, close - 1), number);
       std::string_view rest = trim(strip_comment(t.substr(close + 1)));
       if (!rest.empty() && !rest.starts_with(";"))
-        diag(number, Severity::warning,
-             "text after the section header is ignored: '" + printable_text(rest) + "'");
+        diag(number, "section-text-after", "text after the section header is ignored: '" + printable_text(rest) + "'");
       return;
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
-      diag(number, Severity::error,
+      diag(number, "line-unreadable",
            "neither a [section], a key=value line nor a comment: '" + printable_text(t) + "'");
       return;
     }
     std::string_view key = trim(t.substr(0, eq));
     if (key.empty()) {
-      diag(number, Severity::error, "a value without a key: '" + printable_text(t) + "'");
+      diag(number, "line-unreadable", "a value without a key: '" + printable_text(t) + "'");
       return;
     }
     key_value(key, trim(strip_comment(t.substr(eq + 1))), number);
+  }
+
+  /* The later titles and their sections renumbered down from the gap, when no
+     other section stands at the numbers they take. */
+  void gap_fix(Diagnostic& d, int expected) {
+    std::vector<FixLine> fix;
+    int to = expected;
+    for (auto [n, line] : title_lines) {
+      if (n < expected) continue;
+      const Window* w = panel.window(to);
+      if (w && w->line != 0 && title_lines.count(to) == 0) return; /* an untitled section is in the way */
+      const std::string name = "Window" + two_digits(to);
+      fix.push_back({line, with_key(line, name)});
+      if (const Window* from = panel.window(n); from && from->line != 0) {
+        std::string_view c = content(from->line);
+        size_t open = c.find('['), close = c.find(']');
+        fix.push_back({from->line, std::string(c.substr(0, open + 1)) + name + std::string(c.substr(close))});
+      }
+      ++to;
+    }
+    std::sort(fix.begin(), fix.end(), [](const FixLine& a, const FixLine& b) { return a.line < b.line; });
+    d.fix = std::move(fix);
   }
 
   void windows() {
@@ -349,58 +497,135 @@ struct Parser {
     std::sort(panel.vcockpits.begin(), panel.vcockpits.end(),
               [](const Window& a, const Window& b) { return a.number < b.number; });
     if (title_lines.empty() && !panel.windows.empty())
-      diag(0, Severity::error, "no [Window Titles] section: the simulator creates no window");
+      diag(0, "no-window-titles", "no [Window Titles] section: the simulator creates no window");
     int expected = 0;
     for (auto [n, line] : title_lines) {
       if (n != expected) {
-        diag(line, Severity::error,
-             "Window" + two_digits(n) +
-                 " comes after a gap: the simulator creates windows from Window00 up to the "
-                 "first missing number, Window" +
-                 two_digits(expected) + ", so this and every later window never appear");
+        Diagnostic& d =
+            diag(line, "window-gap",
+                 "Window" + two_digits(n) +
+                     " comes after a gap: the simulator creates windows from Window00 up to the "
+                     "first missing number, Window" +
+                     two_digits(expected) + ", so this and every later window never appear");
+        gap_fix(d, expected);
         break;
       }
       ++expected;
     }
-    for (const Window& w : panel.windows) {
+    for (auto [index, number] : title_fixes)
+      if (title_lines.count(number) == 0) {
+        const int line = panel.diagnostics[index].line;
+        panel.diagnostics[index].fix.push_back({line, with_key(line, "Window" + two_digits(number))});
+      }
+    for (Window& w : panel.windows) {
       const std::string name = "Window" + two_digits(w.number);
+      w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
+      w.why = w.created              ? ""
+              : title_lines.empty()  ? "no [Window Titles]"
+              : w.title_line == 0    ? "no title"
+              : w.line == 0          ? "no section"
+                                     : "after a gap";
       if (w.line == 0)
-        diag(w.title_line, Severity::warning, name + " has a title but no [" + name + "] section");
+        diag(w.title_line, "title-no-section",
+             name + " has a title but no [" + name + "] section (what the simulator shows then is not documented)");
       else if (w.title_line == 0 && !title_lines.empty())
-        diag(w.line, Severity::warning,
+        diag(w.line, "section-no-title",
              "[" + name + "] has no title in [Window Titles]: the simulator never creates it");
       if (w.line == 0) continue;
       if (!w.file.empty() && !w.file_1024.empty())
-        diag(w.file_1024_line, Severity::note,
+        diag(w.file_1024_line, "file-1024",
              "the bench draws file_1024=" + printable_text(w.file_1024) +
-                 " (the simulator uses it on screens 1024 pixels wide or more, file=" +
-                 printable_text(w.file) + " below that)");
-      auto setting = [&](std::string_view key) -> const Setting* {
-        for (const Setting& s : w.settings)
-          if (s.key == key) return &s;
-        return nullptr;
-      };
-      if (const Setting* p = setting("position"); p && setting("window_pos"))
-        diag(p->line, Severity::warning, "position= and window_pos= both given: window_pos wins");
-      if (const Setting* r = setting("window_size_ratio"); r && setting("window_size"))
-        diag(r->line, Severity::warning, "window_size_ratio= with window_size=: the ratio is ignored");
-      std::vector<int> numbers;
-      for (const GaugeLine& g : w.gauges) numbers.push_back(g.number);
-      std::sort(numbers.begin(), numbers.end());
-      for (size_t i = 0; i < numbers.size(); ++i)
-        if (numbers[i] != static_cast<int>(i)) {
-          for (const GaugeLine& g : w.gauges)
-            if (g.number == numbers[i])
-              diag(g.line, Severity::note,
-                   "gauge numbers of [" + name + "] skip gauge" + two_digits(static_cast<int>(i)) +
-                       " (how the simulator reads past a gap is not documented)");
-          break;
-        }
+                 " (the simulator uses it on screens 1024 pixels wide or more, file=" + printable_text(w.file) +
+                 " below that)");
+      settings(w);
+      gauge_gap(w, name);
+    }
+    renumber();
+  }
+
+  void settings(Window& w) {
+    auto setting = [&](std::string_view key) -> const Setting* {
+      for (const Setting& s : w.settings)
+        if (s.key == key) return &s;
+      return nullptr;
+    };
+    if (const Setting* p = setting("position"); p && setting("window_pos"))
+      diag(p->line, "position-ignored", "position= and window_pos= both given: window_pos wins, as documented");
+    if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
+      std::string_view v = trim(r->value);
+      const bool one = v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
+      if (!one) diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
+    }
+    if (const Setting* c = setting("background_color")) {
+      std::vector<std::string_view> parts = split_commas(c->value);
+      std::array<uint8_t, 3> rgb{};
+      bool ok = parts.size() == 3;
+      for (size_t i = 0; ok && i < 3; ++i) {
+        auto v = parse_int(parts[i]);
+        ok = v && *v >= 0 && *v <= 255;
+        if (ok) rgb[i] = static_cast<uint8_t>(*v);
+      }
+      if (ok)
+        w.background_color = rgb;
+      else
+        diag(c->line, "background-color",
+             "background_color takes R,G,B from 0 to 255, not '" + printable_text(c->value) + "'");
+    }
+  }
+
+  void gauge_gap(const Window& w, const std::string& name) {
+    /* the keys as the simulator sees them, whatever their lines hold */
+    std::set<int> keys;
+    for (const GaugeKey& k : w.gauge_keys) keys.insert(k.number);
+    const std::vector<int> numbers(keys.begin(), keys.end());
+    for (size_t i = 0; i < numbers.size(); ++i)
+      if (numbers[i] != static_cast<int>(i)) {
+        for (const GaugeKey& k : w.gauge_keys)
+          if (k.number == numbers[i]) {
+            diag(k.line, "gauge-number-gap",
+                 "gauge numbers of [" + name + "] skip gauge" + two_digits(static_cast<int>(i)) +
+                     " (how the simulator reads past a gap is not documented)");
+            break;
+          }
+        break;
+      }
+  }
+
+  /* Fix-its of duplicate and misspelt gauge keys: each a number no key of the
+     window has, nor an earlier fix gave. */
+  void renumber() {
+    std::map<int, GaugeNumbers> numbers;
+    std::map<int, std::set<int>> given;
+    for (const Renumber& r : renumbers) {
+      Window* w = panel.window(r.window);
+      auto it = numbers.find(r.window);
+      if (it == numbers.end()) it = numbers.emplace(r.window, GaugeNumbers(*w)).first;
+      std::optional<int> n;
+      const bool wanted_free =
+          r.wanted && *r.wanted <= kMaxGaugeNumber && !given[r.window].count(*r.wanted) &&
+          std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(), [&](const GaugeKey& k) { return k.number == *r.wanted; });
+      n = wanted_free ? r.wanted : it->second.next();
+      if (!n) continue;
+      given[r.window].insert(*n);
+      panel.diagnostics[r.diagnostic].fix.push_back({r.line, with_key(r.line, r.prefix + two_digits(*n))});
     }
   }
 };
 
 }  // namespace
+
+std::span<const DiagnosticCode> diagnostic_codes() { return kCodes; }
+
+const DiagnosticCode& diagnostic_code(std::string_view code) {
+  for (const DiagnosticCode& c : kCodes)
+    if (c.code == code) return c;
+  throw std::logic_error("no diagnostic code " + std::string(code));
+}
+
+Diagnostic diagnostic(int line, std::string_view code, std::string message) {
+  const DiagnosticCode& c = diagnostic_code(code);
+  return {line, c.severity, c.code, std::move(message), {}};
+}
 
 const char* severity_name(Severity severity) {
   switch (severity) {
@@ -411,6 +636,16 @@ const char* severity_name(Severity severity) {
   return "note";
 }
 
+const char* encoding_name(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::code_page: return "windows-1252";
+    case Encoding::utf8_bom: return "utf-8";
+    case Encoding::utf16le: return "utf-16le";
+    case Encoding::utf16be: return "utf-16be";
+  }
+  return "windows-1252";
+}
+
 Window* Panel::window(int number) {
   for (Window& w : windows)
     if (w.number == number) return &w;
@@ -418,44 +653,59 @@ Window* Panel::window(int number) {
 }
 const Window* Panel::window(int number) const { return const_cast<Panel*>(this)->window(number); }
 
-bool Panel::has_errors() const {
-  return std::any_of(diagnostics.begin(), diagnostics.end(),
-                     [](const Diagnostic& d) { return d.severity == Severity::error; });
+bool Panel::has_errors() const { return count(Severity::error) > 0; }
+
+size_t Panel::count(Severity severity) const {
+  return static_cast<size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
+                                           [&](const Diagnostic& d) { return d.severity == severity; }));
 }
 
-std::vector<TextLine> split_lines(std::string_view bytes) {
-  std::vector<TextLine> lines;
-  size_t begin = 0;
-  while (begin < bytes.size()) {
-    size_t nl = bytes.find('\n', begin);
-    size_t next = nl == std::string_view::npos ? bytes.size() : nl + 1;
-    size_t end = nl == std::string_view::npos ? bytes.size() : nl;
-    if (end > begin && bytes[end - 1] == '\r') --end;
-    lines.push_back({begin, end, next});
-    begin = next;
+GaugeNumbers::GaugeNumbers(const Window& window) : taken_(kMaxGaugeNumber + 1, false) {
+  for (const GaugeKey& k : window.gauge_keys) {
+    taken_[static_cast<size_t>(k.number)] = true;
+    highest_ = std::max(highest_, k.number);
   }
-  return lines;
+}
+
+std::optional<int> GaugeNumbers::next() {
+  int n = highest_ + 1;
+  if (n > kMaxGaugeNumber) {
+    auto free = std::find(taken_.begin(), taken_.end(), false);
+    if (free == taken_.end()) return std::nullopt;
+    n = static_cast<int>(free - taken_.begin());
+  }
+  taken_[static_cast<size_t>(n)] = true;
+  highest_ = std::max(highest_, n);
+  return n;
 }
 
 Panel parse_panel(std::string_view bytes) {
   Parser p;
-  p.bytes = bytes;
-  p.panel.lines = split_lines(bytes);
-  if (size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-    int line = 1;
-    for (const TextLine& l : p.panel.lines) {
-      if (nul < l.next) break;
-      ++line;
-    }
-    p.diag(line, Severity::error, "a NUL byte: this is not a panel.cfg text file");
+  p.panel.encoding = detect_encoding(bytes);
+  p.panel.text = decode_text(bytes, p.panel.encoding, &p.panel.tail);
+  const std::string_view text = p.panel.text;
+  p.panel.lines = split_lines(text);
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    auto at = std::upper_bound(p.panel.lines.begin(), p.panel.lines.end(), nul,
+                               [](size_t n, const TextLine& l) { return n < l.next; });
+    p.diag(static_cast<int>(at - p.panel.lines.begin()) + 1, "not-text",
+           "a NUL byte: this is not a panel.cfg text file (nor UTF-16 with a byte-order mark)");
     return std::move(p.panel);
   }
   int number = 0;
-  for (const TextLine& l : p.panel.lines) p.line(bytes.substr(l.begin, l.end - l.begin), ++number);
+  for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);
   p.windows();
   std::stable_sort(p.panel.diagnostics.begin(), p.panel.diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   return std::move(p.panel);
+}
+
+std::string encode_text(const Panel& panel, std::string_view text) {
+  return encode_text(text, panel.encoding, panel.tail);
+}
+
+std::string utf8_of(const Panel& panel, std::string_view text) {
+  return panel.encoding == Encoding::code_page ? cp1252_to_utf8(text) : valid_utf8(text);
 }
 
 std::optional<int> parse_window_number(std::string_view text) {

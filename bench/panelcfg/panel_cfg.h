@@ -6,10 +6,12 @@
 */
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +21,42 @@ namespace bench::panelcfg {
 enum class Severity { error, warning, note };
 const char* severity_name(Severity severity);
 
+/* One line of a fix-it: the line's new content, without its ending. */
+struct FixLine {
+  int line = 0;
+  std::string text;
+};
+
 struct Diagnostic {
   int line = 0; /* 1-based; 0 for the file as a whole */
   Severity severity = Severity::note;
+  std::string_view code; /* one of diagnostic_codes() */
   std::string message;
+  std::vector<FixLine> fix; /* empty: no mechanical fix */
 };
 
-/* One line of the file: its content [begin, end) without the line ending, and
-   where the next line starts (end plus the CR LF or LF, if any). */
+/* Every diagnostic the reader gives, with its severity: an error only for what
+   the simulator certainly ignores or breaks, a warning for a probable unintended
+   consequence, a note for information and whatever is not documented. */
+struct DiagnosticCode {
+  std::string_view code;
+  Severity severity;
+  std::string_view summary;
+};
+std::span<const DiagnosticCode> diagnostic_codes();
+/* The entry of `code`; throws std::logic_error for a code not in the table. */
+const DiagnosticCode& diagnostic_code(std::string_view code);
+
+/* A diagnostic of `code`, with the code's severity. */
+Diagnostic diagnostic(int line, std::string_view code, std::string message);
+
+/* How the file's text is stored: the Windows code page (bytes as they are), or
+   Unicode with a byte-order mark. */
+enum class Encoding { code_page, utf8_bom, utf16le, utf16be };
+const char* encoding_name(Encoding encoding);
+
+/* One line of the file's text: its content [begin, end) without the line ending,
+   and where the next line starts (end plus the CR LF, LF or lone CR, if any). */
 struct TextLine {
   size_t begin = 0, end = 0, next = 0;
 };
@@ -60,6 +90,20 @@ struct GaugeLine {
   std::optional<PictureInfo> picture; /* another gauge whose file was found */
 };
 
+/* A gaugeNN key as the simulator reads it, whatever the line holds. */
+struct GaugeKey {
+  int number = 0;
+  int line = 0;
+};
+
+/* A gauge line in the 1998 form File.Gauge: kept apart, for its fix-it. */
+struct DotForm {
+  int line = 0;
+  std::string file;
+  std::string names; /* File!Gauge */
+  std::string fixed; /* the line with File!Gauge */
+};
+
 struct Setting {
   std::string key, value;
   int line = 0;
@@ -75,8 +119,13 @@ struct Window {
   int file_line = 0, file_1024_line = 0;
   std::vector<int> size_mm; /* as written: none, one or two values */
   int size_line = 0;
-  std::vector<Setting> settings; /* position, window_pos, visible and the like */
-  std::vector<GaugeLine> gauges; /* in line order */
+  std::vector<Setting> settings;    /* position, window_pos, visible and the like */
+  std::vector<GaugeLine> gauges;    /* in line order: the lines the bench draws */
+  std::vector<GaugeKey> gauge_keys; /* every gaugeNN key line of the section */
+  std::vector<DotForm> dot_forms;
+  std::optional<std::array<uint8_t, 3>> background_color; /* R, G, B */
+  bool created = false;                                   /* titled, before any gap, with a section */
+  std::string why;                                        /* when not created */
   /* after resolve() */
   std::string background;    /* the bitmap drawn, as the file names it; empty: none */
   std::string bitmap_path;   /* where it was found */
@@ -84,6 +133,10 @@ struct Window {
 };
 
 struct Panel {
+  Encoding encoding = Encoding::code_page;
+  std::string text;              /* the file's text: the bytes, or UTF-8 of its Unicode (unpaired
+                                    surrogates kept as three bytes each) */
+  std::string tail;              /* a last odd byte of UTF-16, kept for writing */
   std::vector<Window> windows;   /* by number */
   std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
   std::vector<Diagnostic> diagnostics;
@@ -92,6 +145,7 @@ struct Panel {
   Window* window(int number);
   const Window* window(int number) const;
   bool has_errors() const;
+  size_t count(Severity severity) const;
 };
 
 /* What the caller found for the names a parsed panel asks for. */
@@ -118,12 +172,22 @@ std::string picture_key(std::string_view file, std::string_view gauge);
 
 /* The simulator creates windows Window00 to Window63. */
 inline constexpr int kMaxWindow = 63;
+/* It reads gauge00 to gauge999 (three digits at most). */
+inline constexpr int kMaxGaugeNumber = 999;
 /* Screens of the simulator's time were at most 2048 pixels wide; a design size or
    a bitmap past twice that is a slip, and a picture of it would take 64 MB. */
 inline constexpr int kMaxDesignUnits = 4096;
 
-/* Reads the text: sections, keys, gauge lines and what is wrong with them as text. */
+/* Reads the file: its encoding, then sections, keys, gauge lines and what is
+   wrong with them as text. */
 Panel parse_panel(std::string_view bytes);
+
+/* The panel's text (or any text of the same file) as the bytes of its encoding. */
+std::string encode_text(const Panel& panel, std::string_view text);
+
+/* Text of the file as UTF-8 for JSON and the terminal: the code page converted,
+   Unicode checked (what is not valid becomes U+FFFD). */
+std::string utf8_of(const Panel& panel, std::string_view text);
 
 /* The names parse_panel found that the caller looks up: every window's bitmap
    (file_1024= where given, else file=) and every gauge line's file. */
@@ -146,6 +210,19 @@ struct GaugePoint {
   int x = 0, y = 0;
 };
 std::optional<GaugePoint> gauge_point(const Window& window, int x, int y);
+
+/* Numbers for new gauge lines of a window: one past its highest gaugeNN key while
+   that is one the simulator reads, then the lowest free ones; never the number of
+   a key the window has, whatever its line holds. */
+class GaugeNumbers {
+ public:
+  explicit GaugeNumbers(const Window& window);
+  std::optional<int> next(); /* none: every number is taken */
+
+ private:
+  std::vector<bool> taken_;
+  int highest_ = -1;
+};
 
 /* "3", "03", "Window03": a window number, or none. */
 std::optional<int> parse_window_number(std::string_view text);

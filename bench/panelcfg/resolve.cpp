@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <span>
 
+#include "bench/base/gauge_shape.h"
 #include "bench/base/strings.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/text.h"
-#include "bench/render/renderer.h"
 
 namespace bench::panelcfg {
 
@@ -20,6 +22,8 @@ namespace {
 constexpr double kAspectTolerance = 0.02;
 /* Other gauges' own sizes are unknown to the bench: shown as a square marker. */
 constexpr int kUnknownGaugeSize = 48;
+/* at most this many overlapped gauges are named per gauge; the rest are counted */
+constexpr size_t kOverlapsNamed = 3;
 
 std::string name_of(const Window& w, const char* kind) {
   return std::string(kind) + (w.number < 10 ? "0" : "") + std::to_string(w.number);
@@ -33,6 +37,10 @@ std::string join(const std::vector<std::string>& items) {
 
 int rounded(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+std::string plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnostic>& out) {
   const std::string name = name_of(w, "Window");
   BitmapInfo bitmap;
@@ -42,11 +50,13 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
     auto it = lookups.bitmaps.find(drawn);
     if (it != lookups.bitmaps.end()) bitmap = it->second;
     if (bitmap.path.empty())
-      out.push_back({drawn_line, Severity::error,
-                     "bitmap " + printable_text(drawn) + " not found in the panel's folder"});
+      out.push_back(diagnostic(drawn_line, "bitmap-missing",
+                               "bitmap " + printable_text(drawn) +
+                                   " not found in the panel's folder: the window has no background"));
     else if (!bitmap.error.empty())
-      out.push_back({drawn_line, Severity::error,
-                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)});
+      out.push_back(
+          diagnostic(drawn_line, "bitmap-unreadable",
+                     "cannot read bitmap " + printable_text(drawn) + ": " + printable_text(bitmap.error)));
     else {
       w.background = drawn;
       w.bitmap_path = bitmap.path;
@@ -59,57 +69,66 @@ void resolve_window(Window& w, const PanelLookups& lookups, std::vector<Diagnost
   } else if (w.size_mm.size() == 1 && have_bitmap) {
     w.width = w.size_mm[0];
     w.height = std::max(1, rounded(double(w.size_mm[0]) * bitmap.height / bitmap.width));
-  } else if (w.size_mm.size() == 1) {
-    out.push_back({w.size_line, Severity::error,
-                   "size_mm gives a width only, and without a bitmap there is no aspect to keep: " + name +
-                       " has no height"});
+  } else if (w.size_mm.size() == 1 && drawn.empty()) {
+    out.push_back(diagnostic(w.size_line, "window-no-size",
+                             "size_mm gives a width only, and without a bitmap there is no aspect to keep: " +
+                                 name + " has no height"));
   } else if (have_bitmap) {
     w.width = bitmap.width;
     w.height = bitmap.height;
   } else if (drawn.empty()) {
-    out.push_back(
-        {w.line, Severity::error, "[" + name + "] has neither size_mm= nor a bitmap: it has no size"});
+    out.push_back(diagnostic(w.line, "window-no-size",
+                             "[" + name + "] has neither size_mm= nor a bitmap: it has no size"));
   }
   if (w.width > kMaxDesignUnits || w.height > kMaxDesignUnits) {
-    out.push_back({w.size_line ? w.size_line : w.line, Severity::error,
-                   name + " is " + std::to_string(w.width) + " x " + std::to_string(w.height) +
-                       ": the bench draws windows up to " + std::to_string(kMaxDesignUnits) +
-                       " units a side"});
+    out.push_back(diagnostic(w.size_line ? w.size_line : w.line, "window-too-large",
+                             name + " is " + std::to_string(w.width) + " x " + std::to_string(w.height) +
+                                 ": the bench draws windows up to " + std::to_string(kMaxDesignUnits) +
+                                 " units a side, and not this one"));
     w.width = w.height = 0;
   }
 }
 
-/* gauge files already reported missing: their first line */
-using Reported = std::map<std::string, int>;
+/* Each gauge file's lines, for one diagnostic of a missing file at its first. */
+struct FileLines {
+  int first = 0;
+  size_t others = 0;
+};
+using Named = std::map<std::string, FileLines>;
 
-void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, Reported& reported,
+std::string other_lines(const FileLines& f) {
+  return f.others == 0 ? "" : " (" + plural(f.others, "other line names", "other lines name") + " it too)";
+}
+
+/* the files and reasons a gauge-picture-unreadable note has been given for */
+using SaidBoxes = std::set<std::string>;
+
+void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named, SaidBoxes& boxes,
                    std::vector<Diagnostic>& out) {
   const std::string key = printable_text(g.key);
   if (g.morvaltine) {
     g.size_known = true;
     g.box_w = g.w.value_or(kPanelWidth);
-    g.box_h = g.h   ? *g.h
-              : g.w ? std::max(1, rounded(double(*g.w) * kPanelHeight / kPanelWidth))
-                    : kPanelHeight;
+    g.box_h = g.h ? *g.h : g.w ? gauge_height_for_width(*g.w) : kPanelHeight;
     if (g.w && g.h) {
       double change = (double(*g.w) * kPanelHeight) / (double(*g.h) * kPanelWidth) - 1.0;
       if (std::fabs(change) > kAspectTolerance) {
         char pct[32];
         std::snprintf(pct, sizeof pct, "%.1f", std::fabs(change) * 100.0);
-        out.push_back({g.line, Severity::warning,
-                       key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
-                           " makes Morvaltine " + pct + " % " + (change > 0 ? "wider" : "narrower") +
-                           " than its own " + std::to_string(kPanelWidth) + " x " +
-                           std::to_string(kPanelHeight)});
+        out.push_back(diagnostic(g.line, "gauge-stretched",
+                                 key + ": " + std::to_string(*g.w) + " x " + std::to_string(*g.h) +
+                                     " makes Morvaltine " + pct + " % " +
+                                     (change > 0 ? "wider" : "narrower") + " than its own " +
+                                     std::to_string(kPanelWidth) + " x " + std::to_string(kPanelHeight)));
       }
     }
     if (lookups.module_known) {
       bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
                                  [&](const std::string& n) { return equal_nocase(n, g.gauge); });
       if (!offered)
-        out.push_back({g.line, Severity::error,
-                       key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
-                           join(lookups.module_gauges)});
+        out.push_back(diagnostic(g.line, "module-gauge",
+                                 key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
+                                     join(lookups.module_gauges)));
     }
   } else if (g.w && g.h) {
     g.size_known = true;
@@ -131,24 +150,25 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, R
         g.size_known = true;
         g.box_w = g.w.value_or(p.width);
         g.box_h = g.w ? std::max(1, rounded(double(*g.w) * p.height / p.width)) : p.height;
-      } else if (!p.own) {
-        out.push_back({g.line, Severity::note,
-                       key + ": " + printable_text(g.file) + "!" + printable_text(g.gauge) +
-                           " is drawn as a box: " + printable_text(p.reason)});
+      } else if (!p.own && boxes.insert(picture_key(g.file, "") + p.reason).second) {
+        /* once for a file and a reason: the other lines of that file say the same */
+        out.push_back(diagnostic(g.line, "gauge-picture-unreadable",
+                                 key + ": " + printable_text(g.file) + "!" + printable_text(g.gauge) +
+                                     " is drawn as a box: " + printable_text(p.reason)));
       }
     }
-    auto [first, is_first] = reported.emplace(g.file, g.line);
-    if (g.found.empty() && !is_first)
-      out.push_back({g.line, g.morvaltine ? Severity::note : Severity::warning,
-                     key + ": " + printable_text(g.file) + " is not installed either (see line " +
-                         std::to_string(first->second) + ")"});
-    else if (g.found.empty() && g.morvaltine)
-      out.push_back({g.line, Severity::note,
-                     key + ": " + printable_text(g.file) + " is not installed where the simulator looks (" +
-                         join(g.tried) + "); the bench runs the module it was given"});
-    else if (g.found.empty())
-      out.push_back({g.line, Severity::warning,
-                     key + ": gauge file " + printable_text(g.file) + " not found; tried " + join(g.tried)});
+    const FileLines& lines = named.at(g.file);
+    if (g.found.empty() && lines.first == g.line) {
+      if (g.morvaltine)
+        out.push_back(diagnostic(g.line, "module-not-installed",
+                                 key + ": " + printable_text(g.file) +
+                                     " is not installed where the simulator looks (" + join(g.tried) +
+                                     "); the bench runs the module it was given" + other_lines(lines)));
+      else
+        out.push_back(diagnostic(g.line, "gauge-file-missing",
+                                 key + ": gauge file " + printable_text(g.file) + " not found; tried " +
+                                     join(g.tried) + other_lines(lines)));
+    }
   }
   if (g.size_known && w.width > 0 && w.height > 0) {
     const int64_t x1 = int64_t{g.x} + g.box_w, y1 = int64_t{g.y} + g.box_h;
@@ -156,62 +176,108 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, R
         name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
       out.push_back(
-          {g.line, Severity::warning, key + " lies wholly outside " + window + ": it is never seen"});
+          diagnostic(g.line, "gauge-outside", key + " lies wholly outside " + window + ": it is never seen"));
     else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
-      out.push_back(
-          {g.line, Severity::warning, key + " reaches outside " + window + ": the part outside is clipped"});
+      out.push_back(diagnostic(g.line, "gauge-clipped",
+                               key + " reaches outside " + window + ": the part outside is clipped"));
   }
 }
 
+/* Each gauge drawn over earlier ones: the first few named, the rest counted, so
+   that the output grows with the lines, not with their pairs. A window holds at
+   most a thousand gauge lines, so the pairs are bounded. */
 void overlaps(const Window& w, std::vector<Diagnostic>& out) {
-  for (size_t i = 0; i < w.gauges.size(); ++i)
+  for (size_t i = 0; i < w.gauges.size(); ++i) {
+    const GaugeLine& a = w.gauges[i];
+    if (!a.size_known) continue;
+    std::string named;
+    size_t count = 0;
     for (size_t j = 0; j < i; ++j) {
-      const GaugeLine &a = w.gauges[i], &b = w.gauges[j];
-      if (!a.size_known || !b.size_known) continue;
+      const GaugeLine& b = w.gauges[j];
+      if (!b.size_known) continue;
       bool apart = int64_t{a.x} + a.box_w <= b.x || int64_t{b.x} + b.box_w <= a.x ||
                    int64_t{a.y} + a.box_h <= b.y || int64_t{b.y} + b.box_h <= a.y;
-      if (!apart)
-        out.push_back({a.line, Severity::note,
-                       printable_text(a.key) + " overlaps " + printable_text(b.key) + " (line " +
-                           std::to_string(b.line) + "); it is drawn over it"});
+      if (apart) continue;
+      if (count++ < kOverlapsNamed)
+        named +=
+            (named.empty() ? "" : ", ") + printable_text(b.key) + " (line " + std::to_string(b.line) + ")";
     }
+    if (count == 0) continue;
+    const std::string more =
+        count > kOverlapsNamed ? " and " + std::to_string(count - kOverlapsNamed) + " more" : "";
+    out.push_back(diagnostic(a.line, "gauge-overlap",
+                             printable_text(a.key) + " overlaps " + named + more + "; it is drawn over " +
+                                 (count == 1 ? "it" : "them")));
+  }
+}
+
+/* The dot form's fix-it, where the file the ! form names is there. `out` is in
+   line order (as parse_panel leaves it). */
+void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnostic>& out) {
+  for (const DotForm& d : w.dot_forms) {
+    auto it = lookups.gauges.find(d.file);
+    if (it == lookups.gauges.end() || it->second.found.empty()) continue;
+    auto [from, to] =
+        std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
+                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    for (Diagnostic& diag : std::span(from, to))
+      if (diag.code == "dot-form") {
+        diag.message +=
+            "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
+        diag.fix.push_back({d.line, d.fixed});
+      }
+  }
 }
 
 }  // namespace
 
 std::vector<std::string> bitmaps_wanted(const Panel& panel) {
   std::vector<std::string> names;
+  std::set<std::string> seen;
   for (const Window& w : panel.windows) {
     const std::string& drawn = w.file_1024.empty() ? w.file : w.file_1024;
-    if (!drawn.empty() && std::find(names.begin(), names.end(), drawn) == names.end()) names.push_back(drawn);
+    if (!drawn.empty() && seen.insert(drawn).second) names.push_back(drawn);
   }
   return names;
 }
 
 std::vector<std::string> gauge_files_wanted(const Panel& panel) {
   std::vector<std::string> names;
+  std::set<std::string> seen;
   for (const auto* list : {&panel.windows, &panel.vcockpits})
-    for (const Window& w : *list)
+    for (const Window& w : *list) {
       for (const GaugeLine& g : w.gauges)
-        if (std::find(names.begin(), names.end(), g.file) == names.end()) names.push_back(g.file);
+        if (seen.insert(g.file).second) names.push_back(g.file);
+      for (const DotForm& d : w.dot_forms)
+        if (seen.insert(d.file).second) names.push_back(d.file);
+    }
   return names;
 }
 
 void resolve(Panel& panel, const PanelLookups& lookups) {
   std::vector<Diagnostic>& out = panel.diagnostics;
-  Reported reported;
+  Named named;
+  SaidBoxes boxes;
+  for (const auto* list : {&panel.windows, &panel.vcockpits})
+    for (const Window& w : *list)
+      for (const GaugeLine& g : w.gauges) {
+        auto [it, first] = named.emplace(g.file, FileLines{g.line, 0});
+        if (!first) ++it->second.others;
+      }
+  for (const Window& w : panel.windows) dot_forms(w, lookups, out);
   for (Window& w : panel.windows) {
     if (w.line == 0) continue;
     resolve_window(w, lookups, out);
-    for (GaugeLine& g : w.gauges) resolve_gauge(g, w, lookups, reported, out);
+    for (GaugeLine& g : w.gauges) resolve_gauge(g, w, lookups, named, boxes, out);
     overlaps(w, out);
   }
   for (Window& v : panel.vcockpits) {
     Window none;
-    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, reported, out);
-    out.push_back({v.line, Severity::note,
-                   "[" + name_of(v, "VCockpit") + "]: " + std::to_string(v.gauges.size()) +
-                       " gauge(s) on a virtual-cockpit texture, which the bench does not draw"});
+    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, boxes, out);
+    out.push_back(diagnostic(v.line, "vcockpit",
+                             "[" + name_of(v, "VCockpit") +
+                                 "]: " + plural(v.gauges.size(), "gauge", "gauges") +
+                                 " on a virtual-cockpit texture, which the bench does not draw"));
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });

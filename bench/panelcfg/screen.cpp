@@ -66,7 +66,7 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
   layout.height = height;
   std::set<std::string> said;
   auto note = [&](int line, const std::string& key, std::string text) {
-    if (said.insert(key).second) layout.notes.push_back({line, Severity::note, std::move(text)});
+    if (said.insert(key).second) layout.notes.push_back(diagnostic(line, "screen-choice", std::move(text)));
   };
 
   /* the window whose design width spans the screen: the first by number with a size */
@@ -103,7 +103,9 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
     }
     if (!sized && w.width > 0 && first) {
       double ratio = 1;
-      if (const Setting* r = find_setting(w, "window_size_ratio")) {
+      const Setting* r = find_setting(w, "window_size_ratio");
+      if (!r) r = find_setting(w, "windowsize_ratio"); /* the later documentation's spelling */
+      if (r) {
         std::vector<double> v = numbers(r->value);
         if (v.size() == 1 && v[0] > 0)
           ratio = v[0];

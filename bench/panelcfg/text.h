@@ -1,6 +1,7 @@
 /*
-** Small text helpers of the panel.cfg reader. The file is bytes in the Windows code
-** page: nothing here decodes them, and case is folded for ASCII letters only.
+** Small text helpers of the panel.cfg reader. The text is the file's bytes in the
+** Windows code page, or the UTF-8 of its Unicode; case is folded for ASCII
+** letters only.
 */
 #pragma once
 
@@ -25,7 +26,8 @@ std::vector<std::string_view> split_commas(std::string_view text);
 std::optional<int> parse_int(std::string_view text);
 /* edits (insert, delete, replace, swap of neighbours) from a to b */
 int edit_distance(std::string_view a, std::string_view b);
-std::vector<TextLine> split_lines(std::string_view bytes);
+/* lines ended by CR LF, LF or a lone CR */
+std::vector<TextLine> split_lines(std::string_view text);
 inline std::string printable_text(std::string_view text) { return bench::printable(text); }
 
 }  // namespace bench::panelcfg
@@ -35,5 +37,15 @@ namespace bench::panelcfg {
 /* The file's Windows-1252 bytes as UTF-8, for JSON and the page; the five bytes
    that code page leaves undefined become U+FFFD. */
 std::string cp1252_to_utf8(std::string_view text);
+
+/* The file's text and how it was stored; the bytes again from the text. A UTF-16
+   file's unpaired surrogates become three bytes each, and a last odd byte goes to
+   *tail, so that encoding the text gives the same bytes. */
+Encoding detect_encoding(std::string_view bytes);
+std::string decode_text(std::string_view bytes, Encoding encoding, std::string* tail);
+std::string encode_text(std::string_view text, Encoding encoding, std::string_view tail);
+
+/* UTF-8 with whatever is not valid (surrogates included) as U+FFFD. */
+std::string valid_utf8(std::string_view text);
 
 }  // namespace bench::panelcfg

@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/gauge_shape.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
 #include "bench/render/image.h"
 #include "bench/render/text.h"
 
 namespace bench {
-
-constexpr int kPanelWidth = 418;
-constexpr int kPanelHeight = 366;
 
 /* One size and baseline for every text: 20-pixel em, baseline 19 rows below the top
    of the 26-pixel box. Digits then take rows 4 to 18 of the box, which keeps them

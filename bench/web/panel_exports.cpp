@@ -17,13 +17,14 @@
 #include <optional>
 #include <string>
 
+#include "bench/base/gauge_shape.h"
 #include "bench/core/frame_json.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
-#include "bench/render/renderer.h"
 
 namespace {
 
@@ -90,45 +91,7 @@ void open_text() {
   resolve(f.panel, lookups);
 }
 
-nlohmann::ordered_json panel_json() {
-  const Panel& p = files->panel;
-  auto u = [](const std::string& s) { return cp1252_to_utf8(s); };
-  nlohmann::ordered_json j;
-  j["file"] = u(files->cfg_name);
-  j["windows"] = nlohmann::ordered_json::array();
-  for (const Window& w : p.windows) {
-    if (w.line == 0) continue;
-    nlohmann::ordered_json win = {{"number", w.number}, {"title", u(w.title)}, {"line", w.line}};
-    win["size"] =
-        w.width > 0 ? nlohmann::ordered_json::array({w.width, w.height}) : nlohmann::ordered_json(nullptr);
-    win["background"] =
-        w.background.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(w.background));
-    win["gauges"] = nlohmann::ordered_json::array();
-    for (const GaugeLine& g : w.gauges) {
-      nlohmann::ordered_json gauge = {{"number", g.number},
-                                      {"line", g.line},
-                                      {"key", u(g.key)},
-                                      {"file", u(g.file)},
-                                      {"gauge", u(g.gauge)},
-                                      {"x", g.x},
-                                      {"y", g.y},
-                                      {"w", g.box_w},
-                                      {"h", g.box_h},
-                                      {"size_known", g.size_known},
-                                      {"runs", g.morvaltine}};
-      gauge["found"] = g.found.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(u(g.found));
-      win["gauges"].push_back(gauge);
-    }
-    j["windows"].push_back(win);
-  }
-  const Window* first = default_window(p);
-  j["default_window"] = first ? nlohmann::ordered_json(first->number) : nlohmann::ordered_json(nullptr);
-  j["diagnostics"] = nlohmann::ordered_json::array();
-  for (const Diagnostic& d : p.diagnostics)
-    j["diagnostics"].push_back(
-        {{"line", d.line}, {"severity", severity_name(d.severity)}, {"message", u(d.message)}});
-  return j;
-}
+std::string panel_text() { return bench::dump(panel_json(files->panel, files->cfg_name)); }
 
 std::string error_json(const std::string& why) { return bench::dump({{"error", cp1252_to_utf8(why)}}); }
 
@@ -156,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
     files->shown = -1;
     files->view.reset();
     open_text();
-    return give(bench::dump(panel_json()));
+    return give(panel_text());
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
   }
@@ -217,23 +180,46 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
     Placement p{window, x, y, std::nullopt, std::nullopt};
     if (w > 0) p.w = w;
     if (w > 0 && h > 0) p.h = h;
-    Edit edit = place_morvaltine(files->cfg, files->panel, p);
+    Edit edit = place_morvaltine(files->panel, p);
     if (!edit.error.empty()) return give(error_json(edit.error));
     files->cfg = std::move(edit.text);
     const int shown = files->shown;
     open_text();
     if (shown >= 0) mv_panelcfg_show(shown);
     return give(
-        bench::dump({{"line", edit.line}, {"content", cp1252_to_utf8(edit.content)}, {"added", edit.added}}));
+        bench::dump({{"line", edit.line}, {"content", utf8_of(files->panel, edit.content)}, {"added", edit.added}}));
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
   }
 }
 
 /* The panel as JSON again (after an edit). */
-EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
-  return give(files ? bench::dump(panel_json()) : error_json("no panel"));
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() { return give(files ? panel_text() : error_json("no panel")); }
+
+/* Applies the fix-it of the diagnostic at `line` with `code` (line 0 and code "":
+   every fix-it) to the text as it stands, reads it again and draws the shown
+   window anew: the panel's JSON as mv_panelcfg_open gives it, or {"error"}. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
+  try {
+    if (!files) return give(error_json("no panel"));
+    const std::string_view wanted = code ? code : "";
+    const bool all = line == 0 && wanted.empty();
+    Fixes fixes = apply_fixes(files->panel, [&](const Diagnostic& d) {
+      return all || (d.line == line && d.code == wanted);
+    });
+    if (fixes.applied == 0) return give(error_json(all ? "no fix-it to apply" : "no such fix-it"));
+    files->cfg = std::move(fixes.text);
+    const int shown = files->shown;
+    open_text();
+    if (shown >= 0) mv_panelcfg_show(shown);
+    return give(panel_text());
+  } catch (const std::exception& e) {
+    return give(error_json(e.what()));
+  }
 }
+
+/* The height that keeps the gauge's shape at a width. */
+EMSCRIPTEN_KEEPALIVE int mv_gauge_height_for_width(int width) { return bench::gauge_height_for_width(width); }
 
 /* The panel.cfg bytes as they stand, for the download: their address and length. */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_text() { return files ? files->cfg.data() : ""; }

@@ -5,6 +5,7 @@
 # bench; the Windows bench under Wine gives the same JSON.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$PWD
 export WINEDEBUG=-all
 bench=build/native/bin/morvaltine-bench
 wbench=build/win32/bin/morvaltine-bench.exe
@@ -31,7 +32,9 @@ expect_status "the demo panel has errors: status 1" 1 "$bench" panel "$demo/pane
 if head -1 "$work/out" | grep -qx "$demo/panel.cfg:5: error: Window03 comes after a gap: .*"; then
   pass "diagnostics read FILE:LINE: severity: text"
 else fail "diagnostics read FILE:LINE: severity: text" "$(head -1 "$work/out")"; fi
-grep -q '^6 error(s), 6 warning(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
+grep -q '^5 error(s), 5 warning(s), 6 note(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
+grep -qx "$demo/panel.cfg:5: error: .* \[window-gap\]" "$work/out" && grep -qx '  fix-it: line 30: \[Window02\]' "$work/out" &&
+  pass "each diagnostic ends with its code, fix-its under it" || fail "each diagnostic ends with its code, fix-its under it" "$(head -3 "$work/out")"
 
 # the summary speaks the terminal's UTF-8: the title's Windows-1252 e-acute is two bytes there
 grep -qF "$(printf 'Window01 "Radio stack (r\xc3\xa9glage)"')" "$work/out" && pass "the summary shows the code page as UTF-8" ||
@@ -64,12 +67,15 @@ assert f["gauge"] == "Morvaltine" and len(f["elements"]) == 24, f.keys()
 assert f["clicks"][0]["x"] == 16 and f["clicks"][0]["y"] == 15 and f["clicks"][0]["name"] == "com1_whole_inc", f["clicks"]
 assert f["key_events"][-1] == {"id": 65637, "param": 0}, f["key_events"]
 assert j["clicks"][0]["line"] == 7, j
-assert [(d["line"], d["severity"]) for d in j["diagnostics"]] == [(7, "note")], j["diagnostics"]
+assert [(d["line"], d["severity"], d["code"]) for d in j["diagnostics"]] == [(7, "note", "module-not-installed")], j["diagnostics"]
+assert w["created"] is True and "why" not in w, w
+assert j["summary"] == {"windows": 1, "gauges": 1, "errors": 0, "warnings": 0, "notes": 1}, j["summary"]
+assert j["encoding"] == "windows-1252", j
 PY
 then pass "--json: windows, gauges, the frame after the click"; else fail "--json: windows, gauges, the frame after the click"; fi
 
 expect_status "--json of the demo panel" 1 "$bench" panel "$demo/panel.cfg" --json
-if python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); d=j["diagnostics"]; assert d[0]["line"]==5 and d[0]["severity"]=="error"; assert j["windows"][1]["title"]=="Radio stack (r\u00e9glage)"' "$work/out"; then
+if python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); d=j["diagnostics"]; assert d[0]["line"]==5 and d[0]["severity"]=="error" and d[0]["code"]=="window-gap"; assert d[0]["fix"]==[{"line": 5, "text": "Window02=GPS"}, {"line": 30, "text": "[Window02]"}], d[0]; assert j["windows"][1]["title"]=="Radio stack (r\u00e9glage)"; assert (j["windows"][2]["created"], j["windows"][2]["why"])==(False, "after a gap"); assert j["summary"]["errors"]==5' "$work/out"; then
   pass "--json: diagnostics, the code page as UTF-8"; else fail "--json: diagnostics, the code page as UTF-8"; fi
 
 expect_status "--png of window 1" 1 "$bench" panel "$demo/panel.cfg" --window 01 --png "$work/w1.png"
@@ -79,18 +85,72 @@ expect_status "--png of a window without a size" 1 "$bench" panel "$demo/panel.c
 
 cp "$cfg" "$work/before.cfg"
 expect_status "--place --dry-run" 0 "$bench" panel "$cfg" --place 1,0,0,418 --dry-run
-if grep -qx -- '-gauge00=Morvaltine!Radio, 0, 0' "$work/out" && grep -qx -- '+gauge00=Morvaltine!Radio, 0, 0, 418, 366' "$work/out" &&
+if grep -qxF -- '-gauge00=Morvaltine!Radio, 0, 0\r' "$work/out" && grep -qxF -- '+gauge00=Morvaltine!Radio, 0, 0, 418, 366\r' "$work/out" &&
    cmp -s "$cfg" "$work/before.cfg" && [ ! -e "$cfg.orig" ]; then
   pass "--dry-run prints the diff and writes nothing"; else fail "--dry-run prints the diff and writes nothing" "$(cat "$work/out")"; fi
 expect_status "--place into a window with errors elsewhere: status 0" 0 "$bench" panel "$cfg" --place 1,0,0,418
 if cmp -s "$cfg.orig" "$work/before.cfg" && [ "$(cmp -l "$cfg" "$work/before.cfg" 2>/dev/null | wc -l)" -gt 0 ] &&
    [ "$(wc -c <"$cfg")" -eq $(($(wc -c <"$work/before.cfg") + 10)) ] && grep -q "the original is kept as $cfg.orig" "$work/out"; then
   pass "--place keeps the original beside it"; else fail "--place keeps the original beside it" "$(cat "$work/out")"; fi
+grep -q "^$cfg:26: warning: gauge00 reaches outside Window01 (418 x 363): the part outside is clipped \[gauge-clipped\]" "$work/out" &&
+  pass "after --place the placed line is checked like any other" || fail "after --place the placed line is checked like any other" "$(grep ':26:' "$work/out")"
 expect_status "--place again" 0 "$bench" panel "$cfg" --place 0,10,10
 [ -e "$cfg.orig1" ] && cmp -s "$cfg.orig" "$work/before.cfg" && pass "a second copy never overwrites the first" || fail "a second copy never overwrites the first"
 cp "$cfg" "$work/placed.cfg"
 expect_status "--place into a window without a title: status 1" 1 "$bench" panel "$cfg" --place 2,0,0
 cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written for a window without a title" || fail "nothing written for a window without a title"
+
+# --place into a window after a gap: written, said as a warning, every line number that of the file written
+expect_status "--place into a window never created: written" 0 "$bench" panel "$cfg" --place 3,0,0,100
+if grep -q "^$cfg:32: warning: written into Window03, which the simulator never creates (after a gap).*\[place-not-created\]" "$work/out" &&
+   grep -q "^$cfg:34: note: \[VCockpit01\]" "$work/out" && grep -q "^$cfg:32: added gauge01=Morvaltine!Morvaltine, 0, 0, 100, 88$" "$work/out"; then
+  pass "--place reports the file as written"; else fail "--place reports the file as written" "$(grep -E ':3[0-9]:' "$work/out")"; fi
+
+# --fix: the diff first, then every fix-it in one write, the check of the file written
+cp -r tests/panelcfg/fixture/SIM "$work/F"
+fix="$work/F/Aircraft/Demo/panel/panel.cfg"
+expect_status "--fix --dry-run" 0 "$bench" panel "$fix" --fix --dry-run
+if grep -qxF -- '-Window03=GPS\r' "$work/out" && grep -qxF -- '+[Window02]\r' "$work/out" && grep -qxF -- '+gauge06=Other!Vsi, 0, 0, 10, 10\r' "$work/out" &&
+   cmp -s "$fix" "$demo/panel.cfg"; then pass "--fix --dry-run prints the diff, CRs shown"; else fail "--fix --dry-run prints the diff, CRs shown" "$(head -20 "$work/out")"; fi
+expect_status "--fix key-misspelt,dot-form" 0 "$bench" panel "$fix" --fix key-misspelt,dot-form
+if grep -q "^$fix: applied 2 fix-it(s)$" "$work/out" && ! grep -q "key-misspelt\|dot-form" "$work/out" &&
+   grep -q "window-gap" "$work/out" && cmp -s "$fix.orig" "$demo/panel.cfg" &&
+   [ "$(cmp -l "$fix" "$demo/panel.cfg" | wc -l)" -eq 3 ]; then
+  pass "--fix CODES applies those, keeps the original, checks the file written"; else fail "--fix CODES applies those" "$(tail -5 "$work/out")"; fi
+expect_status "--fix of the rest: written, status 0" 0 "$bench" panel "$fix" --fix
+grep -q "^3 error(s)" "$work/out" && ! grep -q "fix-it:" "$work/out" && grep -q "^$fix:30: error: \[Window02\] has neither" "$work/out" && pass "--fix: what is left has no fix-it" || fail "--fix: what is left has no fix-it" "$(grep -E 'error|fix' "$work/out" | head)"
+expect_status "--fix with nothing to fix" 1 "$bench" panel "$fix" --fix
+grep -q "no fix-it to apply; nothing written" "$work/out" && [ ! -e "$fix.orig2" ] && pass "nothing to fix: nothing written" || fail "nothing to fix: nothing written"
+
+# UTF-16 with a mark: the same diagnostics as the code page, and --fix keeps its bytes
+cp -r tests/panelcfg/fixture/SIM "$work/U"
+u16="$work/U/Aircraft/Demo/panel/panel.cfg"
+python3 - "$demo/panel.cfg" "$u16" <<'PY'
+import sys
+text = open(sys.argv[1], "rb").read().decode("cp1252")
+open(sys.argv[2], "wb").write(b"\xff\xfe" + text.encode("utf-16-le"))
+PY
+cp "$u16" "$work/utf16.before"
+(cd "$demo" && "$root/$bench" panel panel.cfg) >"$work/cp.out"
+(cd "$(dirname "$u16")" && "$root/$bench" panel panel.cfg) >"$work/u16.out"
+if cmp -s "$work/cp.out" "$work/u16.out"; then
+  pass "a UTF-16 file reads as the same panel"; else fail "a UTF-16 file reads as the same panel" "$(diff "$work/cp.out" "$work/u16.out" | head -5)"; fi
+expect_status "--fix of a UTF-16 file" 0 "$bench" panel "$u16" --fix window-gap
+if python3 - "$work/utf16.before" "$u16" <<'PY'
+import sys
+a, b = (open(f, "rb").read() for f in sys.argv[1:])
+assert b[:2] == b"\xff\xfe", b[:2]
+want = a.decode("utf-16").replace("Window03=GPS", "Window02=GPS").replace("[Window03]", "[Window02]")
+assert b == b"\xff\xfe" + want.encode("utf-16-le"), "bytes differ"
+PY
+then pass "--fix keeps UTF-16, its mark and CRLF"; else fail "--fix keeps UTF-16, its mark and CRLF"; fi
+
+# a whole-file diagnostic has no line number; --window of a window with a title and no section
+printf '[Window00]\r\nsize_mm=10,10\r\n' >"$work/untitled.cfg"
+expect_status "no [Window Titles]: status 1" 1 "$bench" panel "$work/untitled.cfg"
+grep -qx "$work/untitled.cfg: error: no \[Window Titles\] section: the simulator creates no window \[no-window-titles\]" "$work/out" &&
+  pass "a whole-file diagnostic is FILE: severity: text" || fail "a whole-file diagnostic is FILE: severity: text" "$(head -2 "$work/out")"
+printf '[Window Titles]\r\nWindow00=A\r\nWindow01=B\r\n[Window00]\r\nsize_mm=10,10\r\n' >"$work/nosection.cfg"
 
 # ARGS (eval'd) | status | stderr starts with "morvaltine-bench: "
 while IFS='|' read -r args want says; do
@@ -108,7 +168,10 @@ panel "$work/clean.cfg" --window 64|2|--window: '64' is not a window number
 panel "$work/clean.cfg" --window 5|2|has no [Window05] section
 panel "$work/clean.cfg" --place 0,1|2|--place takes N,X,Y[,W[,H]]
 panel "$work/clean.cfg" --place 0,1,2,0|2|--place: W and H are whole numbers
-panel "$work/clean.cfg" --dry-run|2|--dry-run goes with --place
+panel "$work/clean.cfg" --dry-run|2|--dry-run goes with --place or --fix
+panel "$work/clean.cfg" --fix nonsense|2|--fix: 'nonsense' is not a diagnostic code
+panel "$work/clean.cfg" --fix --place 0,1,2|2|--fix and --place: one edit at a time
+panel "$work/nosection.cfg" --window 1|2|--window 1: $work/nosection.cfg has no [Window01] section
 panel "$work/clean.cfg" --click 1,2,x|2|--click '1,2,x': unexpected 'x'
 panel ''|2|PANEL_CFG: must not be empty
 ROWS
@@ -125,5 +188,14 @@ if [ -x "$wbench" ] && command -v wine >/dev/null; then
   # (the places tried are the same, written with each system's separator)
   if python3 -c 'import json,sys; a,b=(json.load(open(f)) for f in sys.argv[1:]); [g.pop("tried") for j in (a,b) for w in j["windows"] for g in w["gauges"]]; [d.pop("message") for j in (a,b) for d in j["diagnostics"]]; assert a==b' "$work/native.json" "$work/win32.json"; then
     pass "the Windows bench gives the same JSON"; else fail "the Windows bench gives the same JSON" "$(head -3 "$work/err")"; fi
+  # panel over the .gau itself: the native bench runs it under Wine and draws the same window
+  gau=build/win32/bin/Morvaltine.gau
+  if [ -f "$gau" ]; then
+    "$bench" panel "$work/clean.cfg" --png "$work/so.png" --click 324,223 >"$work/so.out" 2>&1
+    "$bench" --module "$gau" panel "$work/clean.cfg" --png "$work/gau.png" --click 324,223 >"$work/gau.out" 2>"$work/err"
+    got=$?
+    if [ "$got" -eq 0 ] && cmp -s "$work/so.png" "$work/gau.png" && grep -q "line 7 at (16, 15) of the gauge, area .* com1_whole_inc" "$work/gau.out"; then
+      pass "panel over the .gau: the same picture and click"; else fail "panel over the .gau: the same picture and click" "status $got: $(head -3 "$work/err")"; fi
+  fi
 fi
 finish

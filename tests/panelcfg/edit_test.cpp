@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace bench::panelcfg;
 
 namespace {
@@ -33,7 +35,7 @@ Edit place(const std::string& text, const std::string& where) {
   std::string why;
   auto placement = parse_placement(where, &why);
   EXPECT_TRUE(placement) << why;
-  return place_morvaltine(text, parse_panel(text), *placement);
+  return place_morvaltine(parse_panel(text), *placement);
 }
 
 std::string without_line(const std::string& text, int line) {
@@ -91,16 +93,98 @@ TEST(place, an_empty_window_and_a_file_without_a_last_ending) {
             "366\n\n[Other]\nk=v\n");
 }
 
-TEST(place, refuses_a_window_without_a_title_or_a_section) {
-  EXPECT_NE(place(kPanel, "2,0,0").error.find("Window02 is not in [Window Titles]"), std::string::npos);
+TEST(place, refuses_a_window_without_a_section_and_writes_into_one_never_created) {
+  EXPECT_NE(place(kPanel, "2,0,0").error.find("Window02 has no [Window02] section"), std::string::npos);
   const std::string untitled = "[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=1,1\n";
   EXPECT_NE(place(untitled, "1,0,0").error.find("Window01 has no [Window01] section"), std::string::npos);
+  /* a section with no title: written (the builder may add the title next) */
+  const std::string no_title = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[Window01]\nsize_mm=5,5\n";
+  Edit e = place(no_title, "1,0,0");
+  EXPECT_EQ(e.error, "");
+  EXPECT_EQ(e.text, no_title + "gauge00=Morvaltine!Morvaltine, 0, 0, 418, 366\n");
   std::string why;
-  for (const char* bad :
-       {"", "0,1", "0,1,2,3,4,5", "64,0,0", "0,x,0", "0,0,0,0", "0,0,0,10,-1", "0,99999,0"}) {
+  for (const char* bad : {"", "0,1", "0,1,2,3,4,5", "64,0,0", "0,x,0", "0,0,0,0", "0,0,0,10,-1", "0,99999,0",
+                          "0,-2147483648,0", "0,0,-2147483648", "0,-4097,0", "0,0,0,4097"}) {
     EXPECT_FALSE(parse_placement(bad, &why)) << bad;
     EXPECT_NE(why, "") << bad;
   }
+  EXPECT_TRUE(parse_placement("0,-4096,4096,4096", &why));
+}
+
+TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {
+  const std::string head = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n";
+  struct Case {
+    const char* name;
+    std::string gauges; /* the window's lines after size_mm */
+    std::string added;  /* the key of the new line, or "" for an error */
+    int line;
+  } cases[] = {
+      {"past the highest, not the last", "gauge05=Other!A,0,0,5,5\ngauge02=Other!B,0,0,5,5\n", "gauge06", 7},
+      {"counting a line reported wrong", "gauge00=Other!A,0,0,5,5\ngauge01=Other.Clock, 0, 0\n", "gauge02", 7},
+      {"counting a duplicate and a line without a position",
+       "gauge00=Other!A,0,0,5,5\ngauge03=Other!A, //x\ngauge00=Other!B,0,0,5,5\n", "gauge04", 8},
+      {"after the last gauge line, not the last key", "gauge00=Other!A,0,0,5,5\nvisible=1\n", "gauge01", 6},
+      {"past gauge999, the lowest free number", "gauge000=Other!A,0,0,5,5\ngauge999=Other!B,0,0,5,5\n", "gauge01",
+       7},
+  };
+  for (const Case& c : cases) {
+    Edit e = place(head + c.gauges, "0,1,2");
+    ASSERT_EQ(e.error, "") << c.name;
+    EXPECT_EQ(e.line, c.line) << c.name;
+    EXPECT_EQ(e.content, c.added + "=Morvaltine!Morvaltine, 1, 2, 418, 366") << c.name;
+  }
+  std::string full = head;
+  for (int n = 0; n <= 999; ++n) full += "gauge" + std::to_string(n) + "=Other!A,0,0,5,5\n";
+  Edit none = place(full, "0,1,2");
+  EXPECT_NE(none.error.find("every number from gauge00 to gauge999"), std::string::npos) << none.error;
+  EXPECT_EQ(none.text, "");
+}
+
+/* --place and --fix over every encoding and line ending: the bytes expected,
+   written out, not read back through the parser. */
+TEST(place, edits_keep_the_encoding_the_mark_and_every_line_ending) {
+  auto panel = [](const char* eol, bool fixed, bool placed) {
+    std::string s = std::string("[Window Titles]") + eol + "Window00=A" + eol + (fixed ? "Window01=B" : "Window02=B") +
+                    eol + "[Window00]" + eol + "size_mm=500,400" + eol +
+                    (fixed ? "gauge00=Other!A, 0, 0, 5, 5" : "guage00=Other!A, 0, 0, 5, 5") + eol;
+    if (placed) s += std::string("gauge00=Morvaltine!Morvaltine, 1, 2, 418, 366") + eol;
+    return s + (fixed ? "[Window01]" : "[Window02]") + eol + "size_mm=9,9" + eol;
+  };
+  auto utf16 = [](const std::string& ascii, bool le) {
+    std::string out = le ? "\xff\xfe" : "\xfe\xff";
+    for (char c : ascii) out += le ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> stored;
+  } encodings[] = {
+      {"code page", [](const std::string& s) { return s; }},
+      {"UTF-8 with a mark", [](const std::string& s) { return "\xef\xbb\xbf" + s; }},
+      {"UTF-16 LE", [&](const std::string& s) { return utf16(s, true); }},
+      {"UTF-16 BE", [&](const std::string& s) { return utf16(s, false); }},
+  };
+  for (const Case& c : encodings)
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+      const std::string before = c.stored(panel(eol, false, false));
+      const Panel p = parse_panel(before);
+      Fixes fixes = apply_fixes(p, [](const Diagnostic&) { return true; });
+      EXPECT_EQ(fixes.applied, 2u) << c.name;
+      EXPECT_EQ(fixes.text, c.stored(panel(eol, true, false))) << c.name << " " << (eol[0] == '\n' ? "LF" : "CR");
+      Edit e = place_morvaltine(p, {0, 1, 2, std::nullopt, std::nullopt});
+      EXPECT_EQ(e.text, c.stored(panel(eol, false, true))) << c.name;
+      /* only the fix-its of the codes chosen */
+      Fixes some = apply_fixes(p, [](const Diagnostic& d) { return d.code == "key-misspelt"; });
+      EXPECT_EQ(some.applied, 1u) << c.name;
+    }
+  /* a last line ended by a lone CR gets the new line after it, not glued on */
+  EXPECT_EQ(place("[Window Titles]\rWindow00=A\r[Window00]\rsize_mm=5,5\r", "0,0,0").text,
+            "[Window Titles]\rWindow00=A\r[Window00]\rsize_mm=5,5\rgauge00=Morvaltine!Morvaltine, 0, 0, 418, "
+            "366\r");
+  /* mixed endings: the new line takes the ending of the line it follows */
+  EXPECT_EQ(place("[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\n[X]\r\n", "0,0,0").text,
+            "[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\ngauge00=Morvaltine!Morvaltine, 0, 0, 418, "
+            "366\n[X]\r\n");
 }
 
 TEST(place, dry_run_diff) {
@@ -109,13 +193,22 @@ TEST(place, dry_run_diff) {
             "--- panel.cfg\n"
             "+++ panel.cfg\n"
             "@@ -7,6 +7,7 @@\n"
-            " size_mm=1024,768\n"
-            " gauge00=Other!A, 0, 0, 50, 50\n"
-            " gauge04=Other!B, 60, 0, 50, 50\n"
-            "+gauge05=Morvaltine!Morvaltine, 100, 200, 418, 366\n"
-            " \n"
-            " [Window01]\n"
-            " size_mm=800,600\n");
+            " size_mm=1024,768\\r\n"
+            " gauge00=Other!A, 0, 0, 50, 50\\r\n"
+            " gauge04=Other!B, 60, 0, 50, 50\\r\n"
+            "+gauge05=Morvaltine!Morvaltine, 100, 200, 418, 366\\r\n"
+            " \\r\n"
+            " [Window01]\\r\n"
+            " size_mm=800,600\\r\n");
   EXPECT_EQ(unified_diff(kPanel, kPanel, "panel.cfg"), "");
   EXPECT_EQ(unified_diff("a\nb\n", "a\nc\n", "x"), "--- x\n+++ x\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n");
+  /* lines changed in place far apart: a hunk each, as UTF-8 */
+  std::string a, b;
+  for (int i = 0; i < 20; ++i) {
+    a += "l" + std::to_string(i) + "\n";
+    b += (i == 2 ? "L2\xe9" : i == 15 ? "L15" : "l" + std::to_string(i)) + "\n";
+  }
+  EXPECT_EQ(unified_diff(a, b, "x"),
+            "--- x\n+++ x\n@@ -1,6 +1,6 @@\n l0\n l1\n-l2\n+L2\xc3\xa9\n l3\n l4\n l5\n"
+            "@@ -13,7 +13,7 @@\n l12\n l13\n l14\n-l15\n+L15\n l16\n l17\n l18\n");
 }

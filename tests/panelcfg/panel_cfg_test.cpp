@@ -82,9 +82,11 @@ TEST(panel_cfg, sizes_come_from_size_mm_or_the_bitmap) {
       {"", "file=missing.bmp", 0, 0, "bitmap missing.bmp not found"},
       {"size_mm=300,200", "file=bad.bmp", 300, 200, "cannot read bitmap bad.bmp: cut short"},
       {"size_mm=0,200", "", 0, 0, "size_mm takes W,H or W"},
-      {"size_mm=5000,200", "", 0, 0, "size_mm takes W,H or W"},
+      {"size_mm=5000,200", "", 0, 0, "the bench draws windows up to 4096"},
+      {"size_mm=300", "file=odd.bmp", 300, 263, ""}, /* 262.5 rounded up */
   };
   PanelLookups l = lookups_with({{"a.bmp", {"p/a.bmp", "", 64, 32}},
+                                 {"odd.bmp", {"p/odd.bmp", "", 400, 350}},
                                  {"missing.bmp", {}},
                                  {"bad.bmp", {"p/bad.bmp", "cut short", 0, 0}}});
   for (const Case& c : cases) {
@@ -111,93 +113,273 @@ TEST(panel_cfg, file_1024_is_drawn_and_said_so) {
   EXPECT_EQ(p.diagnostics[0].severity, Severity::note);
 }
 
-TEST(panel_cfg, gauge_lines_that_are_wrong_say_so_at_their_line) {
+/* Each panel gives exactly these diagnostics: line, severity, code and a piece of
+   the text. Severities follow one rule: an error only for what the simulator
+   certainly ignores or breaks, a warning for a probable unintended consequence,
+   a note for information and what is not documented. */
+TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
+  using E = panelcfg_test::Expected;
+  constexpr auto error = Severity::error, warning = Severity::warning, note = Severity::note;
+  /* a window 1000 x 800, its gauges from line 5 */
+  const std::string head = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1000,800\n";
   struct Case {
-    const char* line;
-    Severity severity;
-    const char* says;
+    const char* name;
+    std::string text;
+    std::vector<E> expected;
+    std::map<std::string, GaugeSearch> gauges = {};
   } cases[] = {
-      {"guage07=Other!A, 0, 0", Severity::error,
-       "guage07 is not a key the simulator reads, so this gauge is never loaded; write gauge07"},
-      {"gauge07=Other.A, 0, 0", Severity::error, "the File.Gauge form with a dot is not read; write Other!A"},
-      {"gauge07=Other, 0, 0", Severity::error, "expected File!Gauge"},
-      {"gauge07=!A, 0, 0", Severity::error, "needs both names"},
-      {"gauge07=Other!A, 0", Severity::error, "with whole numbers X and Y"},
-      {"gauge07=Other!A, 1.5, 0", Severity::error, "with whole numbers X and Y"},
-      {"gauge07=Other!A, 0, 0, 0", Severity::error, "the width '0'"},
-      {"gauge07=Other!A, 0, 0, , 20", Severity::error, "a height without a width"},
-      {"gauge07=Other!A, 99999, 0", Severity::error, "far outside any window"},
-      {"gauge07=Morvaltine!Radio, 0, 0", Severity::error, "the module has no gauge Radio; it has Morvaltine"},
-      {"gauge07=Morvaltine!Morvaltine, 0, 0, 418, 300", Severity::warning, "makes Morvaltine 22.0 % wider"},
-      {"gauge07=Morvaltine!Morvaltine, 0, 0, 400, 366", Severity::warning, "4.3 % narrower"},
-      {"gauge07=Morvaltine!Morvaltine, -10, 0", Severity::warning,
-       "reaches outside Window00 (1000 x 800): the part outside is clipped"},
-      {"gauge07=Morvaltine!Morvaltine, 1000, 0", Severity::warning, "lies wholly outside"},
-      {"sise_mm=3,4", Severity::error, "sise_mm is not a key the simulator reads: size_mm"},
-      {"visble=1", Severity::error, "visble is not a key the simulator reads: visible"},
-      {"frobnicate=1", Severity::note, "key frobnicate is not one the bench knows"},
+      {"both spellings of the ratio; a ratio of 1 beside window_size says nothing",
+       head + "window_size=0.5,0.5\nwindowsize_ratio=1.0\n",
+       {}},
+      {"another ratio beside window_size is ignored: a note",
+       head + "window_size=0.5,0.5\nwindow_size_ratio=0.75\n",
+       {{6, note, "ratio-ignored"}}},
+      {"position and window_pos: documented, window_pos wins",
+       head + "position=7\nwindow_pos=0.0,0.5\n",
+       {{5, note, "position-ignored"}}},
+      {"gauges loaded for their logic or sound, 0 x 0",
+       head + "gauge00=Sound!Sound, 0, 0, 0, 0, .\\Some\\Path\\Sound.ini\ngauge01=code!initandlogic,0,0,0,0\n",
+       {{5, note, "gauge-invisible", "loaded but not drawn"}, {6, note, "gauge-invisible"}}},
+      {"a gauge file and no position", head + "gauge00=FCS!FCS_Main, // main gauge\n",
+       {{5, warning, "gauge-no-position", "not documented"}}},
+      {"the dot form, its file not there", head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
+       {{5, warning, "dot-form", "1998 form"}}},
+      {"the dot form, its file there: a fix-it", head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
+       {{5, warning, "dot-form", "G/Other.gau is there: write Other!Clock"}},
+       {{"Other", {"G/Other.gau", {}}}}},
+      {"one missing file on many lines: one warning at its first line",
+       head + "gauge00=Gone!A, 0, 0, 9, 9\ngauge01=Gone!B, 10, 0, 9, 9\ngauge02=Gone!C, 20, 0, 9, 9\n"
+              "gauge03=Here!D, 30, 0, 9, 9\n",
+       {{5, warning, "gauge-file-missing", "Gone not found; tried G/Gone.gau (2 other lines name it too)"}},
+       {{"Gone", {"", {"G/Gone.gau"}}}, {"Here", {"G/Here.gau", {}}}}},
+      {"Morvaltine not installed: a note, once",
+       head + "gauge00=Morvaltine!Morvaltine, 0, 0\ngauge01=Morvaltine!morvaltine, 500, 400\n",
+       {{5, note, "module-not-installed", "(1 other line names it too)"}},
+       {{"Morvaltine", {"", {"G/Morvaltine.gau"}}}}},
+      {"keys misspelt and near misses, with fix-its; keys of later simulators are notes",
+       head + "guage01=Other!A, 0, 0, 5, 5\nwindow_sise=1,1\nvisble=1\nframe_rate=20\nalpha_blend=0.5\n"
+              "gauge1000=Other!B, 0, 0, 5, 5\n",
+       {{5, error, "key-misspelt", "write gauge01"},
+        {6, warning, "key-near-miss", "window_size is, one letter away"},
+        {7, warning, "key-near-miss", "visible is"},
+        {8, note, "key-unknown"},
+        {9, note, "key-unknown"},
+        {10, note, "key-unknown", "gauge1000"}}},
+      {"gauge lines the simulator cannot load, and those whose outcome is not documented",
+       head + "gauge00=!A, 0, 0\ngauge01=Other!, 0, 0, 5, 5\ngauge02=Other, 10, 0, 5, 5\ngauge03=Other!A, 1.5, 0\n"
+              "gauge04=Other!A, -5000, 0\ngauge05=Other!A, -2147483648, 0\ngauge06=Other!A, 0, 0, -4\n"
+              "gauge07=Other!A, 20, 20, , 20\ngauge08=Other!A, 0, 4097\n",
+       {{5, error, "gauge-no-file"},
+        {6, note, "gauge-name-missing"},
+        {7, note, "gauge-name-missing"},
+        {8, warning, "gauge-no-position"},
+        {9, warning, "gauge-far-outside", "-5000, 0 lies far outside"},
+        {10, warning, "gauge-far-outside", "-2147483648, 0"},
+        {11, note, "gauge-size", "the width '-4'"},
+        {12, note, "gauge-size", "a height without a width"},
+        {13, warning, "gauge-far-outside"}}},
+      {"Morvaltine's name and shape, clipping and the window's edges",
+       head + "gauge00=Morvaltine!Radio, 0, 0\ngauge01=Morvaltine!MORVALTINE, 0, 0, 418, 300\n"
+              "gauge02=Morvaltine!Morvaltine, 0, 500, 400, 366\ngauge03=Morvaltine!Morvaltine, -418, 0\n"
+              "gauge04=Morvaltine!Morvaltine, -10, 0, 10\ngauge05=Morvaltine!Morvaltine, 1000, 0\n"
+              "gauge06=Morvaltine!Morvaltine, 990, 0, 420, 368\n",
+       {{5, error, "module-gauge", "the module has no gauge Radio; it has Morvaltine"},
+        {6, warning, "gauge-stretched", "makes Morvaltine 22.0 % wider"},
+        {6, note, "gauge-overlap", "gauge01 overlaps gauge00 (line 5); it is drawn over it"},
+        {7, warning, "gauge-stretched", "4.3 % narrower"},
+        {7, warning, "gauge-clipped", "reaches outside Window00 (1000 x 800)"},
+        {8, warning, "gauge-outside", "never seen"},
+        {9, warning, "gauge-outside"}, /* ending at x = 0 */
+        {9, note, "gauge-overlap"},
+        {10, warning, "gauge-outside"},
+        {11, warning, "gauge-clipped"},
+        {11, note, "gauge-overlap"}}},
+      {"overlaps: the first three named, the rest counted",
+       head + "gauge00=Other!A, 0, 0, 9, 9\ngauge01=Other!A, 1, 1, 9, 9\ngauge02=Other!A, 2, 2, 9, 9\n"
+              "gauge03=Other!A, 3, 3, 9, 9\ngauge04=Other!A, 4, 4, 9, 9\ngauge05=Other!A, 100, 100, 9, 9\n"
+              "gauge06=Other!A, 9, 9, 9, 9\n",
+       {{6, note, "gauge-overlap"},
+        {7, note, "gauge-overlap", "gauge02 overlaps gauge00 (line 5), gauge01 (line 6); it is drawn over them"},
+        {8, note, "gauge-overlap"},
+        {9, note, "gauge-overlap", "gauge00 (line 5), gauge01 (line 6), gauge02 (line 7) and 1 more;"},
+        {11, note, "gauge-overlap", "gauge06 overlaps gauge01 (line 6), gauge02 (line 7), gauge03 (line 8) and "
+                                    "1 more"}}},
+      {"gauge numbers past 99 are read, a gap is a note, a duplicate renumbered",
+       head + "gauge00=Other!A, 0, 0, 5, 5\ngauge100=Other!B, 100, 0, 5, 5\ngauge100=Other!C, 200, 0, 5, 5\n",
+       {{6, note, "gauge-number-gap", "skip gauge01"},
+        {7, warning, "duplicate-key", "the simulator reads the first one only"}}},
+      {"windows past a gap, duplicates, broken headers and sections without titles",
+       "[Window Titles]\nWindow00=A\nWindow02=C\nWindow02=again\nWindw03=D\n[Window00]\nsize_mm=10,10\n"
+       "size_mm=20,20\n[Window 01)\n[Window00]\n[Window05]\nsize_mm=1,1\njunk line\n=value\n[Window64]\n"
+       "[Window02] // the radios\n",
+       {{3, error, "window-gap", "Window02 comes after a gap"},
+        {4, warning, "duplicate-key", "duplicate key Window02"},
+        {5, error, "key-misspelt", "Windw03 is not a key the simulator reads: Window03"},
+        {8, warning, "duplicate-key", "duplicate key size_mm"},
+        {9, error, "section-broken", "broken section header '[Window 01)'"},
+        {10, warning, "section-repeated", "only the first one (line 6)"},
+        {11, warning, "section-no-title", "[Window05] has no title"},
+        {13, error, "line-unreadable", "neither a [section]"},
+        {14, error, "line-unreadable", "a value without a key"},
+        {15, error, "window-number", "Window00 to Window63 only"},
+        {16, error, "window-no-size"}}},
+      {"Window63 is a window; a title with no section; text after a header; a key before any",
+       "k=v\n[Window Titles]\nWindow00=A\nWindow63=Last\nWindow01=B\nTitle=x\n[Window00] more\nsize_mm=5,5\n"
+       "[Window63]\nsize_mm=5,5\n",
+       {{1, warning, "key-before-section"},
+        {4, error, "window-gap", "Window63 comes after a gap"},
+        {5, note, "title-no-section", "Window01 has a title but no [Window01] section"},
+        {6, note, "key-unknown", "is not a window title"},
+        {7, note, "section-text-after", "'more'"}}},
+      {"no [Window Titles] at all: the whole file", "[Window00]\nsize_mm=5,5\n",
+       {{0, error, "no-window-titles"}}},
+      {"only virtual cockpits: no window, nothing missing", "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
+       {{1, note, "vcockpit"}, {3, error, "key-misspelt"}}},
+      {"tab-separated lines are read", head + "gauge00\t=\tOther!A,\t1,\t2,\t5,\t5\t// tabs\n", {}},
+      {"sizes: unreadable, too large and derived past 4096; background_color",
+       "[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n[Window00]\nsize_mm=0,200\n[Window01]\n"
+       "size_mm=5000,200\n[Window02]\nfile=tall.bmp\nsize_mm=4000\nbackground_color=300,0,0\n",
+       {{6, warning, "size-mm"},
+        {5, error, "window-no-size"},
+        {8, note, "window-too-large", "5000 x 200"},
+        {11, note, "window-too-large", "4000 x 8000"},
+        {12, note, "background-color"}}},
   };
   for (const Case& c : cases) {
-    std::string text = std::string(
-                           "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1000,800\ngauge00=Other!B, 900, "
-                           "700, 10, 10\n") +
-                       c.line + "\n";
-    Panel p = read(text);
-    bool seen = false;
-    for (const Diagnostic& d : p.diagnostics)
-      if (d.line == 6 && d.severity == c.severity && d.message.find(c.says) != std::string::npos) seen = true;
-    EXPECT_TRUE(seen) << c.line << "\n" << all(p);
+    PanelLookups l = lookups_with({{"tall.bmp", {"p/tall.bmp", "", 100, 200}}});
+    l.gauges = c.gauges;
+    Panel p = read(c.text, l);
+    panelcfg_test::expect_diagnostics(p, c.expected, std::string(c.name) + "\n");
   }
-  /* 418 x 366 scaled within 2 %: no warning */
-  Panel fine = read(
-      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1000,800\ngauge00=Morvaltine!Morvaltine, 0, 0, 420, "
-      "368\n");
-  EXPECT_EQ(all(fine), "");
 }
 
-TEST(panel_cfg, windows_past_a_gap_duplicates_and_missing_sections) {
-  const std::string text =
-      "[Window Titles]\n"          // 1
-      "Window00=A\n"               // 2
-      "Window02=C\n"               // 3: past the gap
-      "Window02=again\n"           // 4: duplicate
-      "Windw03=D\n"                // 5: misspelt
-      "[Window00]\n"               // 6
-      "size_mm=10,10\n"            // 7
-      "size_mm=20,20\n"            // 8: duplicate, the first counts
-      "gauge00=Other!A,0,0,5,5\n"  // 9
-      "gauge02=Other!B,5,5,5,5\n"  // 10: gap
-      "gauge03=Other!C,4,4,5,5\n"  // 11: overlaps both
-      "[Window 01)\n"              // 12
-      "[Window00]\n"               // 13: again
-      "[Window05]\n"               // 14: no title
-      "size_mm=1,1\n"              // 15
-      "junk line\n"                // 16
-      "[Window64]\n";              // 17
-  Panel p = read(text);
-  const panelcfg_test::Expected expected[] = {
-      {3, Severity::error, "Window02 comes after a gap"},
-      {3, Severity::warning, "Window02 has a title but no [Window02] section"},
-      {4, Severity::warning, "duplicate key Window02"},
-      {5, Severity::error, "Windw03 is not a key the simulator reads: Window03"},
-      {8, Severity::warning, "duplicate key size_mm"},
-      {10, Severity::note, "skip gauge01"},
-      {11, Severity::note, "gauge03 overlaps gauge00 (line 9)"},
-      {11, Severity::note, "gauge03 overlaps gauge02 (line 10)"},
-      {12, Severity::error, "broken section header '[Window 01)'"},
-      {13, Severity::warning, "[Window00] again: the simulator reads only the first one (line 6)"},
-      {14, Severity::warning, "[Window05] has no title"},
-      {16, Severity::error, "neither a [section], a key=value line nor a comment"},
-      {17, Severity::error, "Window00 to Window63 only"},
+TEST(panel_cfg, fix_its_give_each_line_its_new_content) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string_view code;
+    std::vector<FixLine> fix;
+    std::map<std::string, GaugeSearch> gauges = {};
+  } cases[] = {
+      {"a misspelt gauge key keeps its number where it is free",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n  guage01 = Other!A, 0, 0, 5, 5 // x\n",
+       "key-misspelt",
+       {{5, "  gauge01 = Other!A, 0, 0, 5, 5 // x"}}},
+      {"a misspelt gauge key whose number is taken gets the next free one",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\ngauge01=Other!A, 0, 0, 5, 5\n"
+       "guage01=Other!B, 0, 0, 5, 5\ngauge02=Other.C, 0, 0, 5, 5\n",
+       "key-misspelt",
+       {{6, "gauge03=Other!B, 0, 0, 5, 5"}}},
+      {"a near-miss window key", "[Window Titles]\nWindow00=A\n[Window00]\nWindow_Sise=9,9\n", "key-near-miss",
+       {{4, "window_size=9,9"}}},
+      {"a misspelt title key", "[Window Titles]\nWindow00=A\nWindw01=B\n[Window00]\nsize_mm=9,9\n",
+       "key-misspelt",
+       {{3, "Window01=B"}}},
+      {"the dot form where the file is there",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\ngauge00 = Other.Clock , 0, 0 // c.d\n",
+       "dot-form",
+       {{5, "gauge00 = Other!Clock , 0, 0 // c.d"}},
+       {{"Other", {"G/other.GAU", {}}}}},
+      {"a duplicate gauge key: past the highest number of the window, counting keys of wrong lines",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\ngauge00=Other!A, 0, 0, 5, 5\n"
+       "gauge04=Other.B, 0, 0, 5, 5\nGauge00=Other!C, 0, 0, 5, 5\n",
+       "duplicate-key",
+       {{7, "Gauge05=Other!C, 0, 0, 5, 5"}}},
+      {"a gap in the titles: later titles and their headers renumbered down",
+       "[Window Titles]\nWindow00=A\nWindow02=C ; c\nWindow05=F\n[Window00]\nsize_mm=9,9\n[Window02]\n"
+       "size_mm=9,9\n [window05] // f\nsize_mm=9,9\n",
+       "window-gap",
+       {{3, "Window01=C ; c"}, {4, "Window02=F"}, {7, "[Window01]"}, {9, " [Window02] // f"}}},
+      {"no gap fix when an untitled section stands at a number it would take",
+       "[Window Titles]\nWindow00=A\nWindow02=C\n[Window00]\nsize_mm=9,9\n[Window01]\nsize_mm=9,9\n"
+       "[Window02]\nsize_mm=9,9\n",
+       "window-gap",
+       {}},
   };
-  panelcfg_test::expect_diagnostics(p, expected);
-  EXPECT_EQ(p.window(0)->width, 10);
+  for (const Case& c : cases) {
+    PanelLookups l = lookups_with({});
+    l.gauges = c.gauges;
+    Panel p = read(c.text, l);
+    const Diagnostic* d = nullptr;
+    for (const Diagnostic& x : p.diagnostics)
+      if (x.code == c.code) d = &x;
+    ASSERT_NE(d, nullptr) << c.name << "\n" << all(p);
+    ASSERT_EQ(d->fix.size(), c.fix.size()) << c.name << "\n" << all(p);
+    for (size_t i = 0; i < c.fix.size(); ++i) {
+      EXPECT_EQ(d->fix[i].line, c.fix[i].line) << c.name;
+      EXPECT_EQ(d->fix[i].text, c.fix[i].text) << c.name;
+    }
+  }
+}
+
+TEST(panel_cfg, windows_know_whether_the_simulator_creates_them) {
+  Panel p = read(
+      "[Window Titles]\nWindow00=A\nWindow02=C\n[Window00]\nsize_mm=9,9\n[Window02]\nsize_mm=9,9\n"
+      "[Window03]\nsize_mm=9,9\n");
+  EXPECT_TRUE(p.window(0)->created);
+  EXPECT_FALSE(p.window(2)->created);
+  EXPECT_EQ(p.window(2)->why, "after a gap");
+  EXPECT_EQ(p.window(3)->why, "no title");
+  Panel untitled = read("[Window00]\nsize_mm=9,9\n");
+  EXPECT_EQ(untitled.window(0)->why, "no [Window Titles]");
+}
+
+TEST(panel_cfg, every_encoding_reads_as_the_same_text) {
+  /* a title in e-acute, a misspelt key and a gap: the same diagnostics and windows */
+  const std::string ascii_head = "[Window Titles]\r\nWindow00=R";
+  const std::string rest =
+      "glage\r\nWindow02=B\r\n[Window00]\r\nsize_mm=9,9\r\nguage00=Other!A, 0, 0, 5, 5\r\n[Window02]\r\n";
+  const std::string cp1252 = ascii_head + "\xe9" + rest;
+  const std::string utf8 = ascii_head + "\xc3\xa9" + rest;
+  auto utf16 = [&](bool le) {
+    std::string out = le ? "\xff\xfe" : "\xfe\xff";
+    for (char c : ascii_head + "\xe9" + rest) {
+      const char hi = 0, lo = c;
+      out += le ? lo : hi;
+      out += le ? hi : lo;
+    }
+    return out;
+  };
+  const Panel reference = read(cp1252);
+  ASSERT_EQ(reference.diagnostics.size(), 3u) << all(reference);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Encoding encoding;
+  } cases[] = {
+      {"UTF-8 with a mark", "\xef\xbb\xbf" + utf8, Encoding::utf8_bom},
+      {"UTF-16 LE", utf16(true), Encoding::utf16le},
+      {"UTF-16 BE", utf16(false), Encoding::utf16be},
+  };
+  for (const Case& c : cases) {
+    Panel p = read(c.bytes);
+    EXPECT_EQ(p.encoding, c.encoding) << c.name;
+    ASSERT_EQ(p.diagnostics.size(), reference.diagnostics.size()) << c.name << "\n" << all(p);
+    for (size_t i = 0; i < p.diagnostics.size(); ++i) {
+      EXPECT_EQ(p.diagnostics[i].line, reference.diagnostics[i].line) << c.name;
+      EXPECT_EQ(p.diagnostics[i].code, reference.diagnostics[i].code) << c.name;
+      EXPECT_EQ(utf8_of(p, p.diagnostics[i].message), utf8_of(reference, reference.diagnostics[i].message))
+          << c.name;
+    }
+    ASSERT_EQ(p.windows.size(), 2u) << c.name;
+    EXPECT_EQ(utf8_of(p, p.windows[0].title), "R\xc3\xa9glage") << c.name;
+    EXPECT_EQ(encode_text(p, p.text), c.bytes) << c.name;
+  }
+  /* an odd last byte and an unpaired surrogate of UTF-16 come back as they were */
+  const std::string odd = std::string("\xff\xfe[\0\x00\xd8]\0x", 9);
+  EXPECT_EQ(encode_text(parse_panel(odd), parse_panel(odd).text), odd);
+  /* NUL bytes with no mark stay one error */
+  Panel binary = parse_panel(std::string("[\0W\0", 4));
+  ASSERT_EQ(binary.diagnostics.size(), 1u);
+  EXPECT_EQ(binary.diagnostics[0].code, "not-text");
 }
 
 TEST(panel_cfg, bytes_of_any_code_page_pass_through_and_a_nul_is_no_text) {
   Panel p = read("[Window Titles]\nWindow00=R\xe9glage \x80\n[Window00]\nsize_mm=1,1\n");
   EXPECT_EQ(p.windows[0].title, "R\xe9glage \x80");
   EXPECT_EQ(cp1252_to_utf8(p.windows[0].title), "R\xc3\xa9glage \xe2\x82\xac");
+  /* the code page's last entries: z and Y with their marks, then y with diaeresis */
+  EXPECT_EQ(cp1252_to_utf8("\x9e\x9f\xff"), "\xc5\xbe\xc5\xb8\xc3\xbf");
   EXPECT_EQ(all(p), "");
 
   Panel binary = parse_panel(std::string("[Window Titles]\nWindow00=A\n\x01\x02\0\x03", 31));

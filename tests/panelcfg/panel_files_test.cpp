@@ -61,25 +61,24 @@ Panel read_demo() {
 
 TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
   Panel p = read_demo();
+  using S = Severity;
   const panelcfg_test::Expected expected[] = {
-      {5, Severity::error, "Window03 comes after a gap"},
-      {10, Severity::warning, "position= and window_pos= both given: window_pos wins"},
-      {15, Severity::error,
-       "guage01 is not a key the simulator reads, so this gauge is never loaded; write gauge01"},
-      {16, Severity::error, "the File.Gauge form with a dot is not read; write Other!Clock"},
-      {17, Severity::note, "skip gauge01"},
-      {17, Severity::warning, "makes Morvaltine 22.0 % wider"},
-      {17, Severity::note, "Morvaltine is not installed where the simulator looks"},
-      {18, Severity::warning, "duplicate key gauge03"},
-      {19, Severity::warning, "gauge05 reaches outside Window00 (640 x 480)"},
-      {19, Severity::note, "gauge05 overlaps gauge03 (line 17)"},
-      {25, Severity::warning, "window_size_ratio= with window_size=: the ratio is ignored"},
-      {26, Severity::error, "the module has no gauge Radio; it has Morvaltine"},
-      {26, Severity::note, "Morvaltine is not installed either (see line 17)"},
-      {26, Severity::warning, "gauge00 reaches outside Window01 (418 x 363)"},
-      {28, Severity::error, "broken section header '[Window 02)'"},
-      {30, Severity::error, "[Window03] has neither size_mm= nor a bitmap"},
-      {33, Severity::note, "virtual-cockpit texture"},
+      {5, S::error, "window-gap", "Window03 comes after a gap"},
+      {10, S::note, "position-ignored", "position= and window_pos= both given: window_pos wins"},
+      {15, S::error, "key-misspelt", "guage01 is not a key the simulator reads, so this gauge is never loaded"},
+      {16, S::warning, "dot-form", "Gauges/Other.gau is there: write Other!Clock"},
+      {16, S::note, "gauge-number-gap", "skip gauge01"},
+      {17, S::warning, "gauge-stretched", "makes Morvaltine 22.0 % wider"},
+      {17, S::note, "module-not-installed", "(1 other line names it too)"},
+      {18, S::warning, "duplicate-key", "duplicate key gauge03"},
+      {19, S::warning, "gauge-clipped", "gauge05 reaches outside Window00 (640 x 480)"},
+      {19, S::note, "gauge-overlap", "gauge05 overlaps gauge03 (line 17)"},
+
+      {26, S::error, "module-gauge", "the module has no gauge Radio; it has Morvaltine"},
+      {26, S::warning, "gauge-clipped", "gauge00 reaches outside Window01 (418 x 363)"},
+      {28, S::error, "section-broken", "broken section header '[Window 02)'"},
+      {30, S::error, "window-no-size", "[Window03] has neither size_mm= nor a bitmap"},
+      {33, S::note, "vcockpit", "virtual-cockpit texture"},
   };
   panelcfg_test::expect_diagnostics(p, expected);
   /* MAIN.bmp is main.bmp on disk, 24-bit; radio.bmp 8-bit, 76 x 66, so size_mm=418 is 418 x 363 */
@@ -170,7 +169,7 @@ TEST(panel_files, a_broken_or_missing_bitmap_is_a_diagnostic_naming_it) {
   for (auto& [line, text] : expected) {
     bool seen = false;
     for (const Diagnostic& diag : p.diagnostics)
-      if (diag.line == line && diag.severity == Severity::error &&
+      if (diag.line == line && diag.severity == Severity::warning &&
           diag.message.find(text) != std::string::npos)
         seen = true;
     EXPECT_TRUE(seen) << line << ": " << text;

@@ -1,0 +1,20 @@
+/*
+** The gauge's own size and its shape rule: what the renderer draws, what a panel
+** line gives when it names no size, and the height a width alone keeps.
+*/
+#pragma once
+
+#include <cstdint>
+
+namespace bench {
+
+constexpr int kPanelWidth = 418;
+constexpr int kPanelHeight = 366;
+
+/* The height that keeps 418 x 366 at `width`: rounded, halves up, at least 1. */
+constexpr int gauge_height_for_width(int width) {
+  const int64_t h = (int64_t{width} * kPanelHeight * 2 + kPanelWidth) / (2 * int64_t{kPanelWidth});
+  return h < 1 ? 1 : static_cast<int>(h);
+}
+
+}  // namespace bench
