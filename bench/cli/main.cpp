@@ -155,7 +155,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> panel_sets, panel_clicks;
   auto* panel_cmd = app.add_subcommand(
       "panel", "check a panel.cfg, draw a window with the gauge live in it, place the gauge in a window");
-  panel_cmd->add_option("PANEL_CFG", panel.cfg, "the aircraft's panel.cfg")->required()->check(non_empty);
+  panel_cmd
+      ->add_option(
+          "PANEL_CFG", panel.cfg,
+          "the aircraft's panel.cfg, or the aircraft's folder (each panel folder its aircraft.cfg names)")
+      ->required()
+      ->check(non_empty);
+  panel_cmd
+      ->add_option("--variant", panel.variant,
+                   "NAME: of an aircraft folder, the one panel folder (panel.NAME), panel= value or title")
+      ->check(non_empty);
   panel_cmd
       ->add_option("--gauges", panel.gauges,
                    "the simulator's Gauges folder (default: Gauges three levels above the panel folder)")

@@ -18,6 +18,8 @@
 #include "bench/cli/panel_files.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
+#include "bench/load/files.h"
+#include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
@@ -358,7 +360,38 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
 
 }  // namespace
 
-int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+/* A panel.cfg checked as another's, through its [fltsim] alias=. */
+struct AliasOf {
+  std::string file; /* the panel.cfg that holds the alias */
+  int line = 0;
+  std::string value;
+  std::string target; /* the panel.cfg it stands for */
+};
+
+/* The panel.cfg an alias names: a panel folder under the simulator's Aircraft
+   folder, two levels above this panel's folder. Empty when there is none. */
+std::string alias_target(const std::string& cfg, const std::string& value) {
+  namespace fs = std::filesystem;
+  const fs::path aircraft = (fs::path(cfg).parent_path() / ".." / "..").lexically_normal();
+  std::string_view v = panelcfg::trim(value);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = panelcfg::trim(v.substr(1, v.size() - 2));
+  /* a path inside the Aircraft folder: no part climbs out of it */
+  for (size_t at = 0; at <= v.size();) {
+    size_t end = v.find_first_of("/\\", at);
+    if (end == std::string_view::npos) end = v.size();
+    if (v.substr(at, end - at) == "..") return "";
+    at = end + 1;
+  }
+  if (v.empty() || v.front() == '/' || v.front() == '\\' || v.find(':') != std::string_view::npos) return "";
+  std::string folder = find_nocase(aircraft.string(), std::string(v));
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return "";
+  std::string cfg_found = find_nocase(folder, "panel.cfg");
+  return cfg_found.empty() || !fs::is_regular_file(cfg_found, ec) ? "" : cfg_found;
+}
+
+int check_panel(const PanelOptions& options, const PanelPainter& painter, std::ostream& out,
+                const AliasOf* alias_of, nlohmann::ordered_json* capture) {
   const Request request = check_options(options);
   std::optional<std::pair<int, int>> screen_size;
   if (options.screen) {
@@ -381,10 +414,40 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   /* the module runs for a check of a panel that holds it, a picture or clicks;
      an edit writes without it */
   Panel first = panelcfg::parse_panel(original);
+  std::optional<panelcfg::Diagnostic> alias_problem;
+  if (first.alias && !alias_of) {
+    const panelcfg::Setting& a = *first.alias;
+    const std::string target = alias_target(options.cfg, a.value);
+    if (!target.empty()) {
+      if (request.placement || options.fix)
+        throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
+                         ": this aircraft shows the panel of " + printable(target) + "; " +
+                         (request.placement ? "--place" : "--fix") +
+                         " would have to change that file, and with it "
+                         "every aircraft that shares it: give it directly to change it");
+      PanelOptions aliased = options;
+      aliased.cfg = target;
+      const AliasOf of{options.cfg, a.line, a.value, target};
+      return check_panel(aliased, painter, out, &of, capture);
+    }
+    alias_problem = panelcfg::diagnostic(
+        a.line, "alias-missing",
+        "[fltsim] alias=" + panelcfg::printable_text(a.value) +
+            ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
+            "aircraft shows no panel");
+  } else if (first.alias) {
+    alias_problem = panelcfg::diagnostic(
+        first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
+  }
   std::unique_ptr<Session> session;
   if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty()))
     session = open_session(options.open, options.module, options.x87);
   Checked checked = check(original, finder, session.get());
+  if (alias_problem) {
+    auto& d = checked.panel.diagnostics;
+    d.push_back(*alias_problem);
+    std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  }
   if (editing) return edit_command(options, request, original, std::move(checked), finder, nullptr, out);
   std::optional<panelcfg::ScreenLayout> layout;
   if (screen_size) {
@@ -450,10 +513,23 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
     if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
     if (layout) j["screen"] = screen_json(*layout);
+    if (alias_of) {
+      nlohmann::ordered_json rest = j;
+      j = {{"alias", {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}}}};
+      j.update(rest);
+    }
+    if (capture) {
+      *capture = std::move(j);
+      return status;
+    }
     out << dump(j) << "\n";
     return status;
   }
 
+  if (alias_of)
+    out << printable(alias_of->file) << ":" << alias_of->line
+        << ": note: [fltsim] alias=" << printable(alias_of->value) << ": the simulator shows the panel of "
+        << printable(alias_of->target) << " instead; its check follows [alias]\n";
   print_diagnostics(panel, shown, out);
   print_summary(panel, out);
   if (layout) print_screen(panel, *layout, out);
@@ -463,6 +539,86 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
         << ")\n";
   print_counts(panel, out);
   return status;
+}
+
+namespace {
+
+/* An aircraft folder: each panel folder its aircraft.cfg names, checked in turn. */
+int aircraft_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  namespace fs = std::filesystem;
+  const std::string dir = options.cfg;
+  const std::string cfg = find_nocase(dir, "aircraft.cfg");
+  std::error_code ec;
+  if (cfg.empty() || !fs::is_regular_file(cfg, ec))
+    throw BenchError(printable(dir) +
+                     " is a folder with no aircraft.cfg: give an aircraft's folder or a panel.cfg");
+  const panelcfg::AircraftCfg aircraft =
+      panelcfg::parse_aircraft_cfg(read_input_file(cfg, kMaxPanelCfgBytes, "aircraft.cfg"));
+  if (aircraft.variants.empty())
+    throw BenchError(printable(cfg) + " has no [fltsim.N] entry, so it names no panel");
+  std::vector<const panelcfg::PanelVariant*> chosen;
+  if (!options.variant.empty()) {
+    const panelcfg::PanelVariant* v = panelcfg::find_variant(aircraft, options.variant);
+    if (!v) {
+      std::string known;
+      for (const auto& k : aircraft.variants) known += (known.empty() ? "" : ", ") + k.folder;
+      throw BenchError("--variant " + printable(options.variant) + ": " + printable(cfg) +
+                       " names no such panel folder or title (it names " + known + ")");
+    }
+    chosen.push_back(v);
+  } else {
+    for (const auto& v : aircraft.variants) chosen.push_back(&v);
+  }
+  const bool one_only =
+      !options.png.empty() || !options.clicks.empty() || !options.place.empty() || options.fix;
+  if (one_only && chosen.size() > 1)
+    throw BenchError(printable(dir) + " has " + std::to_string(chosen.size()) +
+                     " panel folders: --png, --click, --place and --fix take one (--variant NAME)");
+
+  int status = 0;
+  nlohmann::ordered_json panels = nlohmann::ordered_json::array();
+  for (const panelcfg::PanelVariant* v : chosen) {
+    PanelOptions one = options;
+    const std::string folder = find_nocase(dir, v->folder);
+    one.cfg = folder.empty() ? "" : find_nocase(folder, "panel.cfg");
+    if (one.cfg.empty() || !fs::is_regular_file(one.cfg, ec)) {
+      const std::string message = "no " + v->folder + "/panel.cfg in " + dir;
+      status = std::max(status, 1);
+      if (options.json) {
+        panels.push_back(
+            {{"folder", v->folder}, {"titles", v->titles}, {"error", panelcfg::valid_utf8(message)}});
+      } else {
+        out << "== " << printable(v->folder) << ": " << printable(message) << " (aircraft.cfg line "
+            << v->line << ")\n";
+      }
+      continue;
+    }
+    if (options.json) {
+      nlohmann::ordered_json doc;
+      status = std::max(status, check_panel(one, painter, out, nullptr, &doc));
+      nlohmann::ordered_json entry = {{"folder", v->folder}, {"titles", v->titles}};
+      entry.update(doc);
+      panels.push_back(std::move(entry));
+      continue;
+    }
+    out << "== " << printable(v->folder) << " (";
+    for (size_t i = 0; i < v->titles.size(); ++i)
+      out << (i ? ", " : "") << "\"" << printable(v->titles[i]) << "\"";
+    out << ")\n";
+    status = std::max(status, check_panel(one, painter, out, nullptr, nullptr));
+  }
+  if (options.json)
+    out << dump({{"aircraft", panelcfg::valid_utf8(dir)}, {"panels", std::move(panels)}}) << "\n";
+  return status;
+}
+
+}  // namespace
+
+int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(options.cfg, ec)) return aircraft_command(options, painter, out);
+  if (!options.variant.empty()) throw BenchError("--variant goes with an aircraft folder");
+  return check_panel(options, painter, out, nullptr, nullptr);
 }
 
 }  // namespace bench

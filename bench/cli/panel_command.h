@@ -29,6 +29,7 @@ struct PanelOptions {
   std::vector<ClickOption> clicks;   /* in window coordinates, or the screen's with --screen */
   std::optional<std::string> screen; /* --screen [W,H]: "" for the default size */
   std::string show;                  /* N,...: windows opened that start hidden */
+  std::string variant;               /* with an aircraft folder: one panel folder, panel= value or title */
   std::string png;
   bool json = false;
   std::string place;

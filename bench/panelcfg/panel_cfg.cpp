@@ -24,7 +24,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"key-misspelt", Severity::error, "a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)"},
     {"window-number", Severity::error, "a window past Window63"},
     {"no-window-titles", Severity::error, "windows but no [Window Titles]: none is created"},
-    {"window-gap", Severity::error, "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
+    {"window-gap", Severity::error,
+     "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
     {"window-no-size", Severity::error, "a window with neither size_mm= nor a bitmap"},
     {"gauge-no-file", Severity::error, "a gauge line naming no gauge file"},
     {"module-gauge", Severity::error, "a Morvaltine line naming a gauge the module does not have"},
@@ -54,7 +55,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"background-color", Severity::note, "background_color= that is not R,G,B from 0 to 255"},
     {"window-too-large", Severity::note, "a window past 4096 units a side, which the bench does not draw"},
     {"gauge-invisible", Severity::note, "a gauge of size 0: loaded, not drawn"},
-    {"gauge-name-missing", Severity::note, "a gauge file with no gauge name: which one loads is not documented"},
+    {"gauge-name-missing", Severity::note,
+     "a gauge file with no gauge name: which one loads is not documented"},
     {"gauge-size", Severity::note, "a width or height that is no whole number from 0 to 4096"},
     {"gauge-number-gap", Severity::note, "gauge numbers of a window skip one"},
     {"gauge-overlap", Severity::note, "a gauge drawn over earlier ones"},
@@ -62,47 +64,35 @@ constexpr DiagnosticCode kCodes[] = {
     {"gauge-picture-unreadable", Severity::note,
      "another gauge drawn as a box: its file is no module of this interface, or its records, cabinet, XML or "
      "bitmap do not read"},
-    {"screen-choice", Severity::note, "with --screen: a rule of placing windows that the keys leave open, and the "
-                                      "bench's choice"},
+    {"screen-choice", Severity::note,
+     "with --screen: a rule of placing windows that the keys leave open, and the "
+     "bench's choice"},
     {"vcockpit", Severity::note, "a virtual cockpit: listed, not drawn"},
+    {"string-unknown", Severity::error, "a %name% on a gauge line that [Strings] does not define"},
+    {"alias", Severity::note, "[fltsim] alias=: the panel of another aircraft is used instead of this file"},
+    {"alias-missing", Severity::error,
+     "[fltsim] alias= naming no panel folder with a panel.cfg: no panel shown"},
 };
 
 /* The keys of a [WindowNN] section the simulator reads (both spellings of the
    ratio: later documentation writes windowsize_ratio). */
 constexpr std::string_view kWindowKeys[] = {
-    "file",
-    "file_1024",
-    "size_mm",
-    "position",
-    "window_pos",
-    "window_size",
-    "window_size_ratio",
-    "windowsize_ratio",
-    "visible",
-    "ident",
-    "background_color",
-    "zorder",
-    "type",
-    "nomenu",
-    "child_3d",
-    "render_3d_window",
-    "no_luminous",
-    "file_640",
-    "file_800",
-    "file_1280",
-    "file_1600",
-    "pixel_size",
-    "texture",
+    "file",        "file_1024",   "size_mm",           "position",
+    "window_pos",  "window_size", "window_size_ratio", "windowsize_ratio",
+    "visible",     "ident",       "background_color",  "zorder",
+    "type",        "nomenu",      "child_3d",          "render_3d_window",
+    "no_luminous", "file_640",    "file_800",          "file_1280",
+    "file_1600",   "pixel_size",  "texture",
 };
 /* read and reported; the rest of kWindowKeys only kept */
-constexpr std::string_view kReportedKeys[] = {"position", "window_pos",       "window_size", "window_size_ratio",
-                                              "visible",  "ident",            "zorder",      "type",
-                                              "nomenu",   "background_color", "windowsize_ratio"};
+constexpr std::string_view kReportedKeys[] = {
+    "position", "window_pos", "window_size", "window_size_ratio", "visible",         "ident",
+    "zorder",   "type",       "nomenu",      "background_color",  "windowsize_ratio"};
 
 /* A key this many edits from a gauge or window key is a misspelling of it. */
 constexpr int kNearMiss = 1;
 
-enum class SectionKind { none, titles, window, vcockpit, other, repeated };
+enum class SectionKind { none, titles, window, vcockpit, fltsim, strings, other, repeated };
 
 struct Section {
   SectionKind kind = SectionKind::none;
@@ -139,8 +129,8 @@ struct Renumber {
   size_t diagnostic;
   int window;
   int line;
-  std::string prefix;          /* the key's letters as they will be written */
-  std::optional<int> wanted;   /* kept when free (a misspelt key's own digits) */
+  std::string prefix;        /* the key's letters as they will be written */
+  std::optional<int> wanted; /* kept when free (a misspelt key's own digits) */
 };
 
 struct Parser {
@@ -195,6 +185,10 @@ struct Parser {
     sections_seen.emplace(lower, line);
     if (lower == "window titles") {
       section.kind = SectionKind::titles;
+    } else if (lower == "fltsim") {
+      section.kind = SectionKind::fltsim;
+    } else if (lower == "strings") {
+      section.kind = SectionKind::strings;
     } else if (auto n = numbered(name, "window")) {
       if (*n > kMaxWindow) {
         diag(line, "window-number",
@@ -250,18 +244,54 @@ struct Parser {
     }
     if (duplicate("window#" + std::to_string(*n), key, line)) return;
     if (*n > kMaxWindow) {
-      diag(line, "window-number", printable_text(key) + ": the simulator has windows Window00 to Window63 only");
+      diag(line, "window-number",
+           printable_text(key) + ": the simulator has windows Window00 to Window63 only");
       return;
     }
     title_lines[*n] = line;
     titles[*n] = std::string(value);
   }
 
-  void gauge(Window& w, std::string_view key, int number, std::string_view value, int line) {
+  /* %name% of [Strings] replaced by its text; none (an error said) for a name it lacks */
+  std::optional<std::string> expand(std::string_view key, std::string_view value, int line) {
+    std::string out;
+    for (size_t at = 0; at < value.size();) {
+      size_t open = value.find('%', at);
+      if (open == std::string_view::npos) {
+        out += value.substr(at);
+        break;
+      }
+      size_t close = value.find('%', open + 1);
+      if (close == std::string_view::npos) {
+        out += value.substr(at);
+        break;
+      }
+      out += value.substr(at, open - at);
+      const std::string_view name = value.substr(open + 1, close - open - 1);
+      auto it = panel.strings.find(lower_case(name));
+      if (it == panel.strings.end()) {
+        diag(line, "string-unknown",
+             printable_text(key) + ": %" + printable_text(name) +
+                 "% is not defined in [Strings], so this gauge is never loaded");
+        return std::nullopt;
+      }
+      out += it->second;
+      at = close + 1;
+    }
+    return out;
+  }
+
+  void gauge(Window& w, std::string_view key, int number, std::string_view written, int line) {
     GaugeLine g;
     g.number = number;
     g.key = std::string(key);
     g.line = line;
+    std::optional<std::string> expanded;
+    if (written.find('%') != std::string_view::npos) {
+      expanded = expand(key, written, line);
+      if (!expanded) return;
+    }
+    const std::string_view value = expanded ? std::string_view(*expanded) : written;
     std::vector<std::string_view> fields = split_commas(value);
     std::string_view names = fields.empty() ? std::string_view{} : fields[0];
     const std::string shown = printable_text(key);
@@ -282,6 +312,13 @@ struct Parser {
       diag(line, "gauge-no-position",
            shown + ": no whole numbers X, Y after " + printable_text(names) +
                "; where the simulator puts such a gauge is not documented");
+      return;
+    }
+    if (dot != std::string_view::npos && expanded) {
+      /* the dot came from [Strings]: the line itself has none to mend */
+      diag(line, "dot-form",
+           shown + ": " + printable_text(names) +
+               " (from [Strings]) is the 1998 form with a dot, which is not documented for these panels");
       return;
     }
     if (dot != std::string_view::npos) {
@@ -329,7 +366,8 @@ struct Parser {
       (i == 3 ? g.w : g.h) = *v;
     }
     if (zero) {
-      diag(line, "gauge-invisible", shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
+      diag(line, "gauge-invisible",
+           shown + ": a size of 0: loaded but not drawn (a gauge for its logic or sound)");
       return;
     }
     if (g.h && !g.w) {
@@ -353,7 +391,8 @@ struct Parser {
     int number = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), number);
     diag(line, "key-misspelt",
-         printable_text(key) + " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
+         printable_text(key) +
+             " is not a key the simulator reads, so this gauge is never loaded; write gauge" +
              std::string(digits));
     if (section.kind == SectionKind::window)
       renumbers.push_back({panel.diagnostics.size() - 1, w.number, line, "gauge", number});
@@ -367,8 +406,13 @@ struct Parser {
         diag(line, "key-before-section", printable_text(key) + "= before any [section]: ignored");
         return;
       case SectionKind::repeated:
+      case SectionKind::strings: /* read before the rest (collect_strings) */
       case SectionKind::other: return;
       case SectionKind::titles: title(key, value, line); return;
+      case SectionKind::fltsim:
+        if (lower_case(key) == "alias" && !panel.alias)
+          panel.alias = Setting{"alias", std::string(value), line};
+        return;
       case SectionKind::window:
       case SectionKind::vcockpit: break;
     }
@@ -400,12 +444,14 @@ struct Parser {
           break;
         }
       if (!nearest.empty() && lower.size() > 3) {
-        Diagnostic& d = diag(line, "key-near-miss",
-                             printable_text(key) + " is not a key the simulator reads; " +
-                                 std::string(nearest) + " is, one letter away: the line is ignored as written");
+        Diagnostic& d =
+            diag(line, "key-near-miss",
+                 printable_text(key) + " is not a key the simulator reads; " + std::string(nearest) +
+                     " is, one letter away: the line is ignored as written");
         d.fix.push_back({line, with_key(line, nearest)});
       } else {
-        diag(line, "key-unknown", "key " + printable_text(key) + " is not one the bench knows; left as it is");
+        diag(line, "key-unknown",
+             "key " + printable_text(key) + " is not one the bench knows; left as it is");
       }
       return;
     }
@@ -432,8 +478,10 @@ struct Parser {
              "size_mm takes W,H or W in whole numbers above 0, not '" + printable_text(value) +
                  "': the simulator cannot read it as a size");
       }
-    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) != std::end(kReportedKeys)) {
-      w->settings.push_back({lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
+    } else if (std::find(std::begin(kReportedKeys), std::end(kReportedKeys), lower) !=
+               std::end(kReportedKeys)) {
+      w->settings.push_back(
+          {lower == "windowsize_ratio" ? "window_size_ratio" : lower, std::string(value), line});
     }
   }
 
@@ -450,7 +498,8 @@ struct Parser {
       header(t.substr(1, close - 1), number);
       std::string_view rest = trim(strip_comment(t.substr(close + 1)));
       if (!rest.empty() && !rest.starts_with(";"))
-        diag(number, "section-text-after", "text after the section header is ignored: '" + printable_text(rest) + "'");
+        diag(number, "section-text-after",
+             "text after the section header is ignored: '" + printable_text(rest) + "'");
       return;
     }
     size_t eq = t.find('=');
@@ -501,12 +550,11 @@ struct Parser {
     int expected = 0;
     for (auto [n, line] : title_lines) {
       if (n != expected) {
-        Diagnostic& d =
-            diag(line, "window-gap",
-                 "Window" + two_digits(n) +
-                     " comes after a gap: the simulator creates windows from Window00 up to the "
-                     "first missing number, Window" +
-                     two_digits(expected) + ", so this and every later window never appear");
+        Diagnostic& d = diag(line, "window-gap",
+                             "Window" + two_digits(n) +
+                                 " comes after a gap: the simulator creates windows from Window00 up to the "
+                                 "first missing number, Window" +
+                                 two_digits(expected) + ", so this and every later window never appear");
         gap_fix(d, expected);
         break;
       }
@@ -520,14 +568,15 @@ struct Parser {
     for (Window& w : panel.windows) {
       const std::string name = "Window" + two_digits(w.number);
       w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
-      w.why = w.created              ? ""
-              : title_lines.empty()  ? "no [Window Titles]"
-              : w.title_line == 0    ? "no title"
-              : w.line == 0          ? "no section"
-                                     : "after a gap";
+      w.why = w.created             ? ""
+              : title_lines.empty() ? "no [Window Titles]"
+              : w.title_line == 0   ? "no title"
+              : w.line == 0         ? "no section"
+                                    : "after a gap";
       if (w.line == 0)
         diag(w.title_line, "title-no-section",
-             name + " has a title but no [" + name + "] section (what the simulator shows then is not documented)");
+             name + " has a title but no [" + name +
+                 "] section (what the simulator shows then is not documented)");
       else if (w.title_line == 0 && !title_lines.empty())
         diag(w.line, "section-no-title",
              "[" + name + "] has no title in [Window Titles]: the simulator never creates it");
@@ -535,8 +584,8 @@ struct Parser {
       if (!w.file.empty() && !w.file_1024.empty())
         diag(w.file_1024_line, "file-1024",
              "the bench draws file_1024=" + printable_text(w.file_1024) +
-                 " (the simulator uses it on screens 1024 pixels wide or more, file=" + printable_text(w.file) +
-                 " below that)");
+                 " (the simulator uses it on screens 1024 pixels wide or more, file=" +
+                 printable_text(w.file) + " below that)");
       settings(w);
       gauge_gap(w, name);
     }
@@ -550,10 +599,12 @@ struct Parser {
       return nullptr;
     };
     if (const Setting* p = setting("position"); p && setting("window_pos"))
-      diag(p->line, "position-ignored", "position= and window_pos= both given: window_pos wins, as documented");
+      diag(p->line, "position-ignored",
+           "position= and window_pos= both given: window_pos wins, as documented");
     if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
       std::string_view v = trim(r->value);
-      const bool one = v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
+      const bool one =
+          v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
       if (!one) diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
     }
     if (const Setting* c = setting("background_color")) {
@@ -601,9 +652,10 @@ struct Parser {
       auto it = numbers.find(r.window);
       if (it == numbers.end()) it = numbers.emplace(r.window, GaugeNumbers(*w)).first;
       std::optional<int> n;
-      const bool wanted_free =
-          r.wanted && *r.wanted <= kMaxGaugeNumber && !given[r.window].count(*r.wanted) &&
-          std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(), [&](const GaugeKey& k) { return k.number == *r.wanted; });
+      const bool wanted_free = r.wanted && *r.wanted <= kMaxGaugeNumber &&
+                               !given[r.window].count(*r.wanted) &&
+                               std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(),
+                                            [&](const GaugeKey& k) { return k.number == *r.wanted; });
       n = wanted_free ? r.wanted : it->second.next();
       if (!n) continue;
       given[r.window].insert(*n);
@@ -691,6 +743,24 @@ Panel parse_panel(std::string_view bytes) {
     p.diag(static_cast<int>(at - p.panel.lines.begin()) + 1, "not-text",
            "a NUL byte: this is not a panel.cfg text file (nor UTF-16 with a byte-order mark)");
     return std::move(p.panel);
+  }
+  /* [Strings] wherever it stands: its names hold for every gauge line */
+  bool in_strings = false;
+  for (const TextLine& l : p.panel.lines) {
+    std::string_view t = trim(text.substr(l.begin, l.end - l.begin));
+    if (t.starts_with("[")) {
+      size_t close = t.find(']');
+      in_strings = close != std::string_view::npos && lower_case(trim(t.substr(1, close - 1))) == "strings";
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (!in_strings || eq == std::string_view::npos || t.starts_with("//") || t.starts_with(";")) continue;
+    std::string_view name = trim(t.substr(0, eq));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    std::string_view value = trim(strip_comment(t.substr(eq + 1)));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    p.panel.strings.emplace(lower_case(name), std::string(value)); /* the first one counts */
   }
   int number = 0;
   for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);

@@ -139,6 +139,11 @@ struct Panel {
   std::string tail;              /* a last odd byte of UTF-16, kept for writing */
   std::vector<Window> windows;   /* by number */
   std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
+  /* [fltsim] alias=: the panel folder of another aircraft this one uses instead,
+     relative to the simulator's Aircraft folder */
+  std::optional<Setting> alias;
+  /* [Strings] "name"=text, by lower-case name: what %name% on a gauge line stands for */
+  std::map<std::string, std::string> strings;
   std::vector<Diagnostic> diagnostics;
   std::vector<TextLine> lines;
 

@@ -15,7 +15,7 @@ Json text_or_null(const Panel& panel, const std::string& s) {
 
 Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
   const auto u = [&](const std::string& s) { return utf8_of(panel, s); };
-  Json j = {{"number", g.number}, {"line", g.line}, {"key", u(g.key)}, {"file", u(g.file)},
+  Json j = {{"number", g.number},  {"line", g.line}, {"key", u(g.key)}, {"file", u(g.file)},
             {"gauge", u(g.gauge)}, {"x", g.x},       {"y", g.y}};
   /* a width alone on another gauge is known; its height follows that gauge's own
      shape, which only the simulator can tell: null, as for a line with no size */
@@ -33,7 +33,8 @@ Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
   /* another gauge: its own picture read from its file, or a box and why */
   if (!g.morvaltine) {
     if (g.picture && g.picture->own)
-      j["picture"] = {{"kind", "own"}, {"size", {g.picture->width, g.picture->height}}, {"from", u(g.picture->from)}};
+      j["picture"] = {
+          {"kind", "own"}, {"size", {g.picture->width, g.picture->height}}, {"from", u(g.picture->from)}};
     else
       j["picture"] = {{"kind", "box"},
                       {"reason", g.picture         ? u(g.picture->reason)
@@ -54,7 +55,8 @@ Json window_json(const Panel& panel, const Window& w, bool vcockpit, const Json*
   j["size"] = w.width > 0 ? Json::array({w.width, w.height}) : Json(nullptr);
   j["background"] = text_or_null(panel, w.background);
   if (w.background_color)
-    j["background_color"] = Json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]});
+    j["background_color"] =
+        Json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]});
   Json settings = Json::object();
   for (const Setting& s : w.settings) settings[s.key] = utf8_of(panel, s.value);
   j["settings"] = settings;

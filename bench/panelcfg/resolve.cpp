@@ -103,8 +103,8 @@ std::string other_lines(const FileLines& f) {
 /* the files and reasons a gauge-picture-unreadable note has been given for */
 using SaidBoxes = std::set<std::string>;
 
-void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named, SaidBoxes& boxes,
-                   std::vector<Diagnostic>& out) {
+void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named,
+                   SaidBoxes& boxes, std::vector<Diagnostic>& out) {
   const std::string key = printable_text(g.key);
   if (g.morvaltine) {
     g.size_known = true;
