@@ -287,6 +287,7 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     redraw(ClipRect{0, 0, width_, height_});
     last_gauge_ = gauge;
     drawn_ = true;
+    changed_ = ClipRect{0, 0, width_, height_};
     return picture_;
   }
   /* what changed in the gauge's picture since the last drawing */
@@ -305,6 +306,7 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     x1 = std::max(x1, last + 1);
     std::memcpy(b, a, row_bytes);
   }
+  changed_ = ClipRect{};
   if (y0 >= y1) return picture_;
   for (Layer& layer : layers_) {
     if (!layer.scaler) continue;
@@ -322,8 +324,16 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     layer.scaler->scale(gauge, layer.scaled, r);
     layer.dirty = on_window(int64_t{g.x} + r.x0, int64_t{g.y} + r.y0, r.x1 - r.x0, r.y1 - r.y0);
   }
-  for (const Layer& layer : layers_)
-    if (layer.scaler) redraw(layer.dirty);
+  for (const Layer& layer : layers_) {
+    if (!layer.scaler) continue;
+    redraw(layer.dirty);
+    const ClipRect& d = layer.dirty;
+    if (d.x0 >= d.x1 || d.y0 >= d.y1) continue;
+    changed_ = changed_.x0 >= changed_.x1
+                   ? d
+                   : ClipRect{std::min(changed_.x0, d.x0), std::min(changed_.y0, d.y0),
+                              std::max(changed_.x1, d.x1), std::max(changed_.y1, d.y1)};
+  }
   return picture_;
 }
 

@@ -62,8 +62,9 @@ class WindowView {
   /* The window with `gauge` (418 x 366) in each Morvaltine box. After the first
      call only what changed in the gauge's picture is scaled and drawn again. */
   const Rgba8Image& draw(const Rgba8Image& gauge);
-  /* what the last draw() returned */
+  /* what the last draw() returned, and the part of it that draw() changed */
   const Rgba8Image& picture() const { return picture_; }
+  const ClipRect& changed() const { return changed_; }
 
  private:
   struct Layer {
@@ -83,6 +84,7 @@ class WindowView {
   std::vector<Layer> layers_;
   Typesetter text_;
   bool drawn_ = false;
+  ClipRect changed_{};
 };
 
 /* `src` drawn over `dst` with its upper left at (x, y), only inside `clip`. */

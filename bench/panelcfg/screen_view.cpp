@@ -53,8 +53,13 @@ const Rgba8Image& ScreenView::draw(const Rgba8Image& gauge) {
     drawn_ = true;
     return picture_;
   }
-  for (const Placed& p : windows_)
-    if (p.live) compose(ClipRect{p.at.x, p.at.y, p.at.x + p.at.w, p.at.y + p.at.h});
+  /* only what each live window's view changed, where it stands on the screen */
+  for (const Placed& p : windows_) {
+    if (!p.live) continue;
+    const ClipRect& c = p.view->changed();
+    if (c.x0 < c.x1 && c.y0 < c.y1)
+      compose(ClipRect{p.at.x + c.x0, p.at.y + c.y0, p.at.x + c.x1, p.at.y + c.y1});
+  }
   return picture_;
 }
 

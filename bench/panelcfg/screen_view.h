@@ -2,7 +2,7 @@
 ** The simulator's screen drawn: the scene behind in one plain colour, then each
 ** window that is shown, in the layout's order, as its own view at its screen size
 ** (so Morvaltine is scaled once, straight from its picture). After the first
-** drawing only the windows holding Morvaltine are composed again.
+** drawing only what changed in the windows holding Morvaltine is composed again.
 */
 #pragma once
 
