@@ -411,8 +411,8 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
                          options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
   const bool editing = request.placement || options.fix;
 
-  /* the module runs for a check of a panel that holds it, a picture or clicks;
-     an edit writes without it */
+  /* the module runs for a check of a panel that holds it, a picture or clicks; an
+     edit writes without it, and checks its gauge names where it opens */
   Panel first = panelcfg::parse_panel(original);
   std::optional<panelcfg::Diagnostic> alias_problem;
   if (first.alias && !alias_of) {
@@ -440,15 +440,23 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
         first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
   }
   std::unique_ptr<Session> session;
-  if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty()))
+  if (editing && holds_morvaltine(first)) {
+    try {
+      session = open_session(options.open, options.module, options.x87);
+    } catch (const BenchError&) {
+      session.reset();
+    }
+  } else if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty())) {
     session = open_session(options.open, options.module, options.x87);
+  }
   Checked checked = check(original, finder, session.get());
   if (alias_problem) {
     auto& d = checked.panel.diagnostics;
     d.push_back(*alias_problem);
     std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
   }
-  if (editing) return edit_command(options, request, original, std::move(checked), finder, nullptr, out);
+  if (editing)
+    return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
   std::optional<panelcfg::ScreenLayout> layout;
   if (screen_size) {
     layout = panelcfg::layout_screen(checked.panel, screen_size->first, screen_size->second, show);

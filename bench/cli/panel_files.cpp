@@ -184,8 +184,9 @@ panelcfg::PanelLookups PanelFileFinder::look_up(const panelcfg::Panel& panel) {
         for (const char* form : {".gau", ".cab", "/"}) {
           const bool folder = form[0] == '/';
           std::string name = folder ? file : file + form;
-          std::string shown = (fs::path(dir.empty() ? "." : dir) / name).lexically_normal().string() +
-                              (folder ? std::string(1, static_cast<char>(fs::path::preferred_separator)) : "");
+          std::string shown =
+              (fs::path(dir.empty() ? "." : dir) / name).lexically_normal().string() +
+              (folder ? std::string(1, static_cast<char>(fs::path::preferred_separator)) : "");
           std::string hit = search.found.empty() ? find_listed(s.listings, dir, name) : "";
           std::error_code ec;
           if (!hit.empty() && (folder ? fs::is_directory(hit, ec) : fs::is_regular_file(hit, ec)))

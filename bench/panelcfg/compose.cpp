@@ -218,6 +218,7 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background, const
                      std::to_string(scaled) + " pixels; the bench draws at most " +
                      std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
+    if (g.box_w <= 0 || g.box_h <= 0) continue; /* loaded for its logic or sound: not drawn */
     Layer layer{g, std::nullopt, false, {}, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);
     if (const Rgba8Image* own = own_picture(g)) {

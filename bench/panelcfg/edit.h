@@ -41,9 +41,9 @@ Edit place_morvaltine(const Panel& panel, const Placement& placement);
 /* The fix-its of the diagnostics `chosen` picks, in one new text: a diagnostic's
    lines all, or none when an earlier fix changed one of them. */
 struct Fixes {
-  std::string text;     /* the whole new file, in its encoding */
-  size_t applied = 0;   /* diagnostics whose fix went in */
-  size_t skipped = 0;   /* chosen, but overlapping an earlier fix */
+  std::string text;   /* the whole new file, in its encoding */
+  size_t applied = 0; /* diagnostics whose fix went in */
+  size_t skipped = 0; /* chosen, but overlapping an earlier fix */
 };
 Fixes apply_fixes(const Panel& panel, const std::function<bool(const Diagnostic&)>& chosen);
 

@@ -79,12 +79,12 @@ struct GaugeLine {
   int line = 0;
   std::string file, gauge; /* File!Gauge */
   int x = 0, y = 0;
-  std::optional<int> w, h; /* as written */
+  std::optional<int> w, h; /* as written; both 0: loaded, not drawn */
   std::string parameter;
   bool morvaltine = false; /* the file is the module the bench runs */
   /* after resolve(): the box in design units, where its size is known */
   bool size_known = false;
-  int box_w = 0, box_h = 0;
+  int box_w = 0, box_h = 0;           /* 0 x 0: not drawn */
   std::string found;                  /* where the gauge file was found, else empty */
   std::vector<std::string> tried;     /* every place looked at, when not found */
   std::optional<PictureInfo> picture; /* another gauge whose file was found */

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
-#include <span>
 
 #include "bench/base/gauge_shape.h"
 #include "bench/base/strings.h"
@@ -106,7 +105,11 @@ using SaidBoxes = std::set<std::string>;
 void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named,
                    SaidBoxes& boxes, std::vector<Diagnostic>& out) {
   const std::string key = printable_text(g.key);
-  if (g.morvaltine) {
+  const bool invisible = g.w == 0;
+  if (invisible) {
+    g.size_known = true;
+    g.box_w = g.box_h = 0;
+  } else if (g.morvaltine) {
     g.size_known = true;
     g.box_w = g.w.value_or(kPanelWidth);
     g.box_h = g.h ? *g.h : g.w ? gauge_height_for_width(*g.w) : kPanelHeight;
@@ -122,14 +125,6 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
                                      std::to_string(kPanelWidth) + " x " + std::to_string(kPanelHeight)));
       }
     }
-    if (lookups.module_known) {
-      bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
-                                 [&](const std::string& n) { return equal_nocase(n, g.gauge); });
-      if (!offered)
-        out.push_back(diagnostic(g.line, "module-gauge",
-                                 key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
-                                     join(lookups.module_gauges)));
-    }
   } else if (g.w && g.h) {
     g.size_known = true;
     g.box_w = *g.w;
@@ -137,6 +132,14 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
   } else {
     g.box_w = g.w.value_or(kUnknownGaugeSize);
     g.box_h = g.box_w;
+  }
+  if (g.morvaltine && lookups.module_known) {
+    bool offered = std::any_of(lookups.module_gauges.begin(), lookups.module_gauges.end(),
+                               [&](const std::string& n) { return equal_nocase(n, g.gauge); });
+    if (!offered)
+      out.push_back(diagnostic(g.line, "module-gauge",
+                               key + ": the module has no gauge " + printable_text(g.gauge) + "; it has " +
+                                   join(lookups.module_gauges)));
   }
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
@@ -170,7 +173,7 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
                                      join(g.tried) + other_lines(lines)));
     }
   }
-  if (g.size_known && w.width > 0 && w.height > 0) {
+  if (g.size_known && !invisible && w.width > 0 && w.height > 0) {
     const int64_t x1 = int64_t{g.x} + g.box_w, y1 = int64_t{g.y} + g.box_h;
     const std::string window =
         name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
@@ -189,12 +192,12 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
 void overlaps(const Window& w, std::vector<Diagnostic>& out) {
   for (size_t i = 0; i < w.gauges.size(); ++i) {
     const GaugeLine& a = w.gauges[i];
-    if (!a.size_known) continue;
+    if (!a.size_known || a.box_w == 0) continue;
     std::string named;
     size_t count = 0;
     for (size_t j = 0; j < i; ++j) {
       const GaugeLine& b = w.gauges[j];
-      if (!b.size_known) continue;
+      if (!b.size_known || b.box_w == 0) continue;
       bool apart = int64_t{a.x} + a.box_w <= b.x || int64_t{b.x} + b.box_w <= a.x ||
                    int64_t{a.y} + a.box_h <= b.y || int64_t{b.y} + b.box_h <= a.y;
       if (apart) continue;
@@ -220,11 +223,11 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
     auto [from, to] =
         std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
                          [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    for (Diagnostic& diag : std::span(from, to))
-      if (diag.code == "dot-form") {
-        diag.message +=
+    for (auto diag = from; diag != to; ++diag)
+      if (diag->code == "dot-form") {
+        diag->message +=
             "; " + printable_text(it->second.found) + " is there: write " + printable_text(d.names);
-        diag.fix.push_back({d.line, d.fixed});
+        diag->fix.push_back({d.line, d.fixed});
       }
   }
 }

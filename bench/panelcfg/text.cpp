@@ -177,7 +177,8 @@ std::string decode_text(std::string_view bytes, Encoding encoding, std::string* 
   out.reserve(bytes.size());
   const size_t units = (bytes.size() - 2) / 2;
   auto unit = [&](size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[2 + 2 * i]), b = static_cast<unsigned char>(bytes[3 + 2 * i]);
+    const auto a = static_cast<unsigned char>(bytes[2 + 2 * i]),
+               b = static_cast<unsigned char>(bytes[3 + 2 * i]);
     return static_cast<char32_t>(le ? a | b << 8 : a << 8 | b);
   };
   for (size_t i = 0; i < units; ++i) {

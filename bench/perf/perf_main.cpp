@@ -4,6 +4,8 @@
 ** that neither a frame nor a render allocates once warm.
 */
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +21,14 @@
 
 #include "bench/base/allocation_counter.h"
 #include "bench/base/error.h"
+#include "bench/core/frame_json.h"
 #include "bench/core/live_session.h"
 #include "bench/core/panel_driver.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/screen_view.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
@@ -186,6 +190,73 @@ void panel_screen(benchmark::State& state) {
   }
 }
 
+/* A 1 MiB panel.cfg built to be costly: every window full of overlapping gauges
+   whose file is missing, then lines of near-miss keys, dot forms and duplicates. */
+const std::string& hostile_panel() {
+  static const std::string text = [] {
+    constexpr size_t kSize = size_t(1) << 20;
+    std::string t = "[Window Titles]\r\n";
+    for (int w = 0; w <= bench::panelcfg::kMaxWindow; ++w) t += "Window" + std::to_string(w) + "=W\r\n";
+    for (int w = 0; t.size() < kSize * 2 / 3 && w <= bench::panelcfg::kMaxWindow; ++w) {
+      t += "[Window" + std::to_string(w) + "]\r\nsize_mm=100,100\r\n";
+      for (int g = 0; g <= bench::panelcfg::kMaxGaugeNumber; ++g)
+        t += "gauge" + std::to_string(g) + "=Gone!A," + std::to_string(g % 7) + ",1,50,50\r\n";
+    }
+    t += "[Window63]\r\n";
+    for (int i = 0; t.size() < kSize - 64; ++i)
+      t += i % 3 == 0   ? "window_sizX=1,1\r\n"
+           : i % 3 == 1 ? "guage" + std::to_string(i % 1000) + "=Gone.A,0,0\r\n"
+                        : "gauge1=Gone!A,0,0\r\n";
+    return t;
+  }();
+  return text;
+}
+
+/* `panel --json` of it, less the reading of files: parse, resolve, the JSON. */
+size_t check_hostile_panel() {
+  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(hostile_panel());
+  bench::panelcfg::PanelLookups lookups;
+  for (const std::string& file : bench::panelcfg::gauge_files_wanted(panel))
+    lookups.gauges[file] = {"",
+                            {"Gauges/" + file + ".gau", "Gauges/" + file + ".cab", "Gauges/" + file + "/"}};
+  lookups.module_gauges = {"Morvaltine"};
+  lookups.module_known = true;
+  bench::panelcfg::resolve(panel, lookups);
+  return bench::dump(bench::panelcfg::panel_json(panel, "panel.cfg")).size();
+}
+
+void panel_check_hostile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(check_hostile_panel());
+}
+
+/* The peak resident size of `morvaltine-bench panel FILE --json` over the file, in
+   MB; -1 when it cannot be run. */
+double hostile_panel_command_mb(const std::string& bench_path) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::string cfg = (dir / "panel.cfg").string();
+  if (std::FILE* f = std::fopen(cfg.c_str(), "wb")) {
+    std::fwrite(hostile_panel().data(), 1, hostile_panel().size(), f);
+    std::fclose(f);
+  }
+  double mb = -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    execl(bench_path.c_str(), bench_path.c_str(), "panel", cfg.c_str(), "--json",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+    mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::filesystem::remove_all(dir, ec);
+  return mb;
+}
+
 /* What both back ends of the page do each frame while nobody touches the panel: the
    gauge's frame, then the page's state taken and found unchanged. Nothing past the
    module's frame should cost anything here. */
@@ -300,6 +371,11 @@ int main(int argc, char** argv) {
         ->Repetitions(3)
         ->MinTime(0.1)
         ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("panel_check_hostile", panel_check_hostile)
+        ->Repetitions(3)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("png_encode", png_encode)
         ->Repetitions(3)
         ->MinTime(0.1)
@@ -325,6 +401,15 @@ int main(int argc, char** argv) {
     const int status = frame_allocs == 0 && render_allocs == 0 ? 0 : 1;
 
     auto& m = collector.fastest_ns;
+    if (m.count("panel_check_hostile")) {
+      const std::string bench_path =
+          (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
+              .string();
+      const double mb = hostile_panel_command_mb(bench_path);
+      std::printf("panel check, 1 MiB hostile file: %.0f ms, %s MB (goal: under 2000 ms and 256 MB)\n",
+                  m["panel_check_hostile"] / 1e6,
+                  mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
+    }
     if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") ||
         !m.count("frame_copy")) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");

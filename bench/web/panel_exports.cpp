@@ -186,15 +186,17 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
     const int shown = files->shown;
     open_text();
     if (shown >= 0) mv_panelcfg_show(shown);
-    return give(
-        bench::dump({{"line", edit.line}, {"content", utf8_of(files->panel, edit.content)}, {"added", edit.added}}));
+    return give(bench::dump(
+        {{"line", edit.line}, {"content", utf8_of(files->panel, edit.content)}, {"added", edit.added}}));
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
   }
 }
 
 /* The panel as JSON again (after an edit). */
-EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() { return give(files ? panel_text() : error_json("no panel")); }
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
+  return give(files ? panel_text() : error_json("no panel"));
+}
 
 /* Applies the fix-it of the diagnostic at `line` with `code` (line 0 and code "":
    every fix-it) to the text as it stands, reads it again and draws the shown
@@ -204,9 +206,8 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
     if (!files) return give(error_json("no panel"));
     const std::string_view wanted = code ? code : "";
     const bool all = line == 0 && wanted.empty();
-    Fixes fixes = apply_fixes(files->panel, [&](const Diagnostic& d) {
-      return all || (d.line == line && d.code == wanted);
-    });
+    Fixes fixes = apply_fixes(
+        files->panel, [&](const Diagnostic& d) { return all || (d.line == line && d.code == wanted); });
     if (fixes.applied == 0) return give(error_json(all ? "no fix-it to apply" : "no such fix-it"));
     files->cfg = std::move(fixes.text);
     const int shown = files->shown;

@@ -102,8 +102,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
   it("lists the diagnostics with their lines and draws the window as panel --png does", async () => {
     await loadDemo(page);
     const items = await page.locator("#panel-diagnostics li").allInnerTexts();
-    /* the command's 17 less its two notes on the Gauges folder, which the page does not see */
-    assert.equal(items.length, 15, items.join("\n"));
+    /* the command's 15 less its note on the Gauges folder, which the page does not see */
+    assert.equal(items.length, 14, items.join("\n"));
     assert.match(items[0], /^5: error: Window03 comes after a gap/);
     assert.ok(items.includes("15: error: guage01 is not a key the simulator reads, so this gauge is never loaded; write gauge01"), items.join("\n"));
     const options = await page.locator("#panel-window option").allInnerTexts();

@@ -25,8 +25,8 @@ struct Expected {
 inline std::string all_diagnostics(const bench::panelcfg::Panel& p) {
   std::string s;
   for (const bench::panelcfg::Diagnostic& d : p.diagnostics) {
-    s += std::to_string(d.line) + ": " + bench::panelcfg::severity_name(d.severity) + ": " + d.message + " [" +
-         std::string(d.code) + "]\n";
+    s += std::to_string(d.line) + ": " + bench::panelcfg::severity_name(d.severity) + ": " + d.message +
+         " [" + std::string(d.code) + "]\n";
     for (const bench::panelcfg::FixLine& f : d.fix)
       s += "  fix-it: line " + std::to_string(f.line) + ": " + f.text + "\n";
   }

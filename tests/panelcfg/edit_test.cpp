@@ -98,7 +98,8 @@ TEST(place, refuses_a_window_without_a_section_and_writes_into_one_never_created
   const std::string untitled = "[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=1,1\n";
   EXPECT_NE(place(untitled, "1,0,0").error.find("Window01 has no [Window01] section"), std::string::npos);
   /* a section with no title: written (the builder may add the title next) */
-  const std::string no_title = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[Window01]\nsize_mm=5,5\n";
+  const std::string no_title =
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[Window01]\nsize_mm=5,5\n";
   Edit e = place(no_title, "1,0,0");
   EXPECT_EQ(e.error, "");
   EXPECT_EQ(e.text, no_title + "gauge00=Morvaltine!Morvaltine, 0, 0, 418, 366\n");
@@ -120,12 +121,13 @@ TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {
     int line;
   } cases[] = {
       {"past the highest, not the last", "gauge05=Other!A,0,0,5,5\ngauge02=Other!B,0,0,5,5\n", "gauge06", 7},
-      {"counting a line reported wrong", "gauge00=Other!A,0,0,5,5\ngauge01=Other.Clock, 0, 0\n", "gauge02", 7},
+      {"counting a line reported wrong", "gauge00=Other!A,0,0,5,5\ngauge01=Other.Clock, 0, 0\n", "gauge02",
+       7},
       {"counting a duplicate and a line without a position",
        "gauge00=Other!A,0,0,5,5\ngauge03=Other!A, //x\ngauge00=Other!B,0,0,5,5\n", "gauge04", 8},
       {"after the last gauge line, not the last key", "gauge00=Other!A,0,0,5,5\nvisible=1\n", "gauge01", 6},
-      {"past gauge999, the lowest free number", "gauge000=Other!A,0,0,5,5\ngauge999=Other!B,0,0,5,5\n", "gauge01",
-       7},
+      {"past gauge999, the lowest free number", "gauge000=Other!A,0,0,5,5\ngauge999=Other!B,0,0,5,5\n",
+       "gauge01", 7},
   };
   for (const Case& c : cases) {
     Edit e = place(head + c.gauges, "0,1,2");
@@ -144,9 +146,9 @@ TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {
    written out, not read back through the parser. */
 TEST(place, edits_keep_the_encoding_the_mark_and_every_line_ending) {
   auto panel = [](const char* eol, bool fixed, bool placed) {
-    std::string s = std::string("[Window Titles]") + eol + "Window00=A" + eol + (fixed ? "Window01=B" : "Window02=B") +
-                    eol + "[Window00]" + eol + "size_mm=500,400" + eol +
-                    (fixed ? "gauge00=Other!A, 0, 0, 5, 5" : "guage00=Other!A, 0, 0, 5, 5") + eol;
+    std::string s = std::string("[Window Titles]") + eol + "Window00=A" + eol +
+                    (fixed ? "Window01=B" : "Window02=B") + eol + "[Window00]" + eol + "size_mm=500,400" +
+                    eol + (fixed ? "gauge00=Other!A, 0, 0, 5, 5" : "guage00=Other!A, 0, 0, 5, 5") + eol;
     if (placed) s += std::string("gauge00=Morvaltine!Morvaltine, 1, 2, 418, 366") + eol;
     return s + (fixed ? "[Window01]" : "[Window02]") + eol + "size_mm=9,9" + eol;
   };
@@ -170,7 +172,8 @@ TEST(place, edits_keep_the_encoding_the_mark_and_every_line_ending) {
       const Panel p = parse_panel(before);
       Fixes fixes = apply_fixes(p, [](const Diagnostic&) { return true; });
       EXPECT_EQ(fixes.applied, 2u) << c.name;
-      EXPECT_EQ(fixes.text, c.stored(panel(eol, true, false))) << c.name << " " << (eol[0] == '\n' ? "LF" : "CR");
+      EXPECT_EQ(fixes.text, c.stored(panel(eol, true, false)))
+          << c.name << " " << (eol[0] == '\n' ? "LF" : "CR");
       Edit e = place_morvaltine(p, {0, 1, 2, std::nullopt, std::nullopt});
       EXPECT_EQ(e.text, c.stored(panel(eol, false, true))) << c.name;
       /* only the fix-its of the codes chosen */
@@ -182,9 +185,10 @@ TEST(place, edits_keep_the_encoding_the_mark_and_every_line_ending) {
             "[Window Titles]\rWindow00=A\r[Window00]\rsize_mm=5,5\rgauge00=Morvaltine!Morvaltine, 0, 0, 418, "
             "366\r");
   /* mixed endings: the new line takes the ending of the line it follows */
-  EXPECT_EQ(place("[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\n[X]\r\n", "0,0,0").text,
-            "[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\ngauge00=Morvaltine!Morvaltine, 0, 0, 418, "
-            "366\n[X]\r\n");
+  EXPECT_EQ(
+      place("[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\n[X]\r\n", "0,0,0").text,
+      "[Window Titles]\r\nWindow00=A\r\n[Window00]\nsize_mm=5,5\ngauge00=Morvaltine!Morvaltine, 0, 0, 418, "
+      "366\n[X]\r\n");
 }
 
 TEST(place, dry_run_diff) {

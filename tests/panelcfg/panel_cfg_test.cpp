@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bench/panelcfg/text.h"
 #include "tests/panelcfg/diagnostics_check.h"
 
@@ -138,13 +140,21 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        head + "position=7\nwindow_pos=0.0,0.5\n",
        {{5, note, "position-ignored"}}},
       {"gauges loaded for their logic or sound, 0 x 0",
-       head + "gauge00=Sound!Sound, 0, 0, 0, 0, .\\Some\\Path\\Sound.ini\ngauge01=code!initandlogic,0,0,0,0\n",
+       head +
+           "gauge00=Sound!Sound, 0, 0, 0, 0, .\\Some\\Path\\Sound.ini\ngauge01=code!initandlogic,0,0,0,0\n",
        {{5, note, "gauge-invisible", "loaded but not drawn"}, {6, note, "gauge-invisible"}}},
-      {"a gauge file and no position", head + "gauge00=FCS!FCS_Main, // main gauge\n",
+      {"an invisible gauge's file is looked for; it is never clipped nor overlapped",
+       head + "gauge00=Sound!Sound, 2000, 0, 0, 0\ngauge01=Other!A, 0, 0, 9, 9\ngauge02=Gone!X, 1, 1, 0, 0\n",
+       {{5, note, "gauge-invisible"}, {7, note, "gauge-invisible"}, {7, warning, "gauge-file-missing"}},
+       {{"Gone", {"", {"G/Gone.gau"}}}, {"Sound", {"G/Sound.gau", {}}}}},
+      {"a gauge file and no position",
+       head + "gauge00=FCS!FCS_Main, // main gauge\n",
        {{5, warning, "gauge-no-position", "not documented"}}},
-      {"the dot form, its file not there", head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
+      {"the dot form, its file not there",
+       head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
        {{5, warning, "dot-form", "1998 form"}}},
-      {"the dot form, its file there: a fix-it", head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
+      {"the dot form, its file there: a fix-it",
+       head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
        {{5, warning, "dot-form", "G/Other.gau is there: write Other!Clock"}},
        {{"Other", {"G/Other.gau", {}}}}},
       {"one missing file on many lines: one warning at its first line",
@@ -166,7 +176,8 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {9, note, "key-unknown"},
         {10, note, "key-unknown", "gauge1000"}}},
       {"gauge lines the simulator cannot load, and those whose outcome is not documented",
-       head + "gauge00=!A, 0, 0\ngauge01=Other!, 0, 0, 5, 5\ngauge02=Other, 10, 0, 5, 5\ngauge03=Other!A, 1.5, 0\n"
+       head + "gauge00=!A, 0, 0\ngauge01=Other!, 0, 0, 5, 5\ngauge02=Other, 10, 0, 5, 5\ngauge03=Other!A, "
+              "1.5, 0\n"
               "gauge04=Other!A, -5000, 0\ngauge05=Other!A, -2147483648, 0\ngauge06=Other!A, 0, 0, -4\n"
               "gauge07=Other!A, 20, 20, , 20\ngauge08=Other!A, 0, 4097\n",
        {{5, error, "gauge-no-file"},
@@ -199,11 +210,13 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
               "gauge03=Other!A, 3, 3, 9, 9\ngauge04=Other!A, 4, 4, 9, 9\ngauge05=Other!A, 100, 100, 9, 9\n"
               "gauge06=Other!A, 9, 9, 9, 9\n",
        {{6, note, "gauge-overlap"},
-        {7, note, "gauge-overlap", "gauge02 overlaps gauge00 (line 5), gauge01 (line 6); it is drawn over them"},
+        {7, note, "gauge-overlap",
+         "gauge02 overlaps gauge00 (line 5), gauge01 (line 6); it is drawn over them"},
         {8, note, "gauge-overlap"},
         {9, note, "gauge-overlap", "gauge00 (line 5), gauge01 (line 6), gauge02 (line 7) and 1 more;"},
-        {11, note, "gauge-overlap", "gauge06 overlaps gauge01 (line 6), gauge02 (line 7), gauge03 (line 8) and "
-                                    "1 more"}}},
+        {11, note, "gauge-overlap",
+         "gauge06 overlaps gauge01 (line 6), gauge02 (line 7), gauge03 (line 8) and "
+         "1 more"}}},
       {"gauge numbers past 99 are read, a gap is a note, a duplicate renumbered",
        head + "gauge00=Other!A, 0, 0, 5, 5\ngauge100=Other!B, 100, 0, 5, 5\ngauge100=Other!C, 200, 0, 5, 5\n",
        {{6, note, "gauge-number-gap", "skip gauge01"},
@@ -231,9 +244,11 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {5, note, "title-no-section", "Window01 has a title but no [Window01] section"},
         {6, note, "key-unknown", "is not a window title"},
         {7, note, "section-text-after", "'more'"}}},
-      {"no [Window Titles] at all: the whole file", "[Window00]\nsize_mm=5,5\n",
+      {"no [Window Titles] at all: the whole file",
+       "[Window00]\nsize_mm=5,5\n",
        {{0, error, "no-window-titles"}}},
-      {"only virtual cockpits: no window, nothing missing", "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
+      {"only virtual cockpits: no window, nothing missing",
+       "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
        {{1, note, "vcockpit"}, {3, error, "key-misspelt"}}},
       {"tab-separated lines are read", head + "gauge00\t=\tOther!A,\t1,\t2,\t5,\t5\t// tabs\n", {}},
       {"sizes: unreadable, too large and derived past 4096; background_color",
@@ -270,9 +285,12 @@ TEST(panel_cfg, fix_its_give_each_line_its_new_content) {
        "guage01=Other!B, 0, 0, 5, 5\ngauge02=Other.C, 0, 0, 5, 5\n",
        "key-misspelt",
        {{6, "gauge03=Other!B, 0, 0, 5, 5"}}},
-      {"a near-miss window key", "[Window Titles]\nWindow00=A\n[Window00]\nWindow_Sise=9,9\n", "key-near-miss",
+      {"a near-miss window key",
+       "[Window Titles]\nWindow00=A\n[Window00]\nWindow_Sise=9,9\n",
+       "key-near-miss",
        {{4, "window_size=9,9"}}},
-      {"a misspelt title key", "[Window Titles]\nWindow00=A\nWindw01=B\n[Window00]\nsize_mm=9,9\n",
+      {"a misspelt title key",
+       "[Window Titles]\nWindow00=A\nWindw01=B\n[Window00]\nsize_mm=9,9\n",
        "key-misspelt",
        {{3, "Window01=B"}}},
       {"the dot form where the file is there",
@@ -439,4 +457,25 @@ TEST(panel_cfg, a_window_point_maps_through_the_placement) {
   EXPECT_EQ(edge->y, 365);
   EXPECT_FALSE(gauge_point(w, 309, 100));
   EXPECT_FALSE(gauge_point(w, 1000, 100));
+}
+
+/* The list of codes in the panel builders' documentation is the table's. */
+TEST(panel_cfg, the_documented_codes_are_the_codes) {
+  std::ifstream doc(MORVALTINE_SOURCE_DIR "/docs/panel-builders.md");
+  ASSERT_TRUE(doc) << "docs/panel-builders.md";
+  std::string line, listed;
+  bool in_list = false;
+  while (std::getline(doc, line)) {
+    if (line.starts_with("<!-- codes: begin"))
+      in_list = true;
+    else if (line.starts_with("<!-- codes: end"))
+      in_list = false;
+    else if (in_list)
+      listed += line + "\n";
+  }
+  std::string expected;
+  for (const DiagnosticCode& c : diagnostic_codes())
+    expected += "- `" + std::string(c.code) + "` (" + severity_name(c.severity) +
+                "): " + std::string(c.summary) + "\n";
+  EXPECT_EQ(listed, expected);
 }

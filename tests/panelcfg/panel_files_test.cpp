@@ -65,7 +65,8 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
   const panelcfg_test::Expected expected[] = {
       {5, S::error, "window-gap", "Window03 comes after a gap"},
       {10, S::note, "position-ignored", "position= and window_pos= both given: window_pos wins"},
-      {15, S::error, "key-misspelt", "guage01 is not a key the simulator reads, so this gauge is never loaded"},
+      {15, S::error, "key-misspelt",
+       "guage01 is not a key the simulator reads, so this gauge is never loaded"},
       {16, S::warning, "dot-form", "Gauges/Other.gau is there: write Other!Clock"},
       {16, S::note, "gauge-number-gap", "skip gauge01"},
       {17, S::warning, "gauge-stretched", "makes Morvaltine 22.0 % wider"},

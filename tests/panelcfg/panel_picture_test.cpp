@@ -121,6 +121,8 @@ TEST(panel_picture, other_gauges_are_outlined_boxes_and_a_bigger_gauge_is_smooth
   /* drawn under Morvaltine, gauge00 is hidden where the faceplate is opaque; gauge02 lies on top */
   EXPECT_EQ(pixel(at(out, 700, 600)), "255,200,0,255");
   EXPECT_EQ(pixel(at(out, 749, 649)), "255,200,0,255");
+  /* its bottom edge between the corners */
+  EXPECT_EQ(pixel(at(out, 725, 649)), "255,200,0,255");
   EXPECT_EQ(pixel(at(out, 880, 10)), "0,0,0,0");
   /* twice the size: the box's top-left 2 x 2 come from the gauge's first pixel alone */
   EXPECT_EQ(pixel(at(out, 0, 0)), pixel(at(gauge, 0, 0)));
@@ -161,6 +163,33 @@ TEST(panel_picture, redrawing_only_the_gauge_gives_what_a_fresh_view_draws) {
   const Rgba8Image& small = live.draw(heading);
   WindowView fresh2(w, &back);
   EXPECT_TRUE(small.rgba == fresh2.draw(heading).rgba);
+  /* the same in a box 1.5 times the gauge's size, where a changed pixel reaches
+     its bilinear neighbours */
+  const Window big = window_of("gauge00=Morvaltine!Morvaltine, 3, 5, 627, 549\n", 700, 600);
+  WindowView grown(big, nullptr);
+  grown.draw(b.picture());
+  const Rgba8Image& again = grown.draw(heading);
+  WindowView fresh3(big, nullptr);
+  EXPECT_TRUE(again.rgba == fresh3.draw(heading).rgba);
+}
+
+/* A single changed pixel, drawn again into boxes larger and smaller than the
+   gauge: every box pixel whose taps reach it is drawn anew, none left stale. */
+TEST(panel_picture, a_changed_pixel_redraws_every_box_pixel_it_reaches) {
+  Rgba8Image grey{bench::kPanelWidth, bench::kPanelHeight,
+                  std::vector<uint8_t>(size_t(bench::kPanelWidth) * bench::kPanelHeight * 4, 100)};
+  for (size_t i = 3; i < grey.rgba.size(); i += 4) grey.rgba[i] = 255;
+  for (const char* box : {"627, 549", "836, 732", "209, 183", "300, 263"})
+    for (auto [px, py] : {std::pair{9, 9}, {10, 11}, {0, 0}, {417, 365}}) {
+      Rgba8Image changed = grey;
+      uint8_t* p = changed.rgba.data() + (static_cast<size_t>(py) * bench::kPanelWidth + px) * 4;
+      p[0] = p[1] = p[2] = 250;
+      const Window w = window_of(std::string("gauge00=Morvaltine!Morvaltine, 1, 2, ") + box + "\n", 900, 800);
+      WindowView live(w, nullptr), fresh(w, nullptr);
+      live.draw(grey);
+      EXPECT_TRUE(live.draw(changed).rgba == fresh.draw(changed).rgba) << box << " at " << px << ", " << py;
+      EXPECT_TRUE(live.draw(grey).rgba == WindowView(w, nullptr).draw(grey).rgba) << box << " back";
+    }
 }
 
 TEST(panel_picture, a_click_on_the_window_reaches_the_gauge_through_the_scaling) {
@@ -186,7 +215,36 @@ TEST(panel_picture, scaling_by_hand) {
   EXPECT_EQ(scale_image(two, 4, 1).rgba,
             (std::vector<uint8_t>{0, 0, 0, 255, 50, 25, 10, 255, 150, 75, 30, 255, 200, 100, 40, 255}));
   EXPECT_EQ(scale_image(two, 2, 1).rgba, two.rgba);
+  /* 3 to 2: each destination pixel two thirds of one source pixel, one third of the next */
+  Rgba8Image three{3, 1, {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255}};
+  EXPECT_EQ(scale_image(three, 2, 1).rgba, (std::vector<uint8_t>{30, 30, 30, 255, 150, 150, 150, 255}));
   EXPECT_THROW(scale_image(two, 0, 1), bench::BenchError);
+}
+
+TEST(panel_picture, background_color_fills_a_window_without_a_bitmap_opaque_and_black_stays_clear) {
+  struct Case {
+    const char* line;
+    uint8_t r, g, b, a;
+  } cases[] = {
+      {"background_color=10,200,30\n", 10, 200, 30, 255},
+      {"background_color=0,0,0\n", 0, 0, 0, 0},
+      {"", 0, 0, 0, 0},
+  };
+  Rgba8Image gauge = bench_once().picture();
+  for (const Case& c : cases) {
+    /* the 0 x 0 gauges, loaded for their logic, leave no mark */
+    const Window w = window_of(std::string(c.line) +
+                                   "gauge00=Other!A, 50, 50, 20, 20\ngauge01=Sound!Sound, 0, 0, 0, 0, x.ini\n"
+                                   "gauge02=Morvaltine!Morvaltine, 0, 0, 0, 0\n",
+                               100, 80);
+    WindowView view(w, nullptr);
+    const Rgba8Image& picture = view.draw(gauge);
+    for (auto [x, y] : {std::pair{0, 0}, {99, 79}, {60, 60}}) {
+      const uint8_t* p = at(picture, x, y);
+      EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{c.r, c.g, c.b, c.a}))
+          << c.line << x << "," << y;
+    }
+  }
 }
 
 TEST(panel_picture, another_gauge_is_drawn_from_its_own_picture_scaled_into_its_box) {

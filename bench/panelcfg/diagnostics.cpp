@@ -1,0 +1,152 @@
+/*
+** The panel's diagnostics, their codes and severities, and what a parsed panel
+** offers its readers: counts, window lookups, gauge numbers, its text as UTF-8.
+*/
+#include <algorithm>
+#include <stdexcept>
+
+#include "bench/base/strings.h"
+#include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/text.h"
+
+namespace bench::panelcfg {
+
+namespace {
+
+/* ORDER: the documentation lists the codes in this order. */
+constexpr DiagnosticCode kCodes[] = {
+    {"not-text", Severity::error, "the file holds NUL bytes and is no UTF-16 with a byte-order mark"},
+    {"section-broken", Severity::error, "a section header with no closing ]"},
+    {"line-unreadable", Severity::error, "neither a [section], a key=value line nor a comment"},
+    {"key-misspelt", Severity::error, "a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)"},
+    {"window-number", Severity::error, "a window past Window63"},
+    {"no-window-titles", Severity::error, "windows but no [Window Titles]: none is created"},
+    {"window-gap", Severity::error,
+     "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
+    {"window-no-size", Severity::error, "a window with neither size_mm= nor a bitmap"},
+    {"gauge-no-file", Severity::error, "a gauge line naming no gauge file"},
+    {"module-gauge", Severity::error, "a Morvaltine line naming a gauge the module does not have"},
+    {"place-refused", Severity::error, "--place found no window to write into, or no free gauge number"},
+    {"string-unknown", Severity::error, "a %name% on a gauge line that [Strings] does not define"},
+    {"alias-missing", Severity::error, "[fltsim] alias= naming no panel folder with a panel.cfg: no panel shown"},
+    {"key-near-miss", Severity::warning, "an unknown key one edit from a key the simulator reads (fix-it)"},
+    {"section-repeated", Severity::warning, "a section again: its lines are ignored"},
+    {"section-no-title", Severity::warning, "a [WindowNN] without a title: never created"},
+    {"key-before-section", Severity::warning, "a key before any section: ignored"},
+    {"duplicate-key", Severity::warning, "a key again: the first counts (fix-it for gauge keys: renumbered)"},
+    {"dot-form", Severity::warning, "the 1998 form File.Gauge (fix-it when File.gau exists)"},
+    {"gauge-no-position", Severity::warning, "a gauge line without whole numbers X, Y"},
+    {"gauge-far-outside", Severity::warning, "a gauge past -4096 to 4096: never seen"},
+    {"gauge-outside", Severity::warning, "a gauge wholly outside its window: never seen"},
+    {"gauge-clipped", Severity::warning, "a gauge reaching outside its window: clipped"},
+    {"gauge-stretched", Severity::warning, "Morvaltine's size changes its shape by more than 2 %"},
+    {"gauge-file-missing", Severity::warning, "a gauge file found nowhere (once, at its first line)"},
+    {"bitmap-missing", Severity::warning, "a window's bitmap not in the panel's folder"},
+    {"bitmap-unreadable", Severity::warning, "a window's bitmap the bench cannot read"},
+    {"size-mm", Severity::warning, "size_mm= that is not W,H or W in whole numbers"},
+    {"place-not-created", Severity::warning, "--place wrote into a window the simulator never creates"},
+    {"key-unknown", Severity::note, "a key the bench does not know (later simulators' keys among them)"},
+    {"section-text-after", Severity::note, "text after a section header"},
+    {"title-no-section", Severity::note, "a title with no [WindowNN] section"},
+    {"position-ignored", Severity::note, "position= beside window_pos=, which wins"},
+    {"ratio-ignored", Severity::note, "window_size_ratio= other than 1 beside window_size=, which wins"},
+    {"file-1024", Severity::note, "file_1024= beside file=: the bench draws file_1024"},
+    {"background-color", Severity::note, "background_color= that is not R,G,B from 0 to 255"},
+    {"window-too-large", Severity::note, "a window past 4096 units a side, which the bench does not draw"},
+    {"gauge-invisible", Severity::note, "a gauge of size 0: loaded, not drawn"},
+    {"gauge-name-missing", Severity::note,
+     "a gauge file with no gauge name: which one loads is not documented"},
+    {"gauge-size", Severity::note, "a width or height that is no whole number from 0 to 4096"},
+    {"gauge-number-gap", Severity::note, "gauge numbers of a window skip one"},
+    {"gauge-overlap", Severity::note, "a gauge drawn over earlier ones"},
+    {"module-not-installed", Severity::note, "Morvaltine not installed where the simulator looks"},
+    {"vcockpit", Severity::note, "a virtual cockpit: listed, not drawn"},
+    {"gauge-picture-unreadable", Severity::note,
+     "another gauge drawn as a box, its file or picture unreadable (once for a file and a reason)"},
+    {"screen-choice", Severity::note, "with --screen: a rule the window keys leave open, and the bench's choice"},
+    {"alias", Severity::note, "[fltsim] alias= followed, or in the panel it names not followed again"},
+};
+
+}  // namespace
+
+std::span<const DiagnosticCode> diagnostic_codes() { return kCodes; }
+
+const DiagnosticCode& diagnostic_code(std::string_view code) {
+  for (const DiagnosticCode& c : kCodes)
+    if (c.code == code) return c;
+  throw std::logic_error("no diagnostic code " + std::string(code));
+}
+
+Diagnostic diagnostic(int line, std::string_view code, std::string message) {
+  const DiagnosticCode& c = diagnostic_code(code);
+  return {line, c.severity, c.code, std::move(message), {}};
+}
+
+const char* severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::error: return "error";
+    case Severity::warning: return "warning";
+    case Severity::note: return "note";
+  }
+  return "note";
+}
+
+const char* encoding_name(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::code_page: return "windows-1252";
+    case Encoding::utf8_bom: return "utf-8";
+    case Encoding::utf16le: return "utf-16le";
+    case Encoding::utf16be: return "utf-16be";
+  }
+  return "windows-1252";
+}
+
+Window* Panel::window(int number) {
+  for (Window& w : windows)
+    if (w.number == number) return &w;
+  return nullptr;
+}
+const Window* Panel::window(int number) const { return const_cast<Panel*>(this)->window(number); }
+
+bool Panel::has_errors() const { return count(Severity::error) > 0; }
+
+size_t Panel::count(Severity severity) const {
+  return static_cast<size_t>(std::count_if(diagnostics.begin(), diagnostics.end(),
+                                           [&](const Diagnostic& d) { return d.severity == severity; }));
+}
+
+GaugeNumbers::GaugeNumbers(const Window& window) : taken_(kMaxGaugeNumber + 1, false) {
+  for (const GaugeKey& k : window.gauge_keys) {
+    taken_[static_cast<size_t>(k.number)] = true;
+    highest_ = std::max(highest_, k.number);
+  }
+}
+
+std::optional<int> GaugeNumbers::next() {
+  int n = highest_ + 1;
+  if (n > kMaxGaugeNumber) {
+    auto free = std::find(taken_.begin(), taken_.end(), false);
+    if (free == taken_.end()) return std::nullopt;
+    n = static_cast<int>(free - taken_.begin());
+  }
+  taken_[static_cast<size_t>(n)] = true;
+  highest_ = std::max(highest_, n);
+  return n;
+}
+
+std::string encode_text(const Panel& panel, std::string_view text) {
+  return encode_text(text, panel.encoding, panel.tail);
+}
+
+std::string utf8_of(const Panel& panel, std::string_view text) {
+  return panel.encoding == Encoding::code_page ? cp1252_to_utf8(text) : valid_utf8(text);
+}
+
+std::optional<int> parse_window_number(std::string_view text) {
+  if (text.size() > 6 && equal_nocase(text.substr(0, 6), "window")) text.remove_prefix(6);
+  auto n = parse_int(text);
+  if (!n || *n < 0 || *n > kMaxWindow || text.starts_with('-') || text.starts_with('+')) return std::nullopt;
+  return n;
+}
+
+}  // namespace bench::panelcfg
