@@ -558,8 +558,8 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
   const std::string cfg = find_nocase(dir, "aircraft.cfg");
   std::error_code ec;
   if (cfg.empty() || !fs::is_regular_file(cfg, ec))
-    throw BenchError(printable(dir) +
-                     " is a folder with no aircraft.cfg: give an aircraft's folder or a panel.cfg");
+    throw BenchError("cannot read panel.cfg " + printable(dir) +
+                     ": a directory, and no aircraft's folder (it holds no aircraft.cfg)");
   const panelcfg::AircraftCfg aircraft =
       panelcfg::parse_aircraft_cfg(read_input_file(cfg, kMaxPanelCfgBytes, "aircraft.cfg"));
   if (aircraft.variants.empty())

@@ -346,7 +346,7 @@ struct Parser {
         diag(line, "key-before-section", printable_text(key) + "= before any [section]: ignored");
         return;
       case SectionKind::repeated:
-      case SectionKind::strings: /* read before the rest (collect_strings) */
+      case SectionKind::strings: /* read before the rest, in parse_panel() */
       case SectionKind::other: return;
       case SectionKind::titles: title(key, value, line); return;
       case SectionKind::fltsim:
