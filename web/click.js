@@ -2,8 +2,11 @@
  * The click of the ON/OFF switch: the bench's own WAV file (made once, in C++),
  * given by the back end (the served /sound/click2.wav, or the page's core), decoded
  * once by Web Audio and played each time the gauge asks for it.
+ *
+ * Takes nothing. Gives morvaltinePage.clickSound.
  */
 "use strict";
+(function (mv) {
 
 function clickSound() {
   let audio = null, loadBytes = null, buffer = null, decoding = null;
@@ -44,3 +47,6 @@ function clickSound() {
   }
   return sound;
 }
+
+Object.assign(mv, { clickSound });
+})(globalThis.morvaltinePage ||= {});

@@ -2,8 +2,12 @@
  * The panel's mouse areas as the page offers them, pure: their names, their order
  * for the keyboard (the panel's rows, top down, each left to right), the area a
  * touch beside a small area means, and the area a key on a knob presses.
+ *
+ * Takes nothing. Gives morvaltinePage.areasInLayoutOrder, touchPoint, knobAreaFor,
+ * areaLabel, readoutLabel, KNOB_AREA.
  */
 "use strict";
+(function (mv) {
 
 /* Areas are in one row while they overlap the first of the row vertically. */
 function areasInLayoutOrder(areas) {
@@ -73,3 +77,6 @@ function readoutLabel(name) {
   if (/_dme_text$/.test(name)) return radio + " DME";
   return ({ gs_text: "GS", hdg_text: "HDG", min_text: "MIN" })[name] || name;
 }
+
+Object.assign(mv, { areasInLayoutOrder, touchPoint, knobAreaFor, areaLabel, readoutLabel, KNOB_AREA });
+})(globalThis.morvaltinePage ||= {});

@@ -1,399 +1,276 @@
 /*
- * The panel view: an aircraft's panel.cfg and its bitmaps, chosen with
+ * The aircraft panel's view: a panel.cfg and its bitmaps, chosen with
  * input#panel-files or dropped as a folder, read, checked and drawn by the page's
  * WebAssembly core (the code of `morvaltine-bench panel`), with the gauge that the
- * preview runs live in its box. Nothing leaves the browser. Clicks on the gauge
- * go through the placement to the preview's session; #panel-edit drags the gauge
- * or its corner (Shift: free aspect), moves or resizes it with the arrow keys, or
- * adds it to a window without it, and #panel-download saves the edited file.
+ * preview runs live in its box. Nothing leaves the browser. #panel-status says what
+ * was read (or why nothing was); select#panel-window chooses the window drawn and
+ * marks those the simulator never shows; a press on the gauge in the window goes to
+ * the session as a press on the gauge itself does; #panel-download saves the file
+ * as it stands after placing and fix-its.
  *
- * It reads only what the preview shows: canvas#panel (the gauge's picture) and
- * window.morvaltine (its back end and state), so it works on either back end.
+ * Takes from morvaltinePage: preview and gauge (preview.js), panelCore
+ * (panel_core.js), panelFiles (panel_files.js), panelDiagnostics
+ * (panel_diagnostics.js), panelPlacing (panel_place.js). Gives window.morvaltinePanel,
+ * what the tests and a curious user can look at: the panel's JSON, the window shown,
+ * how many drawings, the last error, and `picture`, the window's last drawing as the
+ * core made it (before the canvas holds it) with the gauge's `frame` in it.
  */
 "use strict";
+(function (mv) {
+const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing } = mv;
+const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
-(function panelView() {
-  const GW = 418, GH = 366, FPS = 18;
-  /* a corner grip this many window units wide; the files read from a folder */
-  const GRIP = 12, MAX_FILE = 64 << 20, WANTED = /\.(cfg|bmp|gau|cab)$/i;
-  /* the smallest box placing makes: below it the corner grip covers the gauge */
-  const MIN_SIZE = 8;
-  const $ = (id) => document.getElementById(id);
-  const view = $("panel-view"), ctx = view.getContext("2d"), gaugeCanvas = $("panel");
-  const select = $("panel-window"), edit = $("panel-edit"), lineOut = $("panel-line");
-  /* edit mode on a window without the gauge offers it at the window's top left */
-  const placeButton = document.createElement("button");
-  placeButton.type = "button";
-  placeButton.id = "panel-place";
-  placeButton.textContent = "place Morvaltine here";
-  placeButton.hidden = true;
-  lineOut.before(placeButton);
-  /* the canvas takes the keyboard too: arrows move the gauge in edit mode */
-  view.tabIndex = 0;
-  /* What the tests and a curious user can look at; `picture` is the window's last
-     drawing as the core made it, before the canvas holds it. */
-  const panelView = { panel: null, shown: null, drawn: 0, error: null, picture: null };
-  window.morvaltinePanel = panelView;
+const FPS = 18; /* how often the view looks for a new picture of the gauge */
+const $ = (id) => document.getElementById(id);
+const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
+const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-status");
+/* the canvas takes the keyboard too: arrows move the gauge in edit mode */
+canvas.tabIndex = 0;
+const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
+window.morvaltinePanel = state;
 
-  let core = null, gaugePtr = 0, timer = 0, lastFrame = -1, pressing = false, drag = null;
+let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "";
 
-  const text = (ptr) => core.UTF8ToString(ptr);
-  function withString(s, fn) {
-    const n = core.lengthBytesUTF8(s) + 1, p = core._malloc(n);
-    core.stringToUTF8(s, p, n);
-    try { return fn(p); } finally { core._free(p); }
+const view = {
+  get core() { return core; },
+  shown: () => state.shown,
+  windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
+  placed() { took(core.json()); resize(); redraw(); },
+  say: (why) => say(why, true),
+};
+const placing = panelPlacing(view);
+const diagnostics = diagnosticsList(
+  { tools: $("panel-diagnostics-tools"), list: $("panel-diagnostics"), count: $("panel-diagnostics-count"), all: $("panel-diagnostics-all"),
+    notes: $("panel-notes"), fixAll: $("panel-fix-all") },
+  { reveal, fix });
+
+/* The status line: what was read, and after it what is wrong now (a window that
+   cannot be drawn, an edit refused); a failure alone. */
+function say(text, bad) {
+  state.error = bad ? text : null;
+  status.textContent = bad && summary ? summary + " \u2014 " + text : text;
+  status.classList.toggle("bad", !!bad);
+}
+function summaryOf(panel) {
+  const s = panel.summary || {
+    windows: panel.windows.length, gauges: panel.windows.reduce((n, w) => n + w.gauges.length, 0),
+    errors: panel.diagnostics.filter((d) => d.severity === "error").length,
+    warnings: panel.diagnostics.filter((d) => d.severity === "warning").length,
+  };
+  return panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
+         plural(s.errors, "error") + ", " + plural(s.warnings, "warning");
+}
+
+/* ---- reading the files ---- */
+
+/* Nothing of the last panel stays: its window, list and tools. */
+function clear(why) {
+  stopTimer();
+  state.panel = null;
+  state.shown = null;
+  summary = "";
+  owners = [null];
+  canvas.hidden = true;
+  $("panel-highlight").hidden = true;
+  $("panel-view-tools").hidden = true;
+  diagnostics.clear();
+  say(why, true);
+}
+
+async function load(list) {
+  say("reading the panel\u2026");
+  const picked = panelFiles.pick(list);
+  if (picked.why) { if (core) core.begin(); return clear(picked.why); }
+  try {
+    core = await panelCore();
+  } catch (e) {
+    return clear(e.message);
   }
-  function say(message) {
-    panelView.error = message;
-    $("panel-status").textContent = message || "";
+  const panel = await panelFiles.readInto(core, picked);
+  if (panel.error) return clear(panel.error);
+  state.shown = null;
+  took(panel);
+  summary = summaryOf(panel);
+  show(panel.default_window);
+}
+
+/* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
+function took(panel) {
+  state.panel = panel;
+  owners = lineOwners(decodeCfg(core.bytes()));
+  select.textContent = "";
+  for (const w of panel.windows) {
+    const o = document.createElement("option");
+    o.value = w.number;
+    o.textContent = windowName(w.number) + (w.title ? " " + w.title : "") +
+                    (w.created === false ? " (never shown: " + (w.why || "the simulator does not create it") + ")" : "");
+    if (w.created === false) o.className = "never-shown";
+    select.append(o);
   }
+  if (state.shown !== null) select.value = String(state.shown);
+  diagnostics.show(panel, owners, state.shown);
+}
 
-  /* The served page has no core of its own: `serve` has the static page's, when its
-     build had it, and it is fetched only once a panel is loaded (before that the
-     page is what it was). A bench built without it answers 404. */
-  let coreScript = null;
-  function loadCore() {
-    if (typeof window.MorvaltineCore === "function") return Promise.resolve();
-    if (!coreScript)
-      coreScript = new Promise((ok, bad) => {
-        const s = document.createElement("script");
-        s.src = "morvaltine-core.js";
-        s.onload = ok;
-        s.onerror = () => { coreScript = null; s.remove(); bad(); };
-        document.body.append(s);
-      });
-    return coreScript;
-  }
+/* ---- the window ---- */
 
-  /* a compositor of its own: the preview's instance is replaced at every reset */
-  let starting = null;
-  async function compositor() {
-    if (core) return core;
-    if (!starting)
-      starting = (async () => {
-        try {
-          await loadCore();
-        } catch { /* (said below) */ }
-        if (typeof window.MorvaltineCore !== "function") throw new Error("the panel view runs in the static page (make web)");
-        const c = await window.MorvaltineCore();
-        gaugePtr = c._malloc(GW * GH * 4);
-        core = c;
-        return c;
-      })().finally(() => { starting = null; });
-    return starting;
-  }
+function show(number) {
+  $("panel-view-tools").hidden = false;
+  say(summary);
+  if (number !== null && number !== undefined && view.windowOf(number)) choose(number);
+  else { state.shown = null; canvas.hidden = true; diagnostics.show(state.panel, owners, null); }
+}
 
-  /* ---- reading the files ---- */
+function choose(number) {
+  select.value = String(number);
+  const why = core.show(number);
+  state.shown = why ? null : number;
+  canvas.hidden = !!why;
+  $("panel-highlight").hidden = true;
+  diagnostics.show(state.panel, owners, number);
+  placing.showLine();
+  if (why) { say(why, true); stopTimer(); return; }
+  say(summary);
+  resize();
+  redraw();
+  if (!timer) timer = setInterval(tick, 1000 / FPS);
+}
+function stopTimer() { if (timer) clearInterval(timer); timer = 0; }
+function resize() {
+  canvas.width = core.width();
+  canvas.height = core.height();
+  lastFrame = -1;
+}
 
-  async function filesOfDrop(items) {
-    const found = [];
-    async function walk(entry, path, depth) {
-      if (entry.isFile) {
-        if (WANTED.test(entry.name)) found.push({ path, file: await new Promise((ok, bad) => entry.file(ok, bad)) });
-      } else if (entry.isDirectory && depth < 4) {
-        const reader = entry.createReader();
-        for (;;) {
-          const batch = await new Promise((ok, bad) => reader.readEntries(ok, bad));
-          if (!batch.length) break;
-          for (const e of batch) await walk(e, path + "/" + e.name, depth + 1);
-        }
-      }
-    }
-    for (const item of items) {
-      const entry = item.webkitGetAsEntry && item.webkitGetAsEntry();
-      if (entry) await walk(entry, entry.name, 0);
-    }
-    return found;
-  }
-
-  async function load(list) {
-    say("");
-    const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
-    const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
-    const cfg = cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
-                list.find((f) => /\.cfg$/i.test(f.file.name));
-    if (!cfg) { say("No panel.cfg among the files."); return; }
-    /* the panel's own folder: the simulator looks nowhere else for its bitmaps */
-    const mine = list.filter((f) => folder(f.path) === folder(cfg.path));
-    try {
-      await compositor();
-    } catch (e) { say(e.message); return; }
-    core._mv_panelcfg_begin();
-    for (const f of mine) {
-      if (f.file.size > MAX_FILE) continue;
-      /* gauge files count by their presence only */
-      const bytes = /\.(gau|cab)$/i.test(f.file.name) ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
-      const p = core._malloc(Math.max(1, bytes.length));
-      core.HEAPU8.set(bytes, p);
-      withString(f.file.name, (n) => core._mv_panelcfg_add_file(n, p, bytes.length));
-      core._free(p);
-    }
-    const panel = JSON.parse(withString(cfg.file.name, (n) => text(core._mv_panelcfg_open(n))));
-    if (panel.error) { say(panel.error); return; }
-    show(panel, panel.default_window);
-  }
-
-  /* ---- the panel and its window ---- */
-
-  function show(panel, number) {
-    panelView.panel = panel;
-    $("panel-view-tools").hidden = false;
-    select.textContent = "";
-    for (const w of panel.windows) {
-      const o = document.createElement("option");
-      o.value = w.number;
-      o.textContent = "Window" + String(w.number).padStart(2, "0") + (w.title ? " " + w.title : "");
-      select.append(o);
-    }
-    listDiagnostics(panel.diagnostics);
-    if (number !== null && number !== undefined) choose(number);
-  }
-
-  function choose(number) {
-    select.value = String(number);
-    const why = text(core._mv_panelcfg_show(number));
-    panelView.shown = why ? null : number;
-    view.hidden = !!why;
-    $("panel-highlight").hidden = true;
-    if (why) { say(why); stopTimer(); showLine(); return; }
-    say("");
-    view.width = core._mv_panelcfg_width();
-    view.height = core._mv_panelcfg_height();
-    lastFrame = -1;
+/* the gauge's picture as the preview shows it, into the window */
+function redraw() {
+  if (!core || state.shown === null) return;
+  const pixels = gaugeCanvas.getContext("2d").getImageData(0, 0, core.gaugeWidth, core.gaugeHeight).data;
+  const data = core.draw(pixels, canvas.width, canvas.height);
+  if (!data) return;
+  ctx.putImageData(new ImageData(data, canvas.width, canvas.height), 0, 0);
+  state.picture = data;
+  state.frame = preview.shownFrame;
+  state.drawn++;
+}
+/* a new picture of the gauge is a new frame number of the preview; nothing else costs */
+function tick() {
+  if (preview.shownFrame !== lastFrame) {
+    lastFrame = preview.shownFrame;
     redraw();
-    showLine();
-    if (!timer) timer = setInterval(tick, 1000 / FPS);
   }
-  function stopTimer() { if (timer) clearInterval(timer); timer = 0; }
+}
 
-  function windowOf(number) { return panelView.panel && panelView.panel.windows.find((w) => w.number === number); }
+/* ---- the diagnostics ---- */
 
-  /* the gauge's picture as the preview shows it, into the window */
-  function redraw() {
-    if (!core || panelView.shown === null) return;
-    const pixels = gaugeCanvas.getContext("2d").getImageData(0, 0, GW, GH).data;
-    core.HEAPU8.set(pixels, gaugePtr);
-    const out = core._mv_panelcfg_draw(gaugePtr);
-    if (!out) return;
-    const data = new Uint8ClampedArray(core.HEAPU8.buffer, out, view.width * view.height * 4).slice();
-    ctx.putImageData(new ImageData(data, view.width, view.height), 0, 0);
-    panelView.picture = data;
-    panelView.drawn++;
-  }
-  /* a new picture of the gauge is a new frame number of the preview; nothing else costs */
-  function tick() {
-    const preview = window.morvaltine;
-    const frame = preview ? preview.shownFrame : 0;
-    if (frame !== lastFrame) {
-      lastFrame = frame;
-      redraw();
+/* a diagnostic's window shown and scrolled to, its gauge marked */
+function reveal(d) {
+  const panel = state.panel;
+  for (const w of panel.windows) {
+    const g = w.gauges.find((x) => x.line === d.line);
+    if (g) {
+      if (state.shown !== w.number) choose(w.number);
+      return mark(g);
     }
   }
+  const owner = d.line > 0 && d.line < owners.length ? owners[d.line] : null;
+  if (owner !== null && view.windowOf(owner) && state.shown !== owner) choose(owner);
+  if (!canvas.hidden) $("panel-view-stage").scrollIntoView({ block: "nearest" });
+}
+function mark(g) {
+  const h = $("panel-highlight");
+  if (canvas.hidden || !canvas.width) return;
+  h.style.left = (100 * g.x / canvas.width) + "%";
+  h.style.top = (100 * g.y / canvas.height) + "%";
+  h.style.width = (100 * g.w / canvas.width) + "%";
+  h.style.height = (100 * g.h / canvas.height) + "%";
+  h.hidden = false;
+  $("panel-view-stage").scrollIntoView({ block: "nearest" });
+}
 
-  function listDiagnostics(list) {
-    const ol = $("panel-diagnostics");
-    ol.textContent = "";
-    for (const d of list) {
-      const li = document.createElement("li");
-      const b = document.createElement("button");
-      b.type = "button";
-      b.className = "diag " + d.severity;
-      b.textContent = (d.line ? d.line + ": " : "") + d.severity + ": " + d.message;
-      b.addEventListener("click", () => reveal(d.line));
-      li.append(b);
-      ol.append(li);
-    }
-  }
+/* A fix-it applied to the file as it stands, checked again and drawn; the focus
+   goes to the list, whose buttons are new. */
+function fix(line, code) {
+  const panel = core.fix(line, code);
+  if (panel.error) return say(panel.error, true);
+  const was = state.shown;
+  state.shown = null;
+  took(panel);
+  summary = summaryOf(panel);
+  show(view.windowOf(was) ? was : panel.default_window);
+  say("fixed " + (line ? "line " + line : "every fix-it") + "; " + summary);
+  $("panel-diagnostics").focus();
+}
 
-  /* a diagnostic's gauge: its window shown, its box marked */
-  function reveal(line) {
-    const panel = panelView.panel;
-    for (const w of panel.windows)
-      for (const g of w.gauges)
-        if (g.line === line) {
-          if (panelView.shown !== w.number) choose(w.number);
-          mark(g);
-          return;
-        }
-    const w = panel.windows.find((x) => x.line === line);
-    if (w) choose(w.number);
-  }
-  function mark(g) {
-    const h = $("panel-highlight");
-    if (!view.width) return;
-    h.style.left = (100 * g.x / view.width) + "%";
-    h.style.top = (100 * g.y / view.height) + "%";
-    h.style.width = (100 * g.w / view.width) + "%";
-    h.style.height = (100 * g.h / view.height) + "%";
-    h.hidden = false;
-  }
+/* ---- pointer: the gauge live, or placing it ---- */
 
-  /* ---- pointer: the gauge live, or placing it ---- */
+function windowPoint(ev) {
+  const r = canvas.getBoundingClientRect();
+  return { x: Math.floor((ev.clientX - r.left) * canvas.width / r.width),
+           y: Math.floor((ev.clientY - r.top) * canvas.height / r.height) };
+}
+function cursorFor(p) {
+  if (edit.checked) return placing.cursor(p);
+  const at = core.point(p.x, p.y), s = preview.state;
+  if (!at || !s) return "default";
+  const a = s.areas.find((r) => at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h);
+  return !a ? "default" : a.cursor === 1 ? "n-resize" : a.cursor === 2 ? "s-resize" : "pointer";
+}
 
-  function windowPoint(ev) {
-    const r = view.getBoundingClientRect();
-    return { x: Math.floor((ev.clientX - r.left) * view.width / r.width),
-             y: Math.floor((ev.clientY - r.top) * view.height / r.height) };
+canvas.addEventListener("pointerdown", (ev) => {
+  if (!core || state.shown === null || (ev.button !== 0 && ev.button !== 2)) return;
+  ev.preventDefault();
+  canvas.setPointerCapture(ev.pointerId);
+  const p = windowPoint(ev);
+  if (edit.checked) return placing.pointerDown(p, ev);
+  const at = core.point(p.x, p.y);
+  /* the same way as a press on the gauge: refused, or pending while paused, it says so */
+  if (at) pressing = gauge.press("panel", at.x, at.y, ev.button === 2 ? "right" : "left");
+});
+canvas.addEventListener("pointermove", (ev) => {
+  if (!core || state.shown === null) return;
+  const p = windowPoint(ev);
+  if (!placing.pointerMove(p, ev)) canvas.style.cursor = cursorFor(p);
+});
+function end() {
+  placing.end();
+  if (pressing) {
+    pressing = false;
+    gauge.release();
   }
-  function gaugeAt(p) {
-    const s = text(core._mv_panelcfg_point(p.x, p.y));
-    if (!s) return null;
-    const [x, y, line] = s.split(",").map(Number);
-    return { x, y, line };
-  }
-  function morvaltineBox() {
-    const w = windowOf(panelView.shown);
-    const boxes = w ? w.gauges.filter((g) => g.runs) : [];
-    return boxes.length ? boxes[0] : null;
-  }
-  function cursorFor(p) {
-    if (edit.checked) {
-      const b = morvaltineBox();
-      if (!b) return "copy";
-      if (p.x >= b.x + b.w - GRIP && p.x < b.x + b.w + 2 && p.y >= b.y + b.h - GRIP && p.y < b.y + b.h + 2) return "nwse-resize";
-      return p.x >= b.x && p.y >= b.y && p.x < b.x + b.w && p.y < b.y + b.h ? "move" : "copy";
-    }
-    const at = gaugeAt(p), preview = window.morvaltine;
-    if (!at || !preview || !preview.state) return "default";
-    const a = preview.state.areas.find((r) => at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h);
-    return !a ? "default" : a.cursor === 1 ? "n-resize" : a.cursor === 2 ? "s-resize" : "pointer";
-  }
-  function lineFor(b) {
-    return "Window" + String(panelView.shown).padStart(2, "0") + ": gauge line " + (b.line ? b.line + ": " : "") +
-           "Morvaltine!Morvaltine, " + b.x + ", " + b.y + ", " + b.w + ", " + b.h;
-  }
-  /* what edit mode says of the window shown: its gauge line, or how to put one there */
-  function showLine() {
-    const b = panelView.shown === null ? null : morvaltineBox();
-    const canPlace = edit.checked && panelView.shown !== null && !b;
-    placeButton.hidden = !canPlace;
-    lineOut.textContent = !edit.checked || panelView.shown === null ? ""
-                        : b ? lineFor(b) : "No Morvaltine in this window: place it here, or click where it goes.";
-  }
-  function place(x, y, w, h) {
-    const r = JSON.parse(text(core._mv_panelcfg_place(panelView.shown, x, y, w, h)));
-    if (r.error) { say(r.error); return null; }
-    const panel = JSON.parse(text(core._mv_panelcfg_json()));
-    panelView.panel = panel;
-    listDiagnostics(panel.diagnostics);
-    view.width = core._mv_panelcfg_width();
-    view.height = core._mv_panelcfg_height();
-    redraw();
-    placeButton.hidden = true;
-    lineOut.textContent = "line " + r.line + ": " + r.content;
-    return r;
-  }
+}
+canvas.addEventListener("pointerup", end);
+canvas.addEventListener("pointercancel", end);
+canvas.addEventListener("lostpointercapture", end);
+canvas.addEventListener("contextmenu", (ev) => ev.preventDefault());
 
-  view.addEventListener("pointerdown", (ev) => {
-    if (!core || panelView.shown === null || (ev.button !== 0 && ev.button !== 2)) return;
-    ev.preventDefault();
-    view.setPointerCapture(ev.pointerId);
-    const p = windowPoint(ev);
-    if (edit.checked) {
-      if (ev.button !== 0) return;
-      let b = morvaltineBox();
-      if (!b) {
-        place(p.x, p.y, GW, GH);
-        b = morvaltineBox();
-        if (!b) return;
-      }
-      const corner = cursorFor(p) === "nwse-resize";
-      drag = { start: p, box: { x: b.x, y: b.y, w: b.w, h: b.h }, corner };
-      return;
-    }
-    const at = gaugeAt(p), preview = window.morvaltine;
-    if (!at || !preview || !preview.backend) return;
-    pressing = true;
-    preview.backend.press(at.x, at.y, ev.button === 2 ? "right" : "left");
-  });
-  view.addEventListener("pointermove", (ev) => {
-    if (!core || panelView.shown === null) return;
-    const p = windowPoint(ev);
-    if (!drag) { view.style.cursor = cursorFor(p); return; }
-    const dx = p.x - drag.start.x, dy = p.y - drag.start.y, b = drag.box;
-    let box;
-    if (drag.corner) {
-      const w = Math.max(MIN_SIZE, b.w + dx);
-      const h = ev.shiftKey ? Math.max(MIN_SIZE, b.h + dy) : Math.max(1, Math.round(w * GH / GW));
-      box = { x: b.x, y: b.y, w, h };
-    } else {
-      box = { x: b.x + dx, y: b.y + dy, w: b.w, h: b.h };
-    }
-    if (drag.last && ["x", "y", "w", "h"].every((k) => drag.last[k] === box[k])) return;
-    drag.last = box;
-    const r = place(box.x, box.y, box.w, box.h);
-    if (r) lineOut.textContent = "line " + r.line + ": " + r.content;
-  });
-  function end() {
-    drag = null;
-    if (pressing) {
-      pressing = false;
-      const preview = window.morvaltine;
-      if (preview && preview.backend) preview.backend.release();
-    }
-  }
-  view.addEventListener("pointerup", end);
-  view.addEventListener("pointercancel", end);
-  view.addEventListener("lostpointercapture", end);
-  view.addEventListener("contextmenu", (ev) => ev.preventDefault());
+/* ---- the controls ---- */
 
-  /* Arrows move the gauge a design unit (Shift: ten); with Alt or Ctrl they resize
-     it from its top left, the width by a unit (Shift: ten), the height following
-     the gauge's shape. */
-  const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
-  const SHIFT_STEP = 10;
-  view.addEventListener("keydown", (ev) => {
-    const dir = ARROWS[ev.key];
-    if (!dir || !edit.checked || !core || panelView.shown === null || drag) return;
-    const b = morvaltineBox();
-    if (!b) return;
-    ev.preventDefault();
-    const step = ev.shiftKey ? SHIFT_STEP : 1;
-    if (ev.altKey || ev.ctrlKey) {
-      /* right and down grow it, left and up shrink it */
-      const w = Math.max(MIN_SIZE, b.w + step * (dir[0] || dir[1]));
-      place(b.x, b.y, w, Math.max(1, Math.round(w * GH / GW)));
-    } else {
-      place(b.x + step * dir[0], b.y + step * dir[1], b.w, b.h);
-    }
-  });
-
-  /* ---- the controls ---- */
-
-  $("panel-files").addEventListener("change", (ev) => {
-    const list = [...ev.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
-    load(list);
-  });
-  document.addEventListener("dragover", (ev) => {
-    if (ev.dataTransfer && [...ev.dataTransfer.types].includes("Files")) ev.preventDefault();
-  });
-  document.addEventListener("drop", async (ev) => {
-    if (!ev.dataTransfer || !ev.dataTransfer.files.length) return;
-    ev.preventDefault();
-    const items = [...ev.dataTransfer.items];
-    let list = await filesOfDrop(items);
-    if (!list.length) list = [...ev.dataTransfer.files].map((file) => ({ path: file.name, file }));
-    load(list);
-  });
-  select.addEventListener("change", () => choose(Number(select.value)));
-  edit.addEventListener("change", () => {
-    view.classList.toggle("editing", edit.checked);
-    showLine();
-  });
-  placeButton.addEventListener("click", () => {
-    if (!core || panelView.shown === null || morvaltineBox()) return;
-    place(0, 0, GW, GH);
-    view.focus();
-  });
-  $("panel-download").addEventListener("click", () => {
-    if (!core || !panelView.panel) return;
-    const bytes = core.HEAPU8.slice(core._mv_panelcfg_text(), core._mv_panelcfg_text() + core._mv_panelcfg_text_size());
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    a.download = "panel.cfg";
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-  });
-})();
+$("panel-files").addEventListener("change", (ev) => {
+  const list = [...ev.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+  /* the same files chosen again (edited meanwhile) are read again */
+  ev.target.value = "";
+  load(list);
+});
+document.addEventListener("dragover", (ev) => {
+  if (ev.dataTransfer && [...ev.dataTransfer.types].includes("Files")) ev.preventDefault();
+});
+document.addEventListener("drop", async (ev) => {
+  if (!ev.dataTransfer || !ev.dataTransfer.files.length) return;
+  ev.preventDefault();
+  const items = [...ev.dataTransfer.items];
+  let list = await panelFiles.filesOfDrop(items);
+  if (!list.length) list = [...ev.dataTransfer.files].map((file) => ({ path: file.name, file }));
+  load(list);
+});
+select.addEventListener("change", () => choose(Number(select.value)));
+$("panel-download").addEventListener("click", () => {
+  if (!core || !state.panel) return;
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([core.bytes()], { type: "application/octet-stream" }));
+  a.download = "panel.cfg";
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+});
+})(globalThis.morvaltinePage ||= {});

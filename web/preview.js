@@ -2,11 +2,20 @@
  * The preview page, for both back ends: the session runs either in the page (the
  * WebAssembly core, window.MorvaltineCore, inlined by the static build; see
  * wasm_backend.js) or in `morvaltine-bench serve` (serve_backend.js). This part
- * holds the page around the panel: the variable fields, the readouts as text, the
+ * holds the page around the gauge: the variable fields, the readouts as text, the
  * log, the status, the session's buttons, and what the back end reports. It runs
- * last, after the parts it uses.
+ * after the parts it uses and starts the session.
+ *
+ * Takes from morvaltinePage: isNewSession, displayOf, readoutsInPanelOrder
+ * (state.js), readoutLabel (layout.js), fieldValue (values.js), clickSound
+ * (click.js), serveBackend, wasmBackend, gaugeView (gauge.js). Gives
+ * morvaltinePage.preview (what the page shows of the session; window.morvaltine too,
+ * for the tests) and morvaltinePage.gauge (the gauge's view: press and release).
  */
 "use strict";
+(function (mv) {
+const { isNewSession, displayOf, readoutsInPanelOrder, readoutLabel, fieldValue, clickSound, serveBackend, wasmBackend,
+        gaugeView } = mv;
 
 const $ = (id) => document.getElementById(id);
 const LOG_LINES = 500; /* the log list keeps the newest */
@@ -20,7 +29,7 @@ const preview = {
 window.morvaltine = preview;
 
 let backend = null;
-const panel = panelView({
+const gauge = gaugeView({
   ready: () => preview.ready,
   press: (x, y, button) => send(backend.press(x, y, button), "press"),
   release: () => send(backend.release(), "release"),
@@ -225,7 +234,7 @@ function showVar(c, v, force) {
   if (c.text && (c.text !== document.activeElement || force)) c.text.value = text;
 }
 
-/* -- the readouts, as text beside the panel, in the panel's order -- */
+/* -- the readouts, as text beside the gauge, in the gauge's order -- */
 
 const readouts = new Map();
 let readoutDisplay;
@@ -257,7 +266,7 @@ function clearReadouts() {
   readoutDisplay = undefined;
 }
 
-/* -- the log, its last line under the panel -- */
+/* -- the log, its last line under the gauge -- */
 
 function showLog(entries, play) {
   let last = null;
@@ -299,7 +308,7 @@ const listener = {
     /* a new session's log is read, not played */
     const first = preview.state === null;
     if (first) buildVars(state.variables);
-    if (first || !panel.areasBuilt) tryBuildAreas(state);
+    if (first || !gauge.areasBuilt) tryBuildAreas(state);
     $("overlay").checked = state.overlay;
     for (const v of state.variables) {
       const c = controls.get(v.id);
@@ -311,16 +320,16 @@ const listener = {
     showLog(state.log, !first);
     /* a server that pauses says so; the page follows it */
     if (typeof state.paused === "boolean" && state.paused !== preview.paused) setPaused(state.paused);
-    preview.ready = !!panel.size;
+    preview.ready = !!gauge.size;
     updateButtons();
     showStatus();
   },
   picture(p) {
-    panel.draw(p);
+    gauge.draw(p);
     preview.shownFrame = p.frame;
     $("panel").dataset.frame = p.frame;
     $("frame-number").textContent = "frame " + p.frame;
-    if (preview.state && !panel.areasBuilt) tryBuildAreas(preview.state);
+    if (preview.state && !gauge.areasBuilt) tryBuildAreas(preview.state);
     preview.ready = !!preview.state;
   },
   connected(yes, why) {
@@ -342,11 +351,11 @@ const listener = {
     note("scenario", "a new session");
   },
 };
-/* The areas are placed over the pictures once their size is known. */
+/* The areas are placed over the gauge's pictures once their size is known. */
 function tryBuildAreas(state) {
-  if (!panel.size) return;
-  panel.buildAreas(state.areas);
-  panel.areasBuilt = true;
+  if (!gauge.size) return;
+  gauge.buildAreas(state.areas);
+  gauge.areasBuilt = true;
 }
 
 /* -- the buttons -- */
@@ -432,3 +441,6 @@ async function start() {
   updateButtons();
 }
 start();
+
+Object.assign(mv, { preview, gauge });
+})(globalThis.morvaltinePage ||= {});

@@ -12,8 +12,12 @@
  *
  * A picture is { bitmap, frame } (drawn, then closed by the page) or { data, frame }
  * (an ImageData the back end reuses).
+ *
+ * Takes morvaltinePage.foldState (state.js). Gives morvaltinePage.serveBackend.
  */
 "use strict";
+(function (mv) {
+const { foldState } = mv;
 
 function serveBackend() {
   let listener, events, lost = false, whole = null;
@@ -118,3 +122,6 @@ function serveBackend() {
     },
   };
 }
+
+Object.assign(mv, { serveBackend });
+})(globalThis.morvaltinePage ||= {});

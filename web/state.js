@@ -2,8 +2,12 @@
  * The page's state, pure: the server's changes events folded into the whole state
  * the page holds, when a state starts a new session, and what the readouts list
  * shows of a state (in the panel's order, or that the display is off).
+ *
+ * Takes nothing. Gives morvaltinePage.foldState, isNewSession, displayOf,
+ * readoutsInPanelOrder.
  */
 "use strict";
+(function (mv) {
 
 /* How many log entries and scenario results the page keeps: the newest, as the
    session itself keeps them. */
@@ -73,3 +77,6 @@ function readoutsInPanelOrder(texts) {
   const groups = [...radios.values()].map((g) => g.slice().sort(byPlace)).sort((a, b) => byPlace(a[0], b[0]));
   return groups.flat().concat(others.slice().sort(byPlace));
 }
+
+Object.assign(mv, { foldState, isNewSession, displayOf, readoutsInPanelOrder });
+})(globalThis.morvaltinePage ||= {});

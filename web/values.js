@@ -2,8 +2,11 @@
  * Values typed into the variable fields, pure: the same rule as the bench's own
  * parser (bench/core/variables.cpp), so that a value the session would refuse is
  * refused in the page with the session's reason, before it is sent.
+ *
+ * Takes nothing. Gives morvaltinePage.fieldValue, checkValue.
  */
 "use strict";
+(function (mv) {
 
 const MAX_VALUE_LENGTH = 64; /* what the session takes */
 const FLOAT64_SPECIALS = new Set(["nan", "NaN", "+nan", "-nan", "inf", "+inf", "-inf"]);
@@ -49,3 +52,6 @@ function checkValue(variable, t) {
     return { why: "bad value: '" + t + "' is beyond the range of a 64-bit float (write inf for infinity)" };
   return { value: t };
 }
+
+Object.assign(mv, { fieldValue, checkValue });
+})(globalThis.morvaltinePage ||= {});

@@ -3,8 +3,12 @@
  * the static build) runs the session in the page, one frame a tick on the page's
  * clock at the host's rate. It offers what serve_backend.js describes; pictures
  * come as one ImageData, filled again for each new picture.
+ *
+ * Takes nothing. Gives morvaltinePage.wasmBackend, and its pure clock: nextFrame,
+ * wakeDelay.
  */
 "use strict";
+(function (mv) {
 
 /* How far behind the page may fall and still run every frame it owes (a busy
    moment); past it, the frames are skipped and the clock starts again from now
@@ -201,3 +205,6 @@ function wasmBackend(factory) {
     },
   };
 }
+
+Object.assign(mv, { wasmBackend, nextFrame, wakeDelay });
+})(globalThis.morvaltinePage ||= {});

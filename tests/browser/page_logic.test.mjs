@@ -1,6 +1,8 @@
 // The page's pure parts without a browser: the state fold, the new-session rule, the
 // readouts' and the areas' order, a touch beside a small area, the knob keys, the
-// fields' values and the host's clock. Each file of web/ runs in a context of its own.
+// fields' values, the host's clock, the click's decoding, which panel files are read
+// and which diagnostics the aircraft panel's list shows for a window. Each file of
+// web/ runs in a context of its own.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -11,12 +13,14 @@ import { root } from "./support.mjs";
 function load(...names) {
   const context = vm.createContext({});
   for (const name of names) vm.runInContext(fs.readFileSync(path.join(root, "web", name), "utf8"), context);
-  return context;
+  return context.morvaltinePage;
 }
 const { foldState, isNewSession, readoutsInPanelOrder, displayOf } = load("state.js");
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
 const { fieldValue } = load("values.js");
 const { nextFrame } = load("wasm_backend.js");
+const { lineOwners, shownDiagnostics } = load("panel_diagnostics.js").panelDiagnostics;
+const { pick, sayTooLarge, MAX_FILE, FOLDER_BYTES } = load("panel_files.js").panelFiles;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 /* The panel's areas and texts as the bench reports them (number, name, box). */
@@ -167,5 +171,94 @@ describe("the host's clock in the page", () => {
     const late = nextFrame(1000, 1500, period);
     assert.deepEqual(plain(late), { due: 1000 + period, wait: 0 }, "half a second late: every frame still runs");
     assert.deepEqual(plain(nextFrame(1000, 2100, period)), { due: 2100, wait: 0 }, "over a second late: from now");
+  });
+});
+
+describe("the click's sound", () => {
+  /* an AudioContext whose decodes fail as long as `failing` says */
+  function clickWith(failing) {
+    const started = [];
+    class FakeAudio {
+      constructor() { this.state = "running"; this.destination = {}; }
+      decodeAudioData() { return failing.shift() ? Promise.reject(new Error("bad WAV")) : Promise.resolve({ duration: 0.03 }); }
+      createBufferSource() { return { connect() {}, start() { started.push(1); } }; }
+    }
+    const context = vm.createContext({ AudioContext: FakeAudio });
+    context.window = context;
+    vm.runInContext(fs.readFileSync(path.join(root, "web/click.js"), "utf8"), context);
+    const sound = context.morvaltinePage.clickSound();
+    sound.use(async () => new ArrayBuffer(8));
+    return { sound, started };
+  }
+
+  it("plays once a decode works, after one that failed", async () => {
+    const { sound, started } = clickWith([true]);
+    assert.equal(await sound.play(), false, "the failed decode plays nothing");
+    assert.equal(await sound.play(), true, "the next click decodes again and plays");
+    assert.equal(await sound.play(), true);
+    assert.deepEqual([sound.played, started.length], [2, 2]);
+  });
+});
+
+describe("the aircraft panel's files", () => {
+  const file = (path, size) => ({ path, file: { name: path.slice(path.lastIndexOf("/") + 1), size } });
+  const names = (list) => list.map((f) => f.name);
+
+  it("reads the panel.cfg of the panel folder and the files beside it, no others", () => {
+    const p = pick([file("A/panel.dos/panel.cfg", 10), file("A/panel/panel.cfg", 10), file("A/panel/main.bmp", 100),
+                    file("A/panel/Other.gau", 5 * MAX_FILE), file("A/texture/main.bmp", 100)]);
+    assert.equal(p.cfg.path, "A/panel/panel.cfg");
+    assert.deepEqual(plain(names(p.read)), ["panel.cfg", "main.bmp", "Other.gau"], "a gauge file counts by its presence, any size");
+    assert.deepEqual(plain(p.skipped), []);
+    assert.match(pick([file("A/panel/main.bmp", 1)]).why, /No panel\.cfg/);
+  });
+
+  it("skips a bitmap past 64 MiB, and refuses a folder past what the page holds", () => {
+    const p = pick([file("p/panel.cfg", 10), file("p/big.bmp", MAX_FILE + 1), file("p/edge.bmp", MAX_FILE)]);
+    assert.deepEqual(plain(names(p.read)), ["panel.cfg", "edge.bmp"], "64 MiB itself is read");
+    assert.deepEqual(plain(p.skipped), [{ name: "big.bmp", size: MAX_FILE + 1 }]);
+    const n = Math.floor(FOLDER_BYTES / MAX_FILE) + 1;
+    const many = [file("p/panel.cfg", 10), ...Array.from({ length: n }, (_, i) => file(`p/w${i}.bmp`, MAX_FILE))];
+    assert.equal(pick(many).why, `The panel's files take ${Math.ceil((n * MAX_FILE + 10) / 1e6)} MB, more than the page ` +
+                                 "can hold (512 MiB): nothing was read.");
+    const exact = many.slice(0, n - 1).concat([file("p/last.bmp", FOLDER_BYTES - 10 - (n - 2) * MAX_FILE)]);
+    assert.equal(pick(exact).why, undefined, "at the bound, read");
+  });
+
+  it("says a bitmap it did not read is too large, not that it is missing", () => {
+    const missing = (line, name) => ({ line, severity: "warning", code: "bitmap-missing",
+                                       message: `bitmap ${name} not found in the panel's folder: the window has no background` });
+    const panel = { diagnostics: [missing(8, "Panel\\BIG.bmp"), missing(9, "other.bmp")] };
+    sayTooLarge(panel, [{ name: "big.BMP", size: 70e6 + 1 }]);
+    assert.deepEqual(plain(panel.diagnostics),
+                     [{ line: 8, severity: "warning", code: "bitmap-unreadable",
+                        message: "cannot read bitmap Panel\\BIG.bmp: too large (71 MB, at most 64 MiB)" }, missing(9, "other.bmp")]);
+  });
+});
+
+describe("the aircraft panel's diagnostics for a window", () => {
+  const text = ["[Window Titles]", "Window00=Main", "Window01=Radio", "", "[Window00]", "size_mm=640,480",
+                "gauge00=A!B, 0, 0, 10, 10", "[Window 02)", "x=1", "[WINDOW01]\rsize_mm=1\ngauge00=A!B", "[Views]", "v=1"].join("\r\n");
+  it("gives each line its window: the section's lines and its title line; the rest is the file's", () => {
+    assert.deepEqual(plain(lineOwners(text)),
+                     [null, null, 0, 1, null, 0, 0, 0, null, null, 1, 1, 1, null, null]);
+  });
+
+  const d = (line, severity) => ({ line, severity, message: "m" + line });
+  const list = [d(0, "error"), d(2, "warning"), d(3, "note"), d(6, "error"), d(9, "note"), d(11, "warning"), d(14, "note")];
+  const owners = lineOwners(text);
+  const lines = (shown) => shown.map((t) => t.d.line);
+  it("lists the window's own first, then the file's; all of them in the file's order; notes only when asked", () => {
+    const cases = [
+      [0, { all: false, notes: true }, [2, 6, 0, 9, 14]],
+      [1, { all: false, notes: true }, [3, 11, 0, 9, 14]],
+      [1, { all: false, notes: false }, [11, 0]],
+      [null, { all: false, notes: true }, [0, 9, 14]],
+      [1, { all: true, notes: true }, [0, 2, 3, 6, 9, 11, 14]],
+      [1, { all: true, notes: false }, [0, 2, 6, 11]],
+    ];
+    for (const [window, options, expected] of cases)
+      assert.deepEqual(lines(shownDiagnostics(list, owners, window, options)), expected, `${window} ${JSON.stringify(options)}`);
+    assert.deepEqual(shownDiagnostics(list, owners, 1, { all: true, notes: true }).filter((t) => t.own).map((t) => t.d.line), [3, 11]);
   });
 });

@@ -1,10 +1,13 @@
-// The panel view on both back ends, the static page from file:// and the page of
-// `serve` (its own copy of the WebAssembly core): the demo panel's files chosen,
-// its diagnostics listed with their lines, the window drawn pixel for pixel as
-// `panel --png` draws it, a click through the scaling reaching the gauge, the gauge
-// dragged and resized in edit mode, and the edited panel.cfg downloaded with every
-// other byte as it was; in a window without it, the gauge placed by the button and
-// moved and resized with the keyboard, the line shown always the chosen window's. Screenshots at desktop and phone size go to output/.
+// The aircraft panel's view on both back ends, the static page from file:// and the
+// page of `serve` (its own copy of the WebAssembly core): the demo panel's files
+// chosen, the chosen window's diagnostics listed first, the window drawn pixel for
+// pixel as `panel --png` draws it, a click or a right click within a window pixel
+// reaching the gauge's point that `panel --click` names, through the gauge's own
+// path (pending while paused, a refusal said), the gauge dragged and resized in edit
+// mode, drawn where the edited file puts it, and the edited panel.cfg downloaded with
+// every other byte as it was; in a window without it, the gauge placed by the button
+// and moved and resized with the keyboard, the line shown always the chosen window's.
+// Screenshots at desktop and phone size go to output/.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -12,26 +15,38 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  assertSamePicture, bench, clickAt, decodePng, freePort, launch, output, root, settled, startBench, staticUrl, stopBench, waitFor,
+  assertSamePicture, bench, clickAt, decodePng, freePort, launch, output, presses, root, settled, startBench, staticUrl, stopBench,
+  waitFor,
 } from "./support.mjs";
 
 const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
 const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
 const keyEvents = (s, id) => s.log.filter((e) => e.text.startsWith("key event " + id)).length;
 
-function benchPanel(args) {
+/* `panel` on a panel.cfg: its output (the demo panel has errors by design: exit 1) */
+function benchOutput(cfg, args) {
+  try {
+    return execFileSync(bench, ["panel", cfg, ...args], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] });
+  } catch (e) {
+    if (e.status !== 1) throw e;
+    return e.stdout;
+  }
+}
+function benchPanel(args, cfg = path.join(demo, "panel.cfg")) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-panel-"));
   try {
     const file = path.join(dir, "window.png");
-    try {
-      execFileSync(bench, ["panel", path.join(demo, "panel.cfg"), ...args, "--png", file], { stdio: "ignore" });
-    } catch (e) {
-      if (e.status !== 1) throw e; /* the demo panel has errors by design */
-    }
+    benchOutput(cfg, [...args, "--png", file]);
     return decodePng(fs.readFileSync(file));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+/* the gauge's point that `panel --click X,Y` finds for a window point of the demo panel */
+function benchGaugePoint(x, y) {
+  const m = /click \(\d+, \d+\) of Window\d+: line \d+ at \((\d+), (\d+)\) of the gauge/.exec(benchOutput(path.join(demo, "panel.cfg"), ["--click", `${x},${y}`]));
+  assert.ok(m, "panel --click names the gauge's point");
+  return { x: Number(m[1]), y: Number(m[2]) };
 }
 
 async function drawn(page) {
@@ -99,30 +114,45 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     assert.ok(!asked.includes("/morvaltine-core.js"), asked.join(" "));
   });
 
-  it("lists the diagnostics with their lines and draws the window as panel --png does", async () => {
+  it("lists the chosen window's diagnostics, then the file's, and draws the window as panel --png does", async () => {
     await loadDemo(page);
-    const items = await page.locator("#panel-diagnostics li").allInnerTexts();
-    /* the command's 15 less its note on the Gauges folder, which the page does not see */
-    assert.equal(items.length, 14, items.join("\n"));
-    assert.match(items[0], /^5: error: Window03 comes after a gap/);
-    assert.ok(items.includes("15: error: guage01 is not a key the simulator reads, so this gauge is never loaded; write gauge01"), items.join("\n"));
+    const all = await page.evaluate(() => window.morvaltinePanel.panel.diagnostics);
+    const text = (d) => (d.line ? d.line + ": " : "") + d.severity + ": " + d.message + (d.code ? " [" + d.code + "]" : "");
+    const items = () => page.locator("#panel-diagnostics button.diag").allInnerTexts();
+    /* the demo file: [Window00] on lines 7 to 20; the broken header and [VCockpit01] on 28 and 33 to 36 are the file's */
+    const inWindow00 = all.filter((d) => d.line >= 7 && d.line <= 20), fileWide = all.filter((d) => d.line === 0 || d.line === 28 || d.line >= 33);
+    assert.ok(inWindow00.length > 3 && fileWide.length >= 2);
+    assert.deepEqual(await items(), [...inWindow00, ...fileWide].map(text));
+    assert.ok(all.some((d) => d.line === 26), "Window01's own are not listed");
+    await page.locator("#panel-diagnostics-all").check();
+    assert.deepEqual(await items(), all.map(text), "all of them, in the file's order");
+    await page.locator("#panel-notes").uncheck();
+    assert.deepEqual(await items(), all.filter((d) => d.severity !== "note").map(text), "the notes hidden");
+    await page.locator("#panel-notes").check();
+    await page.locator("#panel-diagnostics-all").uncheck();
     const options = await page.locator("#panel-window option").allInnerTexts();
-    assert.deepEqual(options, ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
+    assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");
     await page.screenshot({ path: path.join(output, `panel-view-desktop${tag}.png`), fullPage: true });
     await page.locator("#panel-window").selectOption("1");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
     assertSamePicture(await drawn(page), benchPanel(["--window", "1"]), "Window01");
+    assert.deepEqual((await items()).slice(0, 1), all.filter((d) => d.line >= 21 && d.line <= 27).slice(0, 1).map(text), "Window01's own first");
     await page.locator("#panel-window").selectOption("3");
     await page.waitForFunction(() => /Window03 has no size/.test(document.getElementById("panel-status").textContent));
     await page.locator("#panel-window").selectOption("0");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
   });
 
-  it("choosing a diagnostic shows its gauge", async () => {
-    await page.locator("#panel-diagnostics button", { hasText: "26: error: gauge00: the module has no gauge Radio" }).click();
+  it("choosing a diagnostic scrolls its window into view with its gauge marked", async () => {
+    await page.locator("#panel-diagnostics-all").check();
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.locator("#panel-diagnostics button.diag", { hasText: /^26: error: gauge00: the module has no gauge Radio/ }).click();
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
     assert.equal(await page.locator("#panel-highlight").isVisible(), true);
+    const box = await page.locator("#panel-highlight").boundingBox(), inner = await page.evaluate(() => window.innerHeight);
+    assert.ok(box.y >= 0 && box.y + box.height <= inner, `the marked gauge in view: ${JSON.stringify(box)}`);
+    await page.locator("#panel-diagnostics-all").uncheck();
     await page.locator("#panel-window").selectOption("0");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
   });
@@ -139,6 +169,42 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await waitFor(page, (s) => keyEvents(s, "0x10065") === keyEvents(before, "0x10065") + 1, "COM1 tuned up");
     /* the new standby frequency is drawn into the window */
     await page.waitForFunction((n) => window.morvaltinePanel.drawn > n, drawings);
+  });
+
+  it("a press anywhere in a window pixel is that pixel's, left or right, as panel --click finds it", async () => {
+    /* three CSS pixels a window unit: a press near a pixel's far edge is still the pixel */
+    await page.locator("#panel-view").evaluate((c) => Object.assign(c.style, { maxWidth: "none", width: c.width * 3 + "px" }));
+    const box = await page.locator("#panel-view").boundingBox();
+    const within = (x, y) => ({ x: box.x + x * 3 + 2.5, y: box.y + y * 3 + 2.5 });
+    for (const [x, y, button] of [[212, 160, "left"], [213, 161, "right"]]) {
+      const g = benchGaugePoint(x, y), before = await page.evaluate(() => window.morvaltine.state);
+      const p = within(x, y);
+      await page.mouse.click(p.x, p.y, { button });
+      await waitFor(page, (s) => presses(s, g.x, g.y, button) === presses(before, g.x, g.y, button) + 1,
+                    `a ${button} press at the gauge's ${g.x},${g.y}`);
+      await settled(page);
+    }
+    await page.locator("#panel-view").evaluate((c) => Object.assign(c.style, { maxWidth: "", width: "" }));
+  });
+
+  it("a press on the window goes the gauge's way: pending while paused, a refusal said", async () => {
+    const p = await onWindow(page, 212, 160);
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => window.morvaltine.paused);
+    await page.mouse.click(p.x, p.y);
+    await page.waitForFunction(() => /^paused: 1 input pending/.test(document.getElementById("status").textContent));
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => !window.morvaltine.paused);
+    await settled(page);
+    await page.evaluate(() => {
+      const b = window.morvaltine.backend;
+      b.realPress = b.press;
+      b.press = () => Promise.resolve("refused for the test");
+    });
+    await page.mouse.click(p.x, p.y);
+    await page.waitForFunction(() => /press: refused for the test/.test(document.getElementById("alert").textContent));
+    await page.evaluate(() => { const b = window.morvaltine.backend; b.press = b.realPress; });
+    await settled(page);
   });
 
   it("edit mode drags and resizes the gauge, and the download is the edited file", async () => {
@@ -167,6 +233,31 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     assert.ok(at > 0);
     assert.ok(got.equals(Buffer.concat([original.subarray(0, at), now, original.subarray(at + was.length)])),
               "every other byte as it was");
+    /* drawn where the edited file puts it: as a fresh view of the window draws it, the
+       session paused (the gauge's picture held) ... */
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => window.morvaltine.paused);
+    await settled(page);
+    await page.waitForFunction(() => window.morvaltinePanel.frame === window.morvaltine.shownFrame);
+    const afterDrag = await drawn(page);
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+    assertSamePicture(afterDrag, await drawn(page), "Window00 after the drag, against a fresh view of it");
+    await page.locator("#pause").click();
+    await page.waitForFunction(() => !window.morvaltine.paused);
+    /* ... and in the page's own session, as panel --png draws the edited file */
+    if (!served) {
+      const edited = path.join(path.dirname(await download.path()), "panel.cfg");
+      fs.copyFileSync(await download.path(), edited);
+      for (const f of files.slice(1)) fs.copyFileSync(f, path.join(path.dirname(edited), path.basename(f)));
+      await page.locator("#reset").click();
+      await page.waitForFunction(() => window.morvaltine.shownFrame < 20);
+      await settled(page);
+      await page.waitForFunction(() => window.morvaltinePanel.frame === window.morvaltine.shownFrame);
+      assertSamePicture(await drawn(page), benchPanel([], edited), "Window00 after the drag");
+    }
     await page.locator("#panel-edit").uncheck();
   });
 
@@ -231,6 +322,9 @@ for (const served of [false, true]) describe(`placing by button and keyboard, ${
       ["Control+ArrowRight", "1, 9, 419, 367"],
       /* 409 wide: 358.1 high */
       ["Alt+Shift+ArrowLeft", "1, 9, 409, 358"],
+      /* down grows and up shrinks, as right and left do: 410 x 359.0, then 409 again */
+      ["Alt+ArrowDown", "1, 9, 410, 359"],
+      ["Alt+ArrowUp", "1, 9, 409, 358"],
     ];
     for (const [key, box] of steps) {
       await page.keyboard.press(key);

@@ -1,21 +1,30 @@
 /*
- * The panel on the page: the pictures drawn on canvas#panel at 1:1 in its backing
+ * The gauge on the page: its pictures drawn on canvas#panel at 1:1 in its backing
  * store (the size is the pictures' own), scaled by CSS with crisp pixels; the 26
- * mouse areas as buttons over it in the panel's layout order; mouse, touch and keys
- * turned into presses and releases; the zoom.
+ * mouse areas as buttons over it in the gauge's layout order; mouse, touch and keys
+ * turned into presses and releases; the zoom. (The element ids say "panel" for the
+ * gauge's picture: they are older than the aircraft panel's view and stay.)
+ *
+ * Takes morvaltinePage.areasInLayoutOrder, touchPoint, knobAreaFor, areaLabel,
+ * KNOB_AREA (layout.js). Gives morvaltinePage.gaugeView(page): the gauge's view, whose
+ * press(by, x, y, button) and release() are the one way a press reaches the session
+ * (page.press and page.release, given by preview.js), wherever it comes from.
  */
 "use strict";
+(function (mv) {
+const { areasInLayoutOrder, touchPoint, knobAreaFor, areaLabel, KNOB_AREA } = mv;
 
 /* A finger is wider than the panel's smallest buttons: a touch this close to one
    area (and no nearer to another) is taken as that area. */
 const TOUCH_REACH_CSS_PX = 6;
 
-function panelView(page) {
+function gaugeView(page) {
   const $ = (id) => document.getElementById(id);
-  /* the panel view reads this canvas back on every new picture */
+  /* the aircraft panel's view reads this canvas back on every new picture */
   const canvas = $("panel"), stage = $("stage"), g = canvas.getContext("2d", { willReadFrequently: true });
   const zoom = $("zoom"), fitOption = zoom.querySelector('option[value="fit"]');
-  let size = null, areas = [], pressed = null; /* "pointer" or the key that holds the button */
+  /* who holds the button: "pointer", "key:" and the key, or what press() was given */
+  let size = null, areas = [], pressed = null;
 
   function draw(p) {
     const source = p.bitmap || p.data;
@@ -91,15 +100,15 @@ function panelView(page) {
         const target = keyTarget(a, ev.key);
         if (!target) return;
         ev.preventDefault();
-        if (ev.repeat || pressed === ev.key) return;
-        hold(ev.key, target.x + (target.w >> 1), target.y + (target.h >> 1), "left");
+        if (ev.repeat || pressed === "key:" + ev.key) return;
+        hold("key:" + ev.key, target.x + (target.w >> 1), target.y + (target.h >> 1), "left");
       });
       b.addEventListener("keyup", (ev) => {
-        if (pressed !== ev.key) return;
+        if (pressed !== "key:" + ev.key) return;
         ev.preventDefault();
         release();
       });
-      b.addEventListener("blur", () => { if (pressed && pressed !== "pointer") release(); });
+      b.addEventListener("blur", () => { if (pressed && pressed.startsWith("key:")) release(); });
       b.addEventListener("click", (ev) => ev.preventDefault());
       box.appendChild(b);
     }
@@ -123,6 +132,16 @@ function panelView(page) {
 
   return {
     draw, buildAreas, fit, release,
+    /* a press from elsewhere (the aircraft panel's view), by `by`: as one on the
+       gauge, refused until the gauge shows a picture; false when refused */
+    press(by, x, y, button) {
+      if (!size || !page.ready()) return false;
+      hold(by, x, y, button);
+      return true;
+    },
     get size() { return size; },
   };
 }
+
+Object.assign(mv, { gaugeView });
+})(globalThis.morvaltinePage ||= {});

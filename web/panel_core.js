@@ -1,0 +1,105 @@
+/*
+ * The aircraft panel's core: the WebAssembly code of `morvaltine-bench panel` (read,
+ * check, draw, place, fix), in an instance of its own (the preview's instance is
+ * replaced at every reset). The static page has the core inlined; the served page
+ * fetches /morvaltine-core.js only once a panel is loaded, and a bench built without
+ * it answers 404. Every call takes and gives JavaScript values: strings, bytes and
+ * the panel's JSON as objects.
+ *
+ * Takes nothing. Gives morvaltinePage.panelCore(): a promise of the core's calls,
+ * the same object each time; it fails with the reason the core cannot run.
+ */
+"use strict";
+(function (mv) {
+
+let coreScript = null;
+function loadScript() {
+  if (typeof window.MorvaltineCore === "function") return Promise.resolve();
+  if (!coreScript)
+    coreScript = new Promise((ok, bad) => {
+      const s = document.createElement("script");
+      s.src = "morvaltine-core.js";
+      s.onload = ok;
+      s.onerror = () => { coreScript = null; s.remove(); bad(); };
+      document.body.append(s);
+    });
+  return coreScript;
+}
+
+function calls(c) {
+  const W = c._mv_panel_width(), H = c._mv_panel_height();
+  const gauge = c._malloc(W * H * 4);
+  const text = (ptr) => c.UTF8ToString(ptr);
+  const json = (ptr) => JSON.parse(text(ptr));
+  function withString(s, fn) {
+    const n = c.lengthBytesUTF8(s) + 1, p = c._malloc(n);
+    c.stringToUTF8(s, p, n);
+    try { return fn(p); } finally { c._free(p); }
+  }
+  return {
+    /* the gauge's picture size, and the height its shape gives a width */
+    gaugeWidth: W, gaugeHeight: H,
+    heightFor: (w) => Math.max(1, Math.round(w * H / W)),
+    /* a new panel folder: every file given before is dropped */
+    begin() { c._mv_panelcfg_begin(); },
+    /* one file of it; false when the page's memory cannot hold it */
+    add(name, bytes) {
+      const p = c._malloc(Math.max(1, bytes.length));
+      if (!p) return false;
+      c.HEAPU8.set(bytes, p);
+      withString(name, (n) => c._mv_panelcfg_add_file(n, p, bytes.length));
+      c._free(p);
+      return true;
+    },
+    /* the panel's JSON, or { error } */
+    open: (cfgName) => withString(cfgName, (n) => json(c._mv_panelcfg_open(n))),
+    json: () => json(c._mv_panelcfg_json()),
+    /* a window to draw: "" or why it cannot be drawn */
+    show: (number) => text(c._mv_panelcfg_show(number)),
+    width: () => c._mv_panelcfg_width(),
+    height: () => c._mv_panelcfg_height(),
+    /* the shown window with the gauge's RGBA picture in its boxes: a copy, or null */
+    draw(pixels, width, height) {
+      c.HEAPU8.set(pixels, gauge);
+      const out = c._mv_panelcfg_draw(gauge);
+      return out ? new Uint8ClampedArray(c.HEAPU8.buffer, out, width * height * 4).slice() : null;
+    },
+    /* a point of the shown window on the gauge: { x, y, line } in the gauge's pixels, or null */
+    point(x, y) {
+      const s = text(c._mv_panelcfg_point(x, y));
+      if (!s) return null;
+      const [gx, gy, line] = s.split(",").map(Number);
+      return { x: gx, y: gy, line };
+    },
+    /* --place: { line, content, added } or { error } */
+    place: (window, x, y, w, h) => json(c._mv_panelcfg_place(window, x, y, w, h)),
+    /* a diagnostic's fix-it (0 and "": all of them) applied: the panel's JSON, or { error } */
+    fix(line, code) {
+      if (typeof c._mv_panelcfg_fix !== "function") return { error: "this build of the page cannot apply fix-its" };
+      return withString(code, (p) => json(c._mv_panelcfg_fix(line, p)));
+    },
+    /* the panel.cfg's bytes as they stand (after edits and fixes) */
+    bytes() {
+      const at = c._mv_panelcfg_text();
+      return c.HEAPU8.slice(at, at + c._mv_panelcfg_text_size());
+    },
+  };
+}
+
+let core = null, starting = null;
+function panelCore() {
+  if (core) return Promise.resolve(core);
+  if (!starting)
+    starting = (async () => {
+      try {
+        await loadScript();
+      } catch { /* (said below) */ }
+      if (typeof window.MorvaltineCore !== "function") throw new Error("the panel view runs in the static page (make web)");
+      core = calls(await window.MorvaltineCore());
+      return core;
+    })().finally(() => { starting = null; });
+  return starting;
+}
+
+Object.assign(mv, { panelCore });
+})(globalThis.morvaltinePage ||= {});

@@ -1,0 +1,105 @@
+/*
+ * The aircraft panel's files as the user gives them (input#panel-files, or a folder
+ * dropped on the page): which panel.cfg is meant, which files are its folder's, and
+ * whether the page can hold them. A bitmap past MAX_FILE is not read and is said to
+ * be too large; a folder past FOLDER_BYTES in all is not read at all. Nothing leaves
+ * the browser.
+ *
+ * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list),
+ * tooLarge(size), sayTooLarge(panel, files), readInto(core, picked); and the limits
+ * MAX_FILE, FOLDER_BYTES.
+ */
+"use strict";
+(function (mv) {
+
+/* the largest bitmap read (the bench's own bound on a window's picture), and the
+   most the files of one folder may take in the page's memory */
+const MAX_FILE = 64 << 20, FOLDER_BYTES = 512 << 20;
+const WANTED = /\.(cfg|bmp|gau|cab)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
+
+/* a dropped folder's files, four folders deep: [{ path, file }] */
+async function filesOfDrop(items) {
+  const found = [];
+  async function walk(entry, path, depth) {
+    if (entry.isFile) {
+      if (WANTED.test(entry.name)) found.push({ path, file: await new Promise((ok, bad) => entry.file(ok, bad)) });
+    } else if (entry.isDirectory && depth < 4) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((ok, bad) => reader.readEntries(ok, bad));
+        if (!batch.length) break;
+        for (const e of batch) await walk(e, path + "/" + e.name, depth + 1);
+      }
+    }
+  }
+  for (const item of items) {
+    const entry = item.webkitGetAsEntry && item.webkitGetAsEntry();
+    if (entry) await walk(entry, entry.name, 0);
+  }
+  return found;
+}
+
+const megabytes = (size) => Math.ceil(size / 1e6) + " MB";
+const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX_FILE >> 20) + " MiB)";
+
+/* The panel.cfg meant (the one in a folder named panel, else any panel.cfg, else any
+   .cfg) and the files of its folder, where the simulator looks for its bitmaps:
+   { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
+   too large to read), or { why }. Gauge files count by their presence only. */
+function pick(list) {
+  const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
+  const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
+  const cfg = cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
+              list.find((f) => /\.cfg$/i.test(f.file.name));
+  if (!cfg) return { why: "No panel.cfg among the files." };
+  const read = [], skipped = [];
+  let total = 0;
+  for (const f of list.filter((x) => folder(x.path) === folder(cfg.path))) {
+    const gauge = GAUGE_FILE.test(f.file.name);
+    if (!gauge && f.file.size > MAX_FILE) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
+    read.push({ name: f.file.name, file: f.file, gauge });
+    if (!gauge) total += f.file.size;
+  }
+  if (total > FOLDER_BYTES)
+    return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
+                  (FOLDER_BYTES >> 20) + " MiB): nothing was read." };
+  return { cfg, read, skipped };
+}
+
+/* The core says a bitmap it was not given is not found: of those the page would not
+   read, it says why instead. */
+function sayTooLarge(panel, skipped) {
+  if (!skipped.length) return panel;
+  const size = new Map(skipped.map((s) => [s.name.toLowerCase(), s.size]));
+  for (const d of panel.diagnostics) {
+    const m = /^bitmap (.+?) not found\b/.exec(d.message);
+    const name = m && m[1].slice(m[1].search(/[^/\\]*$/)).toLowerCase();
+    if (!name || !size.has(name)) continue;
+    d.message = "cannot read bitmap " + m[1] + ": " + tooLarge(size.get(name));
+    d.code = "bitmap-unreadable";
+  }
+  return panel;
+}
+
+/* The picked files into the core, read one at a time: the panel's JSON, or { error }.
+   A file that cannot be read or held, or a panel.cfg the core refuses, leaves
+   nothing in the core. */
+async function readInto(core, picked) {
+  core.begin();
+  const fail = (error) => { core.begin(); return { error }; };
+  for (const f of picked.read) {
+    let bytes;
+    try {
+      bytes = f.gauge ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
+    } catch (e) {
+      return fail("Cannot read " + f.name + ": " + (e.message || e.name));
+    }
+    if (!core.add(f.name, bytes))
+      return fail("The page's memory cannot hold " + f.name + " (" + megabytes(f.file.size) + "): nothing was read.");
+  }
+  const panel = core.open(picked.cfg.file.name);
+  return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
+}
+
+mv.panelFiles = { filesOfDrop, pick, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
+})(globalThis.morvaltinePage ||= {});
