@@ -45,7 +45,8 @@ const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX
 /* The panel.cfg meant (the one in a folder named panel, else any panel.cfg, else any
    .cfg) and the files of its folder, where the simulator looks for its bitmaps:
    { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
-   too large to read), or { why }. Gauge files count by their presence only. */
+   too large to read), or { why }. Gauge files (.gau, .cab) are read from wherever
+   they are among the files, for their pictures; the core reads them as data. */
 function pick(list) {
   const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
   const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
@@ -54,11 +55,16 @@ function pick(list) {
   if (!cfg) return { why: "No panel.cfg among the files." };
   const read = [], skipped = [];
   let total = 0;
-  for (const f of list.filter((x) => folder(x.path) === folder(cfg.path))) {
+  const gauges = new Set(), own = (x) => folder(x.path) === folder(cfg.path);
+  for (const f of [...list.filter(own), ...list.filter((x) => !own(x))]) {
     const gauge = GAUGE_FILE.test(f.file.name);
-    if (!gauge && f.file.size > MAX_FILE) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
+    if (!gauge && !own(f)) continue;
+    /* a gauge file of the panel's folder first, as the simulator looks there first */
+    if (gauge && gauges.has(f.file.name.toLowerCase())) continue;
+    if (f.file.size > MAX_FILE) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
+    if (gauge) gauges.add(f.file.name.toLowerCase());
     read.push({ name: f.file.name, file: f.file, gauge });
-    if (!gauge) total += f.file.size;
+    total += f.file.size;
   }
   if (total > FOLDER_BYTES)
     return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
@@ -90,7 +96,7 @@ async function readInto(core, picked) {
   for (const f of picked.read) {
     let bytes;
     try {
-      bytes = f.gauge ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
+      bytes = new Uint8Array(await f.file.arrayBuffer());
     } catch (e) {
       return fail("Cannot read " + f.name + ": " + (e.message || e.name));
     }

@@ -17,7 +17,7 @@
  */
 "use strict";
 (function (mv) {
-const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing } = mv;
+const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const FPS = 18; /* how often the view looks for a new picture of the gauge */
@@ -28,6 +28,7 @@ const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-stat
 canvas.tabIndex = 0;
 const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
 window.morvaltinePanel = state;
+const screen = panelScreen(state);
 
 let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "";
 
@@ -35,7 +36,7 @@ const view = {
   get core() { return core; },
   shown: () => state.shown,
   windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
-  placed() { took(core.json()); resize(); redraw(); },
+  placed() { took(core.json()); resize(); redraw(); screen.open(core); },
   say: (why) => say(why, true),
 };
 const placing = panelPlacing(view);
@@ -73,6 +74,7 @@ function clear(why) {
   canvas.hidden = true;
   $("panel-highlight").hidden = true;
   $("panel-view-tools").hidden = true;
+  screen.clear();
   diagnostics.clear();
   say(why, true);
 }
@@ -92,6 +94,7 @@ async function load(list) {
   took(panel);
   summary = summaryOf(panel);
   show(panel.default_window);
+  screen.open(core);
 }
 
 /* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
@@ -157,6 +160,7 @@ function tick() {
   if (preview.shownFrame !== lastFrame) {
     lastFrame = preview.shownFrame;
     redraw();
+    screen.redraw();
   }
 }
 
@@ -197,6 +201,7 @@ function fix(line, code) {
   took(panel);
   summary = summaryOf(panel);
   show(view.windowOf(was) ? was : panel.default_window);
+  screen.open(core);
   say("fixed " + (line ? "line " + line : "every fix-it") + "; " + summary);
   $("panel-diagnostics").focus();
 }
