@@ -9,7 +9,8 @@
  *
  * Takes from morvaltinePage: preview and gauge (preview.js). Gives
  * morvaltinePage.panelScreen(state): { open(core), redraw(), clear() }, keeping
- * in `state` the screen's layout (`screen`) and how many drawings (`screenDrawn`).
+ * in `state` the screen's layout (`screen`), its last drawing as the core made it
+ * (`screenPicture`) and how many drawings (`screenDrawn`).
  */
 "use strict";
 (function (mv) {
@@ -67,6 +68,7 @@ function panelScreen(state) {
     const data = core.screenDraw(pixels, canvas.width, canvas.height);
     if (!data) return;
     ctx.putImageData(new ImageData(data, canvas.width, canvas.height), 0, 0);
+    state.screenPicture = data;
     state.screenDrawn++;
   }
 
