@@ -61,10 +61,12 @@ function pick(list) {
     if (!gauge && !own(f)) continue;
     /* a gauge file of the panel's folder first, as the simulator looks there first */
     if (gauge && gauges.has(f.file.name.toLowerCase())) continue;
-    if (f.file.size > MAX_FILE) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
     if (gauge) gauges.add(f.file.name.toLowerCase());
-    read.push({ name: f.file.name, file: f.file, gauge });
-    total += f.file.size;
+    /* a gauge file past MAX_FILE counts by its presence: the core is handed no bytes */
+    const large = f.file.size > MAX_FILE;
+    if (large && !gauge) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
+    read.push({ name: f.file.name, file: f.file, gauge, large });
+    if (!large) total += f.file.size;
   }
   if (total > FOLDER_BYTES)
     return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
@@ -96,7 +98,7 @@ async function readInto(core, picked) {
   for (const f of picked.read) {
     let bytes;
     try {
-      bytes = new Uint8Array(await f.file.arrayBuffer());
+      bytes = f.large ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
     } catch (e) {
       return fail("Cannot read " + f.name + ": " + (e.message || e.name));
     }

@@ -188,7 +188,9 @@ function mark(g) {
   h.style.width = (100 * g.w / canvas.width) + "%";
   h.style.height = (100 * g.h / canvas.height) + "%";
   h.hidden = false;
-  $("panel-view-stage").scrollIntoView({ block: "nearest" });
+  /* centred: the screen view below makes the page long, and a stage aligned to the
+     viewport's edge can leave the mark a fraction of a pixel outside it */
+  $("panel-view-stage").scrollIntoView({ block: "center" });
 }
 
 /* A fix-it applied to the file as it stands, checked again and drawn; the focus

@@ -104,8 +104,10 @@ void open_text() {
       const std::string* bytes = file(found->second.found);
       if (bytes == nullptr) continue;
       const bool cabinet = lower_case(found->second.found).ends_with(".cab");
-      GaugePicture p = cabinet ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
-                               : module_picture(as_bytes(*bytes), g.gauge);
+      GaugePicture p = bytes->empty() ? GaugePicture{std::nullopt, "",
+                                                     "it is empty, or larger than the 64 MiB the page reads"}
+                       : cabinet      ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
+                                      : module_picture(as_bytes(*bytes), g.gauge);
       PictureInfo info{p.own(), 0, 0, p.from, p.reason};
       if (p.image) {
         info.width = p.image->width;
