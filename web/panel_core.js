@@ -87,6 +87,13 @@ function calls(c) {
       const [gx, gy, line, window] = s.split(",").map(Number);
       return { x: gx, y: gy, line, window };
     },
+    /* an aircraft.cfg's panel folders: [{ folder, titles }] */
+    variants(bytes) {
+      const p = c._malloc(Math.max(1, bytes.length));
+      if (!p) return [];
+      c.HEAPU8.set(bytes, p);
+      try { return json(c._mv_aircraft_variants(p, bytes.length)); } finally { c._free(p); }
+    },
     /* --place: { line, content, added } or { error } */
     place: (window, x, y, w, h) => json(c._mv_panelcfg_place(window, x, y, w, h)),
     /* a diagnostic's fix-it (0 and "": all of them) applied: the panel's JSON, or { error } */

@@ -5,8 +5,8 @@
  * be too large; a folder past FOLDER_BYTES in all is not read at all. Nothing leaves
  * the browser.
  *
- * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list),
- * tooLarge(size), sayTooLarge(panel, files), readInto(core, picked); and the limits
+ * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant]),
+ * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked); and the limits
  * MAX_FILE, FOLDER_BYTES.
  */
 "use strict";
@@ -47,11 +47,16 @@ const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX
    { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
    too large to read), or { why }. Gauge files (.gau, .cab) are read from wherever
    they are among the files, for their pictures; the core reads them as data. */
-function pick(list) {
+function pick(list, variant) {
   const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
   const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
-  const cfg = cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
-              list.find((f) => /\.cfg$/i.test(f.file.name));
+  /* an aircraft folder's variant: the panel.cfg of that panel folder beside aircraft.cfg */
+  const aircraft = variant && aircraftCfg(list);
+  const inVariant = aircraft && cfgs.find((f) => folder(f.path).toLowerCase() ===
+                                                 (folder(aircraft.path) + variant + "/").toLowerCase());
+  if (aircraft && !inVariant) return { why: "No " + variant + "/panel.cfg in the aircraft's folder." };
+  const cfg = inVariant || cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
+              list.find((f) => /\.cfg$/i.test(f.file.name) && f.file.name.toLowerCase() !== "aircraft.cfg");
   if (!cfg) return { why: "No panel.cfg among the files." };
   const read = [], skipped = [];
   let total = 0;
@@ -72,6 +77,12 @@ function pick(list) {
     return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
                   (FOLDER_BYTES >> 20) + " MiB): nothing was read." };
   return { cfg, read, skipped };
+}
+
+/* the aircraft.cfg nearest the top of the files, or null */
+function aircraftCfg(list) {
+  const depth = (f) => f.path.split("/").length;
+  return list.filter((f) => f.file.name.toLowerCase() === "aircraft.cfg").sort((a, b) => depth(a) - depth(b))[0] || null;
 }
 
 /* The core says a bitmap it was not given is not found: of those the page would not
@@ -109,5 +120,5 @@ async function readInto(core, picked) {
   return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
 }
 
-mv.panelFiles = { filesOfDrop, pick, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
+mv.panelFiles = { filesOfDrop, pick, aircraftCfg, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
 })(globalThis.morvaltinePage ||= {});

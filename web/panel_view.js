@@ -3,7 +3,8 @@
  * input#panel-files or dropped as a folder, read, checked and drawn by the page's
  * WebAssembly core (the code of `morvaltine-bench panel`), with the gauge that the
  * preview runs live in its box. Nothing leaves the browser. #panel-status says what
- * was read (or why nothing was); select#panel-window chooses the window drawn and
+ * was read (or why nothing was); select#panel-variant, for an aircraft's folder,
+ * chooses the panel folder its aircraft.cfg names; select#panel-window chooses the window drawn and
  * marks those the simulator never shows; a press on the gauge in the window goes to
  * the session as a press on the gauge itself does; #panel-download saves the file
  * as it stands after placing and fix-its.
@@ -79,9 +80,38 @@ function clear(why) {
   say(why, true);
 }
 
-async function load(list) {
+/* the files last given, and the panel folder chosen of an aircraft's folder */
+let given = [];
+const variantSelect = $("panel-variant");
+
+async function load(list, variant) {
   say("reading the panel\u2026");
-  const picked = panelFiles.pick(list);
+  given = list;
+  /* an aircraft's folder: dropped as a folder, so that its panel folders can be told apart */
+  const aircraft = list.some((f) => f.path.includes("/")) ? panelFiles.aircraftCfg(list) : null;
+  $("panel-variant-label").hidden = !aircraft;
+  if (aircraft) {
+    try {
+      core = await panelCore();
+    } catch (e) {
+      return clear(e.message);
+    }
+    let variants = [];
+    try {
+      variants = core.variants(new Uint8Array(await aircraft.file.arrayBuffer()));
+    } catch { /* (no variants: said below) */ }
+    if (!variants.length) return clear(aircraft.file.name + " names no panel ([fltsim.N] with panel=).");
+    if (!variants.some((v) => v.folder === variant)) variant = variants[0].folder;
+    variantSelect.textContent = "";
+    for (const v of variants) {
+      const o = document.createElement("option");
+      o.value = v.folder;
+      o.textContent = v.folder + (v.titles.length ? " (" + v.titles.join(", ") + ")" : "");
+      variantSelect.append(o);
+    }
+    variantSelect.value = variant;
+  }
+  const picked = panelFiles.pick(list, aircraft ? variant : undefined);
   if (picked.why) { if (core) core.begin(); return clear(picked.why); }
   try {
     core = await panelCore();
@@ -270,6 +300,9 @@ document.addEventListener("drop", async (ev) => {
   load(list);
 });
 select.addEventListener("change", () => choose(Number(select.value)));
+variantSelect.addEventListener("change", () => load(given, variantSelect.value));
+/* what a dropped folder gives, for the tests: [{ path, file }] */
+state.load = (list, variant) => load(list, variant);
 $("panel-download").addEventListener("click", () => {
   if (!core || !state.panel) return;
   const a = document.createElement("a");

@@ -20,6 +20,7 @@
 
 #include "bench/base/gauge_shape.h"
 #include "bench/core/frame_json.h"
+#include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
@@ -316,6 +317,21 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen_point(int x, int y) {
   return give(p ? std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->line) + "," +
                       std::to_string(hit->window->number)
                 : "");
+}
+
+/* An aircraft.cfg's panel folders: [{"folder", "titles"}], in the order its entries
+   first name them. */
+EMSCRIPTEN_KEEPALIVE const char* mv_aircraft_variants(const uint8_t* data, int size) {
+  try {
+    if (data == nullptr || size < 0 || size > (1 << 20)) return give("[]");
+    AircraftCfg a =
+        parse_aircraft_cfg(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PanelVariant& v : a.variants) list.push_back({{"folder", v.folder}, {"titles", v.titles}});
+    return give(bench::dump(list));
+  } catch (const std::exception&) {
+    return give("[]");
+  }
 }
 
 /* The height that keeps the gauge's shape at a width. */

@@ -119,3 +119,33 @@ describe("the screen view of the static page", () => {
     await page.screenshot({ path: path.join(output, "panel-screen-phone.png") });
   });
 });
+
+describe("an aircraft's folder dropped on the static page", () => {
+  let browser, page;
+  before(async () => {
+    browser = await launch();
+    page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(staticUrl);
+    await settled(page);
+  });
+  after(async () => { await browser?.close(); });
+
+  it("offers its panel folders with their titles in select#panel-variant and draws the one chosen", async () => {
+    const files = {
+      "Twin/aircraft.cfg": "[fltsim.0]\r\ntitle=Twin VFR\r\npanel=\r\n[fltsim.1]\r\ntitle=Twin IFR\r\npanel=IFR\r\n[fltsim.2]\r\ntitle=Twin IFR floats\r\npanel=ifr\r\n",
+      "Twin/panel/panel.cfg": "[Window Titles]\r\nWindow00=VFR main\r\n[Window00]\r\nsize_mm=640,480\r\ngauge00=Morvaltine!Morvaltine, 0, 0\r\n",
+      "Twin/PANEL.IFR/panel.cfg": "[Window Titles]\r\nWindow00=IFR main\r\n[Window00]\r\nsize_mm=800,600\r\ngauge00=Morvaltine!Morvaltine, 10, 10\r\n",
+    };
+    const title = () => page.evaluate(() => window.morvaltinePanel.panel.windows[0].title);
+    await page.evaluate((files) => window.morvaltinePanel.load(
+      Object.entries(files).map(([path, text]) => ({ path, file: new File([text], path.slice(path.lastIndexOf("/") + 1)) }))), files);
+    await page.waitForFunction(() => window.morvaltinePanel.panel && window.morvaltinePanel.screenDrawn > 0);
+    assert.equal(await page.locator("#panel-variant-label").isVisible(), true);
+    assert.deepEqual(await page.locator("#panel-variant option").allInnerTexts(),
+                     ["panel (Twin VFR)", "panel.IFR (Twin IFR, Twin IFR floats)"]);
+    assert.equal(await title(), "VFR main");
+    await page.locator("#panel-variant").selectOption("panel.IFR");
+    await page.waitForFunction(() => window.morvaltinePanel.panel && window.morvaltinePanel.panel.windows[0].title === "IFR main");
+    assert.equal(await page.evaluate(() => window.morvaltinePanel.screen.windows[0].w), 1024);
+  });
+});
