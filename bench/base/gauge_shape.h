@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-namespace bench {
+#include "bench/base/gauge_size.h"
 
-constexpr int kPanelWidth = 418;
-constexpr int kPanelHeight = 366;
+namespace bench {
 
 /* The height that keeps 418 x 366 at `width`: rounded, halves up, at least 1. */
 constexpr int gauge_height_for_width(int width) {

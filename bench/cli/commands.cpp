@@ -41,9 +41,8 @@ SetOption parse_set_option(const std::string& text) {
   if (eq == std::string::npos) throw BenchError("--set takes ID=VALUE, not '" + printable(text) + "'");
   auto id = parse_id(text.substr(0, eq));
   if (!id) throw BenchError("--set: '" + printable(text.substr(0, eq)) + "' is not a variable identifier");
-  std::string why;
-  auto value = parse_value(*id, text.substr(eq + 1), &why);
-  if (!value) throw BenchError("--set " + printable(text) + ": " + printable(why));
+  auto value = parse_value(*id, text.substr(eq + 1));
+  if (!value) throw BenchError("--set " + printable(text) + ": " + printable(value.why()));
   return {*id, *value};
 }
 

@@ -11,9 +11,9 @@
 
 #include "bench/core/frame.h"
 #include "bench/core/gauge_source.h"
-#include "bench/core/golden.h"
+#include "bench/core/golden_result.h"
 #include "bench/core/mouse.h"
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 
 #include "bench/cli/commands.h"
 #include "bench/core/gauge_source.h"
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/screen.h"

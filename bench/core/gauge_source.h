@@ -18,7 +18,7 @@
 
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 
 namespace bench {
 

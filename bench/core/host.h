@@ -17,7 +17,7 @@
 #include "bench/core/mouse.h"
 #include "bench/core/text_buffer.h"
 #include "bench/core/variables.h"
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 #include "host/gauge_interface.h"
 
 namespace bench {

@@ -4,6 +4,25 @@
 ** when anything in it changed, and everything sent to a page is made from it (the
 ** whole state, the changes between two of them, the picture), so nothing is
 ** rendered or written as JSON unless someone asks. Pure.
+**
+** The whole state: session, frame (the picture's number, new when the display list
+** changes), frames (run), paused, held, overlay, display (on|off), full: true,
+** repeat {fps, delay_frames, period_frames}, journal {bytes, limit_bytes, full,
+** lost_frames, lost_changes}, module {file, loads, error?}, variables [{id, name,
+** type, unit, group, value, text?, raw?}],
+** texts [{name, x, y, w, h, text, hidden}], areas [{number, name, x, y, w, h,
+** cursor, flags, repeats}], log [{seq, kind, text, sound?}] (the last 200),
+** scenario {id, state: none|running|done|stopped, commands, run, failed, next_line,
+** results [{seq, line, status: ok|failed|error, expected?, actual?, message?}]}
+** (the last 200 results), error? (the module could not be loaded again).
+**
+** A changes event (of /events): session, frame, frames, paused, held, overlay,
+** variables [{id, value, text?, raw?}] (those changed) and log (entries newer than
+** the last event's) always, the two arrays possibly empty; texts [{name, text,
+** hidden}] (those changed), display, journal, module, scenario (results newer than
+** the last event's) and error only where they changed. Frames run are news only
+** while paused. A page that meets a new session id drops its frame number, log
+** position and results: that event carries the whole state.
 */
 #pragma once
 

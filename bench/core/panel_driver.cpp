@@ -114,29 +114,12 @@ void PanelDriver::advance() {
   }
 }
 
-PanelDriver::Prepared PanelDriver::prepare_scenario(std::string_view text, const std::string& name) {
-  Prepared p;
-  try {
-    p.commands = parse_scenario(text, name);
-  } catch (const BenchError& e) {
-    p.error = e.what();
-    return p;
-  }
-  auto why = scenario_without_commands(p.commands, name);
-  if (!why) why = scenario_names_a_file(p.commands, name);
-  if (why) {
-    p.commands.clear();
-    p.error = *why;
-  }
-  return p;
-}
-
 std::string PanelDriver::load_scenario(std::string_view text, const std::string& name) {
-  if (!live_) return "no session: the module is not loaded; reset to try again";
+  if (!live_) return std::string(kNotLoaded) + "; reset to try again";
   if (replay_) return "the module is being reloaded; load the scenario again once it is back";
-  Prepared p = prepare_scenario(text, name);
-  if (!p.error.empty()) return p.error;
-  run_scenario(std::move(p.commands), name);
+  auto prepared = prepare_scenario(text, name);
+  if (!prepared) return prepared.why().reason;
+  run_scenario(std::move(*prepared), name);
   return "";
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/core/live_session.h"
+#include "bench/core/page_api.h"
 #include "bench/core/page_state.h"
 #include "bench/core/scenario_runner.h"
 #include "bench/core/session.h"
@@ -42,8 +43,6 @@ constexpr int kReplayCommandsPerStep = 10000;
 /* Events that come while a replay runs wait for its end, up to this many (the
    server queues at most 1024 a frame); more are dropped, and the log says so. */
 constexpr size_t kReplayHeldEvents = 4096;
-/* The name a scenario has in messages when it has none of its own ("scenario:3: ..."). */
-constexpr const char* kScenarioName = "scenario";
 
 class PanelDriver {
  public:
@@ -67,17 +66,8 @@ class PanelDriver {
   /* One free frame, or one step of a loaded scenario. Nothing without a session. */
   void advance();
 
-  /* A scenario's text as the preview takes it: its commands, or why it is refused
-     (a malformed line or a text past kMaxScenarioBytes as `run` says it,
-     "NAME:LINE: ...", no command, or a png or expect png, which name files). Pure,
-     so a server answers the refusal before the panel thread sees it. */
-  struct Prepared {
-    std::vector<ScenarioCommand> commands;
-    std::string error; /* empty when taken */
-  };
-  static Prepared prepare_scenario(std::string_view text, const std::string& name = kScenarioName);
   /* Runs `text` on the session as it stands, in place of the free frames. Returns ""
-     or why it is refused (prepare_scenario, or no session). A new scenario replaces a
+     or why it is refused (prepare_scenario of page_api.h, or no session). A new scenario replaces a
      running one. */
   std::string load_scenario(std::string_view text, const std::string& name = kScenarioName);
   /* The same with commands prepare_scenario took. */

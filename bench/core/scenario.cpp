@@ -108,9 +108,8 @@ std::vector<ScenarioCommand> parse_scenario(std::string_view source, const std::
       if (n != 3) fail("set takes a variable and a value: set ID VALUE");
       auto id = parse_id(w[1]);
       if (!id) fail("'" + w[1] + "' is not a variable identifier");
-      std::string why;
-      auto value = parse_value(*id, w[2], &why);
-      if (!value) fail(why);
+      auto value = parse_value(*id, w[2]);
+      if (!value) fail(value.why());
       c.op = ScenarioCommand::Op::set;
       c.id = *id;
       c.value = *value;

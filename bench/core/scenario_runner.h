@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/core/frame.h"
-#include "bench/core/golden.h"
+#include "bench/core/golden_result.h"
 #include "bench/core/live_session.h"
 #include "bench/core/scenario.h"
 

@@ -106,9 +106,8 @@ std::optional<double> parse_decimal(std::string_view s, bool& out_of_range) {
    typed: the radio holds two decimals, so further digits are cut, never rounded
    into the next channel (136.975 is 136.97). A comma stands for the point, as a
    European keyboard writes it. */
-template <typename Fail>
-std::optional<double> parse_megahertz(uint32_t id, std::string_view s, Fail fail) {
-  auto refuse = [&] {
+Result<double> parse_megahertz(uint32_t id, std::string_view s) {
+  auto refuse = [&]() -> Result<double> {
     return fail("variable " + std::to_string(id) +
                 " is a frequency: give MHz from 100.00 to 199.99, or the raw value as 0x... "
                 "(0x2150 is 121.50)");
@@ -145,14 +144,10 @@ std::optional<uint32_t> parse_id(std::string_view text) {
   return static_cast<uint32_t>(*v);
 }
 
-std::optional<double> parse_value(uint32_t id, std::string_view text, std::string* error) {
+Result<double> parse_value(uint32_t id, std::string_view text) {
   text = trim(text);
   const VariableInfo* info = find_variable(id);
   bool bcd = info != nullptr && info->type == VarType::bcd32;
-  auto fail = [&](std::string why) -> std::optional<double> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
   if (info == nullptr) return fail("unknown variable " + std::to_string(id));
   Integer integer = parse_integer(text);
   if (integer.shaped) {
@@ -162,15 +157,15 @@ std::optional<double> parse_value(uint32_t id, std::string_view text, std::strin
     if (bcd && (*integer.value < 0 || *integer.value > 4294967295.0))
       return fail("variable " + std::to_string(id) + " holds a 32-bit frequency; " + std::string(text) +
                   " does not fit");
-    return integer.value;
+    return *integer.value;
   }
-  if (bcd) return parse_megahertz(id, text, fail);
+  if (bcd) return parse_megahertz(id, text);
   bool out_of_range = false;
   auto decimal = parse_decimal(text, out_of_range);
   if (out_of_range)
     return fail("'" + std::string(text) + "' is beyond the range of a 64-bit float (write inf for infinity)");
   if (!decimal) return fail("'" + std::string(text) + "' is not a number");
-  return decimal;
+  return *decimal;
 }
 
 std::string bcd_to_mhz_text(uint32_t v) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "bench/base/result.h"
+
 namespace bench {
 
 enum class VarType {
@@ -36,8 +38,8 @@ const VariableInfo* find_variable(uint32_t id);
    variable, a decimal with a point is taken as MHz (118.25 → 0x1825) and an
    integer as the raw 32-bit value. The identifier must be one of the catalogue's;
    an integer that no double holds exactly and a finite text beyond a double's range are refused
-   rather than rounded. Returns nullopt with a reason. */
-std::optional<double> parse_value(uint32_t id, std::string_view text, std::string* error);
+   rather than rounded. Returns the value or the reason it is refused. */
+Result<double> parse_value(uint32_t id, std::string_view text);
 std::optional<uint32_t> parse_id(std::string_view text);
 
 /* The frequency a binary-coded value shows when its digits are valid, e.g. "118.25". */

@@ -16,7 +16,7 @@
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/render/image.h"
-#include "bench/render/text.h"
+#include "bench/render/text_drawing.h"
 
 namespace bench::panelcfg {
 

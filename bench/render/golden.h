@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/core/golden.h"
+#include "bench/core/golden_result.h"
 #include "bench/render/image.h"
 
 namespace bench {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench/base/error.h"
+#include "bench/core/page_state.h"
 #include "resources/dib.h"
 
 namespace bench {
@@ -175,6 +176,16 @@ Rgba8Image Renderer::render(const Frame& frame, const RenderOptions& options) co
   Rgba8Image out;
   render(frame, out, options);
   return out;
+}
+
+void Renderer::render(const PageState& state, Rgba8Image& out) const {
+  Frame frame;
+  frame.gauge = state.gauge;
+  frame.elements = state.elements;
+  RenderOptions options;
+  options.overlay = state.overlay;
+  if (state.overlay && state.areas) options.boxes = overlay_boxes(frame, *state.areas);
+  render(frame, out, options);
 }
 
 }  // namespace bench

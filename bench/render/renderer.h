@@ -13,9 +13,11 @@
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
 #include "bench/render/image.h"
-#include "bench/render/text.h"
+#include "bench/render/text_drawing.h"
 
 namespace bench {
+
+struct PageState;
 
 /* One size and baseline for every text: 20-pixel em, baseline 19 rows below the top
    of the 26-pixel box. Digits then take rows 4 to 18 of the box, which keeps them
@@ -63,6 +65,11 @@ class Renderer {
   Rgba8Image render(const Frame& frame, const RenderOptions& options = {}) const;
 
   bool has_bitmap(uint32_t id) const { return sprites_.count(id) != 0; }
+
+  /* The picture a page shows of a page state: its display list, with the boxes of
+     the mouse areas over it while the overlay is on. The server's /frame.png and the
+     page's own core draw it so. */
+  void render(const PageState& state, Rgba8Image& out) const;
 
  private:
   struct Run {

@@ -48,7 +48,7 @@ StreamSlot slot_of(const Stream& s) { return {s.opened, s.last_call, s.waiting};
 
 }  // namespace
 
-void PreviewServer::Impl::end_stream(Stream& s, std::vector<MHD_Connection*>& resume) {
+void ServerState::end_stream(Stream& s, std::vector<MHD_Connection*>& resume) {
   s.closing = true;
   /* a stalled stream's socket never becomes writable again: shut it, so that the
      library sees it end; a waiting one is resumed, to end at its next call */
@@ -59,7 +59,7 @@ void PreviewServer::Impl::end_stream(Stream& s, std::vector<MHD_Connection*>& re
   }
 }
 
-void PreviewServer::Impl::wake_streams(bool closing) {
+void ServerState::wake_streams(bool closing) {
   std::vector<MHD_Connection*> woken;
   {
     std::lock_guard lock(streams_mutex);
@@ -76,7 +76,7 @@ void PreviewServer::Impl::wake_streams(bool closing) {
   for (MHD_Connection* c : woken) MHD_resume_connection(c);
 }
 
-void PreviewServer::Impl::close_stalled_streams(Clock::time_point now) {
+void ServerState::close_stalled_streams(Clock::time_point now) {
   std::vector<MHD_Connection*> resume;
   {
     std::lock_guard lock(streams_mutex);
@@ -86,12 +86,12 @@ void PreviewServer::Impl::close_stalled_streams(Clock::time_point now) {
   for (MHD_Connection* c : resume) MHD_resume_connection(c);
 }
 
-int PreviewServer::Impl::open_streams() {
+int ServerState::open_streams() {
   std::lock_guard lock(streams_mutex);
   return static_cast<int>(streams.size());
 }
 
-ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
+ssize_t ServerState::read_stream(Stream& s, char* buffer, size_t max) {
   {
     std::lock_guard lock(streams_mutex);
     s.last_call = Clock::now();
@@ -100,12 +100,9 @@ ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
   while (s.sent == s.pending.size()) {
     s.pending.clear();
     s.sent = 0;
-    std::shared_ptr<const PageState> now;
-    {
-      std::lock_guard lock(publish_mutex);
-      if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
-      now = page;
-    }
+    Published latest = channel.latest();
+    if (latest.stopping) return MHD_CONTENT_READER_END_OF_STREAM;
+    std::shared_ptr<const PageState> now = std::move(latest.page);
     if (now && now != s.sent_state) {
       s.pending = event_text(s.sent_state.get(), *now, s.changes);
       s.sent_state = std::move(now);
@@ -117,10 +114,7 @@ ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
       std::lock_guard wait(streams_mutex);
       if (streams_closing) return MHD_CONTENT_READER_END_OF_STREAM;
       if (s.closing) return MHD_CONTENT_READER_END_WITH_ERROR;
-      {
-        std::lock_guard lock(publish_mutex);
-        if (page != s.sent_state) continue;
-      }
+      if (channel.latest().page != s.sent_state) continue;
       MHD_suspend_connection(s.connection);
       s.waiting = true;
       return 0;
@@ -133,7 +127,7 @@ ssize_t PreviewServer::Impl::read_stream(Stream& s, char* buffer, size_t max) {
   return static_cast<ssize_t>(n);
 }
 
-MHD_Result PreviewServer::Impl::stream(MHD_Connection* connection, const Request& request) {
+MHD_Result ServerState::stream(MHD_Connection* connection, const Request& request) {
   /* a HEAD learns what a GET would get, and takes no slot */
   if (request.head) return send(connection, 200, "", "text/event-stream", {{"Cache-Control", "no-store"}});
   /* ?whole=1: every event the whole state, for a script that wants no folding */

@@ -16,13 +16,14 @@
 
 #include "bench/core/page_state.h"
 #include "bench/serve/connections.h"
-#include "bench/serve/serve.h"
 
 namespace bench::serve {
 
+struct ServerState;
+
 /* One event stream, across the library's calls for more of it. */
 struct Stream {
-  PreviewServer::Impl* server = nullptr;
+  ServerState* server = nullptr;
   MHD_Connection* connection = nullptr;
   int fd = -1;
   bool changes = true;                         /* events after the first carry only what changed */

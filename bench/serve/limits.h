@@ -25,8 +25,6 @@ constexpr int kMaxPostsPerSecond = 200;
 /* commands waiting for the panel thread: far more than a frame's worth, and a bound
    on the memory a flood can take between two frames */
 constexpr size_t kMaxQueuedCommands = 1024;
-/* a variable's value as text: the longest number anyone types is a few dozen characters */
-constexpr size_t kMaxValueText = 64;
 
 /* ---- connections ---- */
 

@@ -1,19 +1,19 @@
 /*
 ** The preview server's panel thread: an adapter over the session driver. It owns the
-** driver (every call into the module happens here), applies the queued commands,
-** runs the frames on the host's clock, publishes the driver's page state for the
-** HTTP side and, with --watch, loads the module again when its file changes.
+** driver (every call into the module happens here), applies the commands of the
+** channel, runs the frames on the host's clock, publishes the driver's page state
+** to the channel and, with --watch, loads the module again when its file changes.
 */
 #include <exception>
 #include <memory>
 
 #include "bench/core/panel_driver.h"
 #include "bench/serve/module_watch.h"
-#include "bench/serve/server_state.h"
+#include "bench/serve/panel_channel.h"
 
 namespace bench::serve {
 
-void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
+void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<void>& ready) {
   const std::string file = options.module;
   /* watched, a module in this process is loaded from a copy every time, so the
      loader never hands back an image it holds; one run elsewhere (a .gau under Wine)
@@ -37,7 +37,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
 
   /* the renderer holds the module's bitmaps: taken again whenever a module is loaded */
   auto publish = [&](bool changed) {
-    std::shared_ptr<Renderer> fresh;
+    std::shared_ptr<const Renderer> fresh;
     if (driver->generation() != generation && driver->session() != nullptr) {
       try {
         fresh = std::make_shared<Renderer>(driver->session()->bitmaps());
@@ -47,13 +47,7 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
       }
     }
     if (!changed && !fresh) return;
-    {
-      std::lock_guard lock(publish_mutex);
-      page = driver->state();
-      if (fresh) renderer = std::move(fresh);
-      ++version;
-    }
-    wake_streams();
+    channel.publish(driver->state(), std::move(fresh));
   };
   auto watch = [&] {
     if (!debounce || Clock::now() < next_look) return;
@@ -87,20 +81,14 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
   auto next = Clock::now() + period;
   for (;;) {
-    std::vector<PanelCommand> commands;
-    {
-      std::unique_lock lock(queue_mutex);
-      queue_cv.wait_until(lock, next, [&] { return stopping || ask_pending; });
-      if (stopping) break;
-      if (ask_pending && Clock::now() < next) {
-        /* a request waits for the journal: answer it between frames, not with an early one */
-        ask_pending = false;
-        lock.unlock();
-        answer_asks(driver->live(), false);
-        continue;
-      }
-      commands.swap(queue);
+    PanelChannel::Taken taken = channel.wait(next);
+    if (taken.stopping) break;
+    if (taken.journal_asked) {
+      /* a request waits for the journal: answer it between frames, not with an early one */
+      channel.answer_journal(driver->live());
+      continue;
     }
+    std::vector<PanelCommand>& commands = taken.commands;
     int steps = 0;
     for (PanelCommand& c : commands) run_command(c, steps);
     watch();
@@ -109,16 +97,12 @@ void PreviewServer::Impl::panel_main(std::promise<void>& ready) {
     else
       for (; steps > 0; --steps) driver->advance();
     publish(driver->publish());
-    {
-      std::lock_guard lock(queue_mutex);
-      ask_pending = false;
-    }
-    answer_asks(driver->live(), false);
+    channel.answer_journal(driver->live());
     next += period;
     auto now = Clock::now();
     if (now > next + std::chrono::seconds(1)) next = now;
   }
-  answer_asks(nullptr, true);
+  channel.close_journal();
   /* the gauge is killed on the thread that ran it */
   driver.reset();
 }

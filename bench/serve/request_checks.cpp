@@ -1,6 +1,6 @@
 /*
 ** The preview server's pure request checks: Host and Origin, the head's limits and
-** framing, the POST bodies, the rate bound and the scenario refusal.
+** framing, the POST bodies as JSON, the rate bound.
 */
 #include "bench/serve/request_checks.h"
 
@@ -13,10 +13,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "bench/base/error.h"
 #include "bench/base/strings.h"
-#include "bench/core/variables.h"
-#include "bench/render/renderer.h"
 
 namespace bench::serve {
 
@@ -24,53 +21,48 @@ namespace {
 
 using json = nlohmann::json;
 
-Parsed refuse(int status, std::string reason) { return {std::nullopt, {status, std::move(reason)}}; }
+Failure<Refusal> refuse(int status, std::string reason) { return {Refusal{status, std::move(reason)}}; }
 
 /* A JSON object, or the reason it is not one. */
-std::optional<json> parse_object(std::string_view body, Parsed& failure) {
+std::optional<json> parse_object(std::string_view body, Refusal& failure) {
   json j = json::parse(body.begin(), body.end(), nullptr, false);
   if (j.is_discarded()) {
-    failure = refuse(400, "malformed JSON");
+    failure = {400, "malformed JSON"};
     return std::nullopt;
   }
   if (!j.is_object()) {
-    failure = refuse(400, "expected a JSON object");
+    failure = {400, "expected a JSON object"};
     return std::nullopt;
   }
   return j;
 }
 
 /* Unknown keys are refused, so that a misspelt field is not silently ignored. */
-bool only_keys(const json& j, std::initializer_list<std::string_view> keys, Parsed& failure) {
+bool only_keys(const json& j, std::initializer_list<std::string_view> keys, Refusal& failure) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool known = false;
     for (auto k : keys) known = known || it.key() == k;
     if (!known) {
-      failure = refuse(400, "unknown field '" + it.key() + "'");
+      failure = {400, "unknown field '" + it.key() + "'"};
       return false;
     }
   }
   return true;
 }
 
-std::optional<int> integer_in(const json& j, const char* key, int low, int high, Parsed& failure) {
+/* An integer field; a number past int64 is read as the largest, which no check takes. */
+std::optional<int64_t> integer_of(const json& j, const char* key, Refusal& failure) {
   if (!j.contains(key)) {
-    failure = refuse(400, std::string("missing '") + key + "'");
+    failure = {400, std::string("missing '") + key + "'"};
     return std::nullopt;
   }
   const json& v = j[key];
   if (!v.is_number_integer()) {
-    failure = refuse(400, std::string("'") + key + "' must be an integer");
+    failure = {400, std::string("'") + key + "' must be an integer"};
     return std::nullopt;
   }
-  int64_t n = v.get<int64_t>();
-  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) n = INT64_MAX;
-  if (n < low || n > high) {
-    failure = refuse(400, std::string("'") + key + "' out of the panel (" + std::to_string(low) + ".." +
-                              std::to_string(high) + ")");
-    return std::nullopt;
-  }
-  return static_cast<int>(n);
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) return INT64_MAX;
+  return v.get<int64_t>();
 }
 
 /* The bound address as it stands in a Host header: IPv6 in brackets. */
@@ -98,13 +90,13 @@ std::string canonical_ip(std::string_view name) {
 }  // namespace
 
 Parsed parse_press(std::string_view body) {
-  Parsed failure;
+  Refusal failure;
   auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"x", "y", "button"}, failure)) return failure;
-  auto x = integer_in(*j, "x", 0, kPanelWidth - 1, failure);
-  if (!x) return failure;
-  auto y = integer_in(*j, "y", 0, kPanelHeight - 1, failure);
-  if (!y) return failure;
+  if (!j || !only_keys(*j, {"x", "y", "button"}, failure)) return fail(failure);
+  auto x = integer_of(*j, "x", failure);
+  if (!x) return fail(failure);
+  auto y = integer_of(*j, "y", failure);
+  if (!y) return fail(failure);
   MouseButton button = MouseButton::left;
   if (j->contains("button")) {
     const json& b = (*j)["button"];
@@ -115,25 +107,21 @@ Parsed parse_press(std::string_view body) {
     else
       return refuse(400, "'button' must be \"left\" or \"right\"");
   }
-  return {Press{*x, *y, button}, {}};
+  return check_press(*x, *y, button);
 }
 
 Parsed parse_variable(std::string_view body) {
-  Parsed failure;
+  Refusal failure;
   auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"id", "value"}, failure)) return failure;
+  if (!j || !only_keys(*j, {"id", "value"}, failure)) return fail(failure);
   if (!j->contains("id") || !(*j)["id"].is_number_integer()) return refuse(400, "'id' must be an integer");
   const json& idj = (*j)["id"];
-  if (!idj.is_number_unsigned() || idj.get<uint64_t>() > UINT32_MAX)
-    return refuse(400, "unknown variable " + idj.dump());
-  auto id = idj.get<uint32_t>();
-  if (find_variable(id) == nullptr) return refuse(400, "unknown variable " + std::to_string(id));
+  if (!idj.is_number_unsigned()) return refuse(400, "unknown variable " + idj.dump());
   if (!j->contains("value")) return refuse(400, "missing 'value'");
   const json& v = (*j)["value"];
   std::string text;
   if (v.is_string()) {
     text = v.get<std::string>();
-    if (text.size() > kMaxValueText) return refuse(400, "value too long");
   } else if (v.is_number_integer()) {
     text = v.dump();
   } else if (v.is_number_float()) {
@@ -143,18 +131,15 @@ Parsed parse_variable(std::string_view body) {
   } else {
     return refuse(400, "'value' must be a number or a string");
   }
-  std::string error;
-  auto value = parse_value(id, text, &error);
-  if (!value) return refuse(400, "bad value: " + error);
-  return {SetVariable{id, *value}, {}};
+  return check_variable(idj.get<uint64_t>(), text);
 }
 
 Parsed parse_overlay(std::string_view body) {
-  Parsed failure;
+  Refusal failure;
   auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"on"}, failure)) return failure;
+  if (!j || !only_keys(*j, {"on"}, failure)) return fail(failure);
   if (!j->contains("on") || !(*j)["on"].is_boolean()) return refuse(400, "'on' must be true or false");
-  return {SetOverlay{(*j)["on"].get<bool>()}, {}};
+  return PanelEvent{SetOverlay{(*j)["on"].get<bool>()}};
 }
 
 bool is_wildcard(std::string_view bind) { return bind == "0.0.0.0" || bind == "::" || bind.empty(); }
@@ -266,23 +251,6 @@ std::optional<Refusal> check_head(const Head& h, std::string_view url, const Bin
     return Refusal{413, "request body too large: a body comes with a Content-Length of at most " +
                             std::to_string(limit) + " bytes"};
   return std::nullopt;
-}
-
-std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
-                                            const std::string& file) {
-  if (auto why = scenario_without_commands(commands, file)) return why;
-  return scenario_names_a_file(commands, file);
-}
-
-std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body) {
-  std::vector<ScenarioCommand> commands;
-  try {
-    commands = parse_scenario(body, kScenarioName);
-  } catch (const BenchError& e) {
-    return Refusal{400, e.what()};
-  }
-  if (auto why = scenario_refusal(commands, kScenarioName)) return Refusal{400, *why};
-  return commands;
 }
 
 }  // namespace bench::serve

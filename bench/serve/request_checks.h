@@ -1,8 +1,8 @@
 /*
 ** The preview server's pure request checks: the head (Host, Origin, header and
-** body limits, framing), the bodies of the POST routes, the rate bound and the
-** refusal of a scenario the server does not run. No sockets: each check takes
-** values and gives an event or a Refusal, the HTTP status and its reason.
+** body limits, framing), the JSON bodies of the POST routes decoded for the
+** checks of page_api.h, and the rate bound. No sockets: each check takes values and
+** gives an event or a Refusal, the HTTP status and its reason.
 */
 #pragma once
 
@@ -15,31 +15,21 @@
 #include <vector>
 
 #include "bench/core/live_session.h"
+#include "bench/core/page_api.h"
 #include "bench/core/scenario.h"
 #include "bench/serve/limits.h"
 
 namespace bench::serve {
 
-/* the file name a scenario sent to the server has in its messages ("scenario:3: ...") */
-constexpr const char* kScenarioName = "scenario";
-
-/* Why a request is not served: the status it gets and the text/plain reason. */
-struct Refusal {
-  int status = 400;
-  std::string reason;
-};
+using bench::Refusal;
 
 /* A POST body as an event for the panel, or its refusal. */
-struct Parsed {
-  std::optional<PanelEvent> event;
-  Refusal refusal;
-};
+using Parsed = PageResult<PanelEvent>;
 
 /* {"x": 25, "y": 22, "button": "left"|"right"} (button optional, left); x and y
-   integers inside the 418 x 366 panel. */
+   integers, checked by check_press. */
 Parsed parse_press(std::string_view body);
-/* {"id": 617, "value": "121.50"} or a number; the value as parse_value reads it.
-   The id must be one of the catalogue's. */
+/* {"id": 617, "value": "121.50"} or a number, checked by check_variable. */
 Parsed parse_variable(std::string_view body);
 /* {"on": true} */
 Parsed parse_overlay(std::string_view body);
@@ -105,13 +95,5 @@ class RateLimit {
   double tokens_;
   std::optional<Clock::time_point> last_;
 };
-
-/* Why the server does not run a parsed scenario (none, or a command that names a
-   file), or nullopt. */
-std::optional<std::string> scenario_refusal(const std::vector<ScenarioCommand>& commands,
-                                            const std::string& file);
-/* A scenario's text as /api/scenario takes it: parsed as `run` parses a file named
-   "scenario", or the 400 of a malformed line or a refused command. */
-std::variant<std::vector<ScenarioCommand>, Refusal> parse_scenario_body(std::string_view body);
 
 }  // namespace bench::serve

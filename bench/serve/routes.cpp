@@ -20,7 +20,7 @@ namespace bench::serve {
 
 namespace {
 
-using Impl = PreviewServer::Impl;
+using Server = ServerState;
 
 /* For the panel view's WebAssembly core (/morvaltine-core.js, its module inside as a
    data: URL): 'wasm-unsafe-eval' lets the page compile it (WebAssembly only, not
@@ -44,43 +44,35 @@ MHD_Result web_file(MHD_Connection* connection, std::string_view route) {
 }
 
 /* the page and its script, style sheet and icon, from web/ as built in */
-MHD_Result page_file(Impl&, MHD_Connection* connection, Request& request) {
+MHD_Result page_file(Server&, MHD_Connection* connection, Request& request) {
   return web_file(connection, request.url);
 }
 
 /* browsers ask for /favicon.ico on their own */
-MHD_Result favicon(Impl&, MHD_Connection* connection, Request&) {
+MHD_Result favicon(Server&, MHD_Connection* connection, Request&) {
   return web_file(connection, "/favicon.svg");
 }
 
-MHD_Result state(Impl& server, MHD_Connection* connection, Request&) {
-  auto now = server.latest();
+MHD_Result state(Server& server, MHD_Connection* connection, Request&) {
+  auto now = server.channel.latest().page;
   if (!now) return send_text(connection, 503, "no state yet");
   return send(connection, 200, full_json(*now), "application/json", {{"Cache-Control", "no-store"}});
 }
 
 /* the picture of the latest state, made once per display list; X-Morvaltine-Session
    and X-Morvaltine-Frame name it */
-MHD_Result frame_png(Impl& server, MHD_Connection* connection, Request&) {
-  std::shared_ptr<const PageState> now;
-  std::shared_ptr<Renderer> r;
-  {
-    std::lock_guard lock(server.publish_mutex);
-    now = server.page;
-    r = server.renderer;
-  }
+MHD_Result frame_png(Server& server, MHD_Connection* connection, Request&) {
+  Published latest = server.channel.latest();
+  const std::shared_ptr<const PageState>& now = latest.page;
+  const std::shared_ptr<const Renderer>& r = latest.renderer;
   if (!now || !r || now->elements.empty())
     return send_text(connection, 503, now && !now->error.empty() ? now->error : "no frame yet");
   if (!server.pictured || server.pictured->session != now->session ||
       server.pictured->picture != now->picture) {
     try {
-      Frame frame;
-      frame.gauge = now->gauge;
-      frame.elements = now->elements;
-      RenderOptions o;
-      o.overlay = now->overlay;
-      if (now->overlay && now->areas) o.boxes = overlay_boxes(frame, *now->areas);
-      auto bytes = encode_png(r->render(frame, o));
+      Rgba8Image picture;
+      r->render(*now, picture);
+      auto bytes = encode_png(picture);
       server.png = std::make_shared<const std::string>(bytes.begin(), bytes.end());
       server.pictured = now;
     } catch (const std::exception& e) {
@@ -94,13 +86,13 @@ MHD_Result frame_png(Impl& server, MHD_Connection* connection, Request&) {
                       {"X-Morvaltine-Frame", picture.c_str()}});
 }
 
-MHD_Result events(Impl& server, MHD_Connection* connection, Request& request) {
+MHD_Result events(Server& server, MHD_Connection* connection, Request& request) {
   return server.stream(connection, request);
 }
 
 /* The journal comes from the panel thread: the request waits, suspended, for the
    text it takes between two frames, and is called again with it. */
-MHD_Result journal(Impl& server, MHD_Connection* connection, Request& request) {
+MHD_Result journal(Server& server, MHD_Connection* connection, Request& request) {
   if (!request.asked) {
     std::lock_guard lock(server.asks_mutex);
     if (server.asks_closing) return send_text(connection, 503, "the server is stopping");
@@ -109,11 +101,7 @@ MHD_Result journal(Impl& server, MHD_Connection* connection, Request& request) {
     /* suspended under the lock, so the panel thread resumes it only after this */
     MHD_suspend_connection(connection);
     server.asks.emplace_back(connection, &request);
-    {
-      std::lock_guard queued(server.queue_mutex);
-      server.ask_pending = true;
-    }
-    server.queue_cv.notify_all();
+    server.channel.ask_journal();
     return MHD_YES;
   }
   std::shared_ptr<const std::string> text;
@@ -121,39 +109,39 @@ MHD_Result journal(Impl& server, MHD_Connection* connection, Request& request) {
     std::lock_guard lock(server.asks_mutex);
     text.swap(request.journal);
   }
-  if (!text) return send_text(connection, 503, "no session: the module is not loaded");
+  if (!text) return send_text(connection, 503, kNotLoaded);
   return send_shared(connection, 200, std::move(text), "text/plain; charset=utf-8",
                      {{"Cache-Control", "no-store"},
                       {"Content-Disposition", "attachment; filename=\"morvaltine-session.scn\""}});
 }
 
-MHD_Result click(Impl& server, MHD_Connection* connection, Request&) {
+MHD_Result click(Server& server, MHD_Connection* connection, Request&) {
   return send_shared(connection, 200, server.wav, "audio/wav");
 }
 
-MHD_Result queue(Impl& server, MHD_Connection* connection, PanelCommand command) {
-  if (auto refused = server.queue_command(std::move(command))) return send_refusal(connection, *refused);
+MHD_Result queue(Server& server, MHD_Connection* connection, PanelCommand command) {
+  if (auto refused = server.channel.send(std::move(command))) return send_refusal(connection, *refused);
   return send_text(connection, 202, "queued");
 }
 
-MHD_Result event(Impl& server, MHD_Connection* connection, Parsed parsed) {
-  if (!parsed.event) return send_refusal(connection, parsed.refusal);
-  return queue(server, connection, std::move(*parsed.event));
+MHD_Result event(Server& server, MHD_Connection* connection, Parsed parsed) {
+  if (!parsed) return send_refusal(connection, parsed.why());
+  return queue(server, connection, std::move(*parsed));
 }
 
-MHD_Result press(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_press(r.body)); }
-MHD_Result release(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Release{}); }
-MHD_Result variable(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_variable(r.body)); }
-MHD_Result overlay(Impl& s, MHD_Connection* c, Request& r) { return event(s, c, parse_overlay(r.body)); }
-MHD_Result reset(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::reset); }
-MHD_Result pause(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::pause); }
-MHD_Result resume(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::resume); }
-MHD_Result step(Impl& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
+MHD_Result press(Server& s, MHD_Connection* c, Request& r) { return event(s, c, parse_press(r.body)); }
+MHD_Result release(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Release{}); }
+MHD_Result variable(Server& s, MHD_Connection* c, Request& r) { return event(s, c, parse_variable(r.body)); }
+MHD_Result overlay(Server& s, MHD_Connection* c, Request& r) { return event(s, c, parse_overlay(r.body)); }
+MHD_Result reset(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::reset); }
+MHD_Result pause(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::pause); }
+MHD_Result resume(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::resume); }
+MHD_Result step(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
 
-MHD_Result scenario(Impl& s, MHD_Connection* c, Request& r) {
-  auto parsed = parse_scenario_body(r.body);
-  if (auto* refused = std::get_if<Refusal>(&parsed)) return send_refusal(c, *refused);
-  return queue(s, c, LoadScenario{std::move(std::get<std::vector<ScenarioCommand>>(parsed))});
+MHD_Result scenario(Server& s, MHD_Connection* c, Request& r) {
+  auto prepared = prepare_scenario(r.body);
+  if (!prepared) return send_refusal(c, prepared.why());
+  return queue(s, c, LoadScenario{std::move(*prepared)});
 }
 
 /* The routes. The state and the changes events are described in serve.h. */

@@ -9,18 +9,17 @@
 #include <span>
 #include <string_view>
 
-#include "bench/serve/serve.h"
-
 namespace bench::serve {
 
 struct Request;
+struct ServerState;
 
 enum class Method { get, post }; /* HEAD is served as GET, without the body */
 
 struct Route {
   Method method;
   std::string_view path;
-  MHD_Result (*handler)(PreviewServer::Impl& server, MHD_Connection* connection, Request& request);
+  MHD_Result (*handler)(ServerState& server, MHD_Connection* connection, Request& request);
 };
 
 std::span<const Route> routes();

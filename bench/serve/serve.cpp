@@ -1,6 +1,6 @@
 /*
 ** The preview server itself: its state's life (the panel thread started and
-** stopped, commands queued, journal requests answered), the library's daemon with
+** stopped, journal requests answered), the library's daemon with
 ** its callbacks, each request taken through the head checks to its route, the
 ** listening socket, and the loop that enforces deadlines until stop().
 **
@@ -57,17 +57,22 @@ MHD_Result collect_field(void* cls, MHD_ValueKind, const char* key, size_t key_s
 
 }  // namespace
 
-PreviewServer::Impl::Impl(const ServeOptions& o)
-    : options(o), connections(policy_for(o.bind)), binding{o.bind, -1, nullptr}, wav(wav_bytes()) {}
+ServerState::ServerState(const ServeOptions& o)
+    : options(o),
+      channel({[this] { wake_streams(); }, [this](std::shared_ptr<const std::string> text,
+                                                  bool closing) { answer_asks(std::move(text), closing); }}),
+      connections(policy_for(o.bind)),
+      binding{o.bind, -1, nullptr},
+      wav(wav_bytes()) {}
 
-PreviewServer::Impl::~Impl() {
+ServerState::~ServerState() {
   if (listen_fd >= 0) close(listen_fd);
 }
 
-void PreviewServer::Impl::start_panel() {
+void ServerState::start_panel() {
   std::promise<void> ready;
   auto loaded = ready.get_future();
-  panel = std::thread([this, r = std::move(ready)]() mutable { panel_main(r); });
+  panel = std::thread([this, r = std::move(ready)]() mutable { run_panel(options, channel, r); });
   try {
     loaded.get();
   } catch (...) {
@@ -76,12 +81,8 @@ void PreviewServer::Impl::start_panel() {
   }
 }
 
-void PreviewServer::Impl::request_stop() {
-  {
-    std::scoped_lock lock(queue_mutex, publish_mutex);
-    stopping = true;
-  }
-  queue_cv.notify_all();
+void ServerState::request_stop() {
+  channel.stop();
   {
     std::lock_guard lock(stop_mutex);
     stop_requested = true;
@@ -89,38 +90,17 @@ void PreviewServer::Impl::request_stop() {
   stop_cv.notify_all();
 }
 
-std::optional<Refusal> PreviewServer::Impl::queue_command(PanelCommand command) {
-  std::lock_guard lock(queue_mutex);
-  if (stopping || queue.size() >= kMaxQueuedCommands) return Refusal{503, "the panel is busy or stopping"};
-  if (auto* c = std::get_if<Control>(&command)) {
-    if (*c == Control::step && !paused_queued)
-      return Refusal{409, "not paused: step runs one frame of a paused panel; pause first"};
-    if (*c == Control::pause) paused_queued = true;
-    if (*c == Control::resume) paused_queued = false;
-  }
-  queue.push_back(std::move(command));
-  return std::nullopt;
-}
-
-void PreviewServer::Impl::answer_asks(LiveSession* live, bool closing) {
+void ServerState::answer_asks(std::shared_ptr<const std::string> text, bool closing) {
   std::lock_guard lock(asks_mutex);
   if (closing) asks_closing = true;
-  if (asks.empty()) return;
-  std::shared_ptr<const std::string> text;
-  if (live != nullptr && !closing) {
-    /* one copy for every download of the same text, however many wait unread */
-    std::string now = live->journal().text();
-    if (!journal || *journal != now) journal = std::make_shared<const std::string>(std::move(now));
-    text = journal;
-  }
   for (auto& [connection, request] : asks) {
-    request->journal = text;
+    request->journal = closing ? nullptr : text;
     MHD_resume_connection(connection);
   }
   asks.clear();
 }
 
-void PreviewServer::Impl::sweep(Clock::time_point now) {
+void ServerState::sweep(Clock::time_point now) {
   {
     std::lock_guard lock(connections_mutex);
     for (int fd : connections.expired(now)) shutdown(fd, SHUT_RDWR);
@@ -128,31 +108,31 @@ void PreviewServer::Impl::sweep(Clock::time_point now) {
   close_stalled_streams(now);
 }
 
-void PreviewServer::Impl::refresh_addresses() {
+void ServerState::refresh_addresses() {
   if (!is_wildcard(options.bind)) return;
   auto addresses = std::make_shared<const std::vector<std::string>>(local_addresses());
   std::lock_guard lock(binding_mutex);
   binding.local_addresses = std::move(addresses);
 }
 
-Binding PreviewServer::Impl::current_binding() {
+Binding ServerState::current_binding() {
   std::lock_guard lock(binding_mutex);
   return binding;
 }
 
-Connection* PreviewServer::Impl::connection_of(MHD_Connection* connection) {
+Connection* ServerState::connection_of(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
   return info != nullptr ? static_cast<Connection*>(info->socket_context) : nullptr;
 }
 
-void PreviewServer::Impl::set_deadline(MHD_Connection* connection, Clock::time_point deadline) {
+void ServerState::set_deadline(MHD_Connection* connection, Clock::time_point deadline) {
   std::lock_guard lock(connections_mutex);
   if (Connection* c = connection_of(connection)) ConnectionTable::begin_request(c, deadline);
 }
 
-MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* url, const char* method_text,
-                                       const char* http_version, const char* upload, size_t* upload_size,
-                                       void** request_slot) {
+MHD_Result ServerState::answer(MHD_Connection* connection, const char* url, const char* method_text,
+                               const char* http_version, const char* upload, size_t* upload_size,
+                               void** request_slot) {
   auto* request = static_cast<Request*>(*request_slot);
   if (request == nullptr) { /* made when its request line came (on_target); never null there */
     request = new Request;
@@ -215,7 +195,7 @@ MHD_Result PreviewServer::Impl::answer(MHD_Connection* connection, const char* u
   return request->route->handler(*this, connection, *request);
 }
 
-bool PreviewServer::Impl::start(std::string& why) {
+bool ServerState::start(std::string& why) {
   if (listen_fd < 0) {
     why = "no address bound";
     return false;
@@ -224,7 +204,7 @@ bool PreviewServer::Impl::start(std::string& why) {
   refresh_addresses();
   auto on_connection = [](void* cls, MHD_Connection* connection, void** socket_context,
                           MHD_ConnectionNotificationCode code) {
-    auto* self = static_cast<Impl*>(cls);
+    auto* self = static_cast<ServerState*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
       const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       const MHD_ConnectionInfo* peer =
@@ -244,7 +224,7 @@ bool PreviewServer::Impl::start(std::string& why) {
   };
   auto on_completed = [](void* cls, MHD_Connection* connection, void** request_slot,
                          MHD_RequestTerminationCode) {
-    auto* self = static_cast<Impl*>(cls);
+    auto* self = static_cast<ServerState*>(cls);
     delete static_cast<Request*>(*request_slot);
     *request_slot = nullptr;
     const auto now = Clock::now();
@@ -256,8 +236,8 @@ bool PreviewServer::Impl::start(std::string& why) {
   auto on_request = [](void* cls, MHD_Connection* connection, const char* url, const char* method,
                        const char* http_version, const char* upload, size_t* upload_size,
                        void** request_slot) {
-    return static_cast<Impl*>(cls)->answer(connection, url, method, http_version, upload, upload_size,
-                                           request_slot);
+    return static_cast<ServerState*>(cls)->answer(connection, url, method, http_version, upload, upload_size,
+                                                  request_slot);
   };
   /* the request line's target as it arrived: the head's size is checked against it */
   auto on_target = [](void*, const char* target, MHD_Connection*) -> void* {
@@ -289,7 +269,7 @@ bool PreviewServer::Impl::start(std::string& why) {
   return true;
 }
 
-PreviewServer::PreviewServer(const ServeOptions& options) : impl_(std::make_unique<Impl>(options)) {
+PreviewServer::PreviewServer(const ServeOptions& options) : impl_(std::make_unique<ServerState>(options)) {
   impl_->start_panel();
 }
 
@@ -297,7 +277,7 @@ PreviewServer::~PreviewServer() {
   impl_->request_stop();
   if (impl_->daemon != nullptr) {
     impl_->wake_streams(true);
-    impl_->answer_asks(nullptr, true);
+    impl_->channel.close_journal();
     MHD_stop_daemon(impl_->daemon);
   }
   if (impl_->panel.joinable()) impl_->panel.join();
@@ -355,7 +335,7 @@ int PreviewServer::port() const { return impl_->port; }
 bool PreviewServer::start(std::string& why) { return impl_->start(why); }
 
 void PreviewServer::run() {
-  Impl& s = *impl_;
+  ServerState& s = *impl_;
   if (s.daemon == nullptr) return;
   constexpr int kTicksPerWake = 4; /* each stream sees once a second whether its keep-alive is due */
   constexpr int kTicksPerRefresh = static_cast<int>(kAddressRefreshPeriod / kSweepPeriod);
@@ -370,7 +350,7 @@ void PreviewServer::run() {
   }
   lock.unlock();
   s.wake_streams(true);
-  s.answer_asks(nullptr, true);
+  s.channel.close_journal();
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
 }

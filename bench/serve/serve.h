@@ -7,44 +7,22 @@
 ** request_checks.h; connections and their deadlines connections.h; the event
 ** streams event_stream.h.
 **
-** The whole state: session, frame (the picture's number, new when the display list
-** changes), frames (run), paused, held, overlay, display (on|off), full: true,
-** repeat {fps, delay_frames, period_frames}, journal {bytes, limit_bytes, full,
-** lost_frames, lost_changes}, module {file, loads, error?}, variables [{id, name,
-** type, unit, group, value, text?, raw?}],
-** texts [{name, x, y, w, h, text, hidden}], areas [{number, name, x, y, w, h,
-** cursor, flags, repeats}], log [{seq, kind, text, sound?}] (the last 200),
-** scenario {id, state: none|running|done|stopped, commands, run, failed, next_line,
-** results [{seq, line, status: ok|failed|error, expected?, actual?, message?}]}
-** (the last 200 results), error? (the module could not be loaded again).
-**
-** A changes event (of /events): session, frame, frames, paused, held, overlay, variables [{id,
-** value, text?, raw?}] (those changed) and log (entries newer than the last event's)
-** always, the two arrays possibly empty; texts [{name, text, hidden}] (those
-** changed), display, journal, module, scenario (results newer than the last
-** event's) and error only
-** where they changed. Frames run are news only while paused. A page that meets a
-** new session id drops its frame number, log position and results: that event
-** carries the whole state.
+** The state and its changes events are described beside the code that writes
+** them, in bench/core/page_state.h.
 */
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "bench/core/gauge_source.h"
+#include "bench/serve/serve_options.h"
 
 namespace bench {
 
-struct ServeOptions {
-  std::string module;
-  std::string bind = "127.0.0.1";
-  int port = 8018;
-  SessionOpener open; /* how the module is opened; empty: in this process */
-  bool watch = false; /* load the module again when its file changes, the session replayed onto it */
-};
-
 namespace serve {
+
+/* what the HTTP side and the panel thread share (server_state.h) */
+struct ServerState;
 
 /* The preview server. The constructor loads the module on the panel thread (throws
    BenchError when that fails) and starts the frames. */
@@ -72,11 +50,8 @@ class PreviewServer {
   /* the event streams the library still holds, those being closed included */
   int event_streams() const;
 
-  /* the server's state, shared by its files (server_state.h) */
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<ServerState> impl_;
 };
 
 }  // namespace serve

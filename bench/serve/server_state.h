@@ -1,8 +1,8 @@
 /*
-** What the HTTP side and the panel thread of the preview server share: the server's
-** state (its queue of panel commands, the latest page state, the waiting streams and
-** journal requests, the connections and their deadlines) and the requests in it.
-** Internal to bench/serve.
+** The preview server's HTTP side: its daemon, the requests in it, the waiting
+** streams and journal requests, the connections and their deadlines, and the
+** channel (panel_channel.h) that is all it shares with the panel thread. Internal
+** to bench/serve.
 */
 #pragma once
 
@@ -24,13 +24,11 @@
 #include <variant>
 #include <vector>
 
-#include "bench/core/live_session.h"
 #include "bench/core/page_state.h"
-#include "bench/core/scenario.h"
-#include "bench/render/renderer.h"
 #include "bench/serve/connections.h"
+#include "bench/serve/panel_channel.h"
 #include "bench/serve/request_checks.h"
-#include "bench/serve/serve.h"
+#include "bench/serve/serve_options.h"
 
 namespace bench::serve {
 
@@ -53,32 +51,15 @@ struct Request {
   std::string body;
 };
 
-enum class Control { reset, pause, resume, step };
-struct LoadScenario {
-  std::vector<ScenarioCommand> commands;
-};
-/* What the HTTP side asks of the panel thread, in the order asked. */
-using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;
-
 struct Stream;
 
-struct PreviewServer::Impl {
+struct ServerState {
   ServeOptions options;
   int port = -1;
   int listen_fd = -1;
   MHD_Daemon* daemon = nullptr;
 
-  std::mutex queue_mutex;
-  std::condition_variable queue_cv;
-  std::vector<PanelCommand> queue;
-  bool paused_queued = false; /* as the queue leaves it, for refusing a step at once */
-  bool ask_pending = false;   /* a request waits in asks */
-  bool stopping = false;      /* guarded by queue_mutex and publish_mutex both */
-
-  std::mutex publish_mutex;
-  uint64_t version = 0;
-  std::shared_ptr<const PageState> page;
-  std::shared_ptr<Renderer> renderer;
+  PanelChannel channel;
 
   /* the picture of the latest page state, made when first asked for; HTTP thread only */
   std::shared_ptr<const PageState> pictured;
@@ -92,8 +73,7 @@ struct PreviewServer::Impl {
   /* requests waiting, suspended, for the panel thread's answer (the journal) */
   std::mutex asks_mutex;
   std::vector<std::pair<MHD_Connection*, Request*>> asks;
-  bool asks_closing = false;                  /* guarded by asks_mutex */
-  std::shared_ptr<const std::string> journal; /* the last text answered, shared while it holds */
+  bool asks_closing = false; /* guarded by asks_mutex */
 
   std::mutex connections_mutex;
   ConnectionTable connections;
@@ -112,20 +92,18 @@ struct PreviewServer::Impl {
   std::shared_ptr<const std::string> wav;
   std::thread panel;
 
-  explicit Impl(const ServeOptions& o);
-  ~Impl();
+  explicit ServerState(const ServeOptions& o);
+  ~ServerState();
 
   void start_panel();
   void request_stop();
 
-  /* Queues a command for the panel thread, or says why not. */
-  std::optional<Refusal> queue_command(PanelCommand command);
-
   /* Wakes every waiting event stream; with `closing`, none waits again. */
   void wake_streams(bool closing = false);
-  /* Answers the waiting asks (the journal's text from `live`, none when closing) and
-     resumes them; under the lock, so that an ask is resumed once and after its suspend. */
-  void answer_asks(LiveSession* live, bool closing);
+  /* Answers the waiting asks (the journal's text, none when there is no session or
+     when closing) and resumes them; under the lock, so that an ask is resumed once
+     and after its suspend. */
+  void answer_asks(std::shared_ptr<const std::string> text, bool closing);
 
   /* Shuts the sockets of connections past their deadline and of streams whose
      client stopped reading; the library then closes them. */
@@ -134,12 +112,6 @@ struct PreviewServer::Impl {
   Binding current_binding();
   Connection* connection_of(MHD_Connection* connection);
 
-  std::shared_ptr<const PageState> latest() {
-    std::lock_guard lock(publish_mutex);
-    return page;
-  }
-
-  void panel_main(std::promise<void>& ready);
   MHD_Result answer(MHD_Connection* connection, const char* url, const char* method, const char* http_version,
                     const char* upload, size_t* upload_size, void** request_slot);
   bool start(std::string& why);

@@ -19,15 +19,12 @@
 
 #include "bench/base/error.h"
 #include "bench/core/live_session.h"
+#include "bench/core/page_api.h"
 #include "bench/core/panel_driver.h"
 #include "bench/core/scenario.h"
-#include "bench/core/variables.h"
 #include "bench/render/renderer.h"
 
 namespace {
-
-/* a typed value longer than this is no number */
-constexpr size_t kMaxValueText = 64;
 
 /* The one session of this instance; a reset is a fresh instance of the core. */
 struct Page {
@@ -49,19 +46,18 @@ const char* give(std::string text) {
   return returned.c_str();
 }
 
-bool in_panel(int x, int y) { return x >= 0 && y >= 0 && x < bench::kPanelWidth && y < bench::kPanelHeight; }
+/* "" for a taken event, queued for the next tick; else the refusal's reason */
+const char* queue(bench::PageResult<bench::PanelEvent> checked) {
+  if (!checked) return give(checked.why().reason);
+  page->queue.push_back(std::move(*checked));
+  return give("");
+}
 
 /* Renders the latest state's picture when it is a new one; true when it was. */
 bool render(Page& p) {
   auto s = p.driver.state();
   if (s->picture == p.rendered || s->elements.empty()) return false;
-  bench::Frame frame;
-  frame.gauge = s->gauge;
-  frame.elements = s->elements;
-  bench::RenderOptions options;
-  options.overlay = s->overlay;
-  if (options.overlay && s->areas) options.boxes = bench::overlay_boxes(frame, *s->areas);
-  p.renderer.render(frame, p.image, options);
+  p.renderer.render(*s, p.image);
   p.rendered = s->picture;
   return true;
 }
@@ -85,10 +81,8 @@ EMSCRIPTEN_KEEPALIVE const char* mv_start() {
 
 /* Presses and releases as the server takes them: "" or the reason of a refusal. */
 EMSCRIPTEN_KEEPALIVE const char* mv_press(int x, int y, int right) {
-  if (!page) return give("the module is not loaded");
-  if (!in_panel(x, y)) return give("coordinates out of the panel (0..417, 0..365)");
-  page->queue.push_back(bench::Press{x, y, right ? bench::MouseButton::right : bench::MouseButton::left});
-  return give("");
+  if (!page) return give(bench::kNotLoaded);
+  return queue(bench::check_press(x, y, right ? bench::MouseButton::right : bench::MouseButton::left));
 }
 
 EMSCRIPTEN_KEEPALIVE void mv_release() {
@@ -96,15 +90,8 @@ EMSCRIPTEN_KEEPALIVE void mv_release() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* mv_set_variable(uint32_t id, const char* text) {
-  if (!page) return give("the module is not loaded");
-  if (bench::find_variable(id) == nullptr) return give("unknown variable " + std::to_string(id));
-  std::string error;
-  std::string value = text != nullptr ? text : "";
-  if (value.size() > kMaxValueText) return give("value too long");
-  auto parsed = bench::parse_value(id, value, &error);
-  if (!parsed) return give("bad value: " + error);
-  page->queue.push_back(bench::SetVariable{id, *parsed});
-  return give("");
+  if (!page) return give(bench::kNotLoaded);
+  return queue(bench::check_variable(id, text != nullptr ? text : ""));
 }
 
 EMSCRIPTEN_KEEPALIVE void mv_set_overlay(int on) {
@@ -162,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_journal() {
    next mv_tick on, as the server runs a scenario; `file_name` names it in messages.
    Returns "" or why it is refused ("NAME:LINE: what is wrong", as `run` says it). */
 EMSCRIPTEN_KEEPALIVE const char* mv_load_scenario(const char* text, size_t length, const char* file_name) {
-  if (!page) return give("the module is not loaded");
+  if (!page) return give(bench::kNotLoaded);
   std::string name = file_name != nullptr && *file_name ? file_name : bench::kScenarioName;
   return give(
       page->driver.load_scenario(std::string_view(text != nullptr ? text : "", text ? length : 0), name));

@@ -17,7 +17,7 @@ function load(...names) {
 }
 const { foldState, isNewSession, readoutsInPanelOrder, displayOf } = load("state.js");
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
-const { fieldValue } = load("values.js");
+const { fieldValue, checkValue } = load("values.js");
 const { nextFrame } = load("wasm_backend.js");
 const { lineOwners, shownDiagnostics } = load("panel_diagnostics.js").panelDiagnostics;
 const { pick, sayTooLarge, MAX_FILE, FOLDER_BYTES } = load("panel_files.js").panelFiles;
@@ -161,6 +161,20 @@ describe("the fields' values", () => {
                    [heading, "1e999", /beyond the range/], [heading, "9007199254740993", /no exact 64-bit float/],
                    [heading, "12x", /not a number/], [heading, "", /not a number/], [heading, "1".repeat(65), /too long/]];
     for (const [v, typed, why] of cases) assert.match(fieldValue(v, typed).why ?? "(taken)", why, typed);
+  });
+});
+
+describe("the values the page and the bench take", () => {
+  /* one table for both: tests/bench/core/variables_test.cpp reads it too */
+  const table = JSON.parse(fs.readFileSync(path.join(root, "tests/bench/core/value_cases.json"), "utf8"));
+  it("takes and refuses what the bench takes and refuses, with its reason", () => {
+    assert.ok(table.cases.length > 0);
+    for (const c of table.cases) {
+      const got = plain(checkValue({ id: c.id, type: c.type }, c.text));
+      const what = `${c.id} "${c.text}"`;
+      if (c.why === undefined) assert.deepEqual(got, { value: c.text }, what);
+      else assert.ok(got.why?.includes(c.why), `${what}: ${JSON.stringify(got)}`);
+    }
   });
 });
 

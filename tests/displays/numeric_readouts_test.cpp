@@ -120,10 +120,10 @@ TEST(held_readout, values_are_narrowed_held_between_0_and_999_and_shown_in_three
 }
 
 const Case kGsCases[] = {
-    {"10 m/s", 10.0, "019", double(float(10.0 * 1.9438))},
+    {"10 m/s", 10.0, "019", 19.437999725341797}, /* 19.438 as a float */
     {"100 m/s is 194.38 kt", 100.0, "194", double(194.38f)},
     {"514 m/s is held (999.11)", 514.0, "999", 999.0},
-    {"513.9 m/s is 998.9 unheld", 513.9, "999", double(float(double(513.9f) * 1.9438))},
+    {"513.9 m/s is 998.9 unheld", 513.9, "999", 998.9188842773438},
     {"zero", 0.0, "000", 0.0},
     {"negative zero", -0.0, "000", 0.0},
     {"negative", -1.0, "000", 0.0},
@@ -134,7 +134,8 @@ const Case kGsCases[] = {
     {"negative float whose product overflows", -3e38, "000", 0.0},
     {"1e39", 1e39, "999", 999.0},
     {"smallest subnormal", kTiny, "000", 0.0},
-    {"smallest float subnormal scaled", kTinyFloat, "000", double(float(kTinyFloat * 1.9438))},
+    /* 1.9438 steps of the smallest float subnormal round to two */
+    {"smallest float subnormal scaled", kTinyFloat, "000", 2 * kTinyFloat},
     /* the product rounded to 64 bits first; rounded straight to a float it would be
        1.9447017908096313 */
     {"product rounded once to a double", 1.0004639625549316, "002", 1.944701910018921},

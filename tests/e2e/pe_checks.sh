@@ -11,6 +11,7 @@ gau=${MORVALTINE_GAU:-$win32_bin/Morvaltine.gau}
 map=${MORVALTINE_MAP:-$win32_bin/Morvaltine.map}
 # Debian's pefile lives with Debian's interpreter, whatever else is first on PATH.
 python=/usr/bin/python3
+source tests/e2e/lib/version.sh
 
 if [ ! -f "$gau" ]; then
   echo "FAIL missing $gau (build with: make gau)"
@@ -23,13 +24,14 @@ if ! "$python" -c 'import pefile' 2>/dev/null; then
   exit 1
 fi
 
-exec "$python" - "$gau" "$map" <<'PY'
+exec "$python" - "$gau" "$map" "$version" <<'PY'
 import struct
 import sys
 
 import pefile
 
-gau_path, map_path = sys.argv[1], sys.argv[2]
+gau_path, map_path, version = sys.argv[1], sys.argv[2], sys.argv[3]
+major, minor, patch = (int(n) for n in version.split("."))
 passed = failed = 0
 
 
@@ -203,9 +205,10 @@ try:
         fixed = getattr(pe, "VS_FIXEDFILEINFO", [])
         if check(len(fixed) == 1 and fixed[0].Signature == 0xFEEF04BD, "VS_FIXEDFILEINFO present"):
             f = fixed[0]
-            check((f.FileVersionMS, f.FileVersionLS) == (0x00010000, 0), "file version 1.0.0.0",
+            words = (major << 16 | minor, patch << 16)
+            check((f.FileVersionMS, f.FileVersionLS) == words, f"file version {version}.0",
                   f"0x{f.FileVersionMS:08X} 0x{f.FileVersionLS:08X}")
-            check((f.ProductVersionMS, f.ProductVersionLS) == (0x00010000, 0), "product version 1.0.0.0",
+            check((f.ProductVersionMS, f.ProductVersionLS) == words, f"product version {version}.0",
                   f"0x{f.ProductVersionMS:08X} 0x{f.ProductVersionLS:08X}")
             check(f.FileFlags == 0, "FileFlags 0", f"0x{f.FileFlags:X}")
         strings, translation = {}, None
@@ -222,8 +225,8 @@ try:
                             translation = tuple(int(w, 16) for w in words[:2])
         table = strings.get("040904B0")
         if check(table is not None, "string block 040904B0", f"blocks {sorted(strings)}"):
-            check(table.get("FileVersion") == "1.0.0", "FileVersion \"1.0.0\"", repr(table.get("FileVersion")))
-            check(table.get("ProductVersion") == "1.0.0", "ProductVersion \"1.0.0\"",
+            check(table.get("FileVersion") == version, f"FileVersion \"{version}\"", repr(table.get("FileVersion")))
+            check(table.get("ProductVersion") == version, f"ProductVersion \"{version}\"",
                   repr(table.get("ProductVersion")))
         check(translation == (0x0409, 1200), "translation 0x0409/1200", repr(translation))
 

@@ -7,6 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/version.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,8 +75,8 @@ if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ] &
   MORVALTINE_DIST_DIR=$work/dist1 TZ=UTC scripts/make-dist >"$work/dist1.log" 2>&1
   sleep 1
   MORVALTINE_DIST_DIR=$work/dist2 TZ=America/Anchorage scripts/make-dist >"$work/dist2.log" 2>&1
-  z1=$work/dist1/Morvaltine-1.0.0.zip
-  z2=$work/dist2/Morvaltine-1.0.0.zip
+  z1=$work/dist1/Morvaltine-$version.zip
+  z2=$work/dist2/Morvaltine-$version.zip
   if [ -f "$z1" ] && [ -f "$z2" ]; then
     cmp -s "$z1" "$z2" && pass "make-dist twice gives the same zip" || fail "make-dist gives different zips"
     listing=$(unzip -Z1 "$z1" | tr '\n' ' ')

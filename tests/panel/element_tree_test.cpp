@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "displays/callbacks.h"
@@ -20,40 +21,52 @@ namespace {
 struct Element {
   const char* name;
   ELEMENT_HEADER* header;
-  uint32_t kind;
-  uint32_t bitmap; /* 0xFFFFFFFF: none */
-  int32_t x, y;
 };
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-/* Drawing order. */
+/* Drawing order, the names the bench gives the elements (its own list is
+   ORDER-tagged against the chain). Their bitmaps and positions are what the golden
+   pictures check, drawn. */
 const Element kElements[kElementCount] = {
-    {"background", &background.header, kElementStaticImage, 0x2400, 0, 0},
-    {"com1_active_text", &com1_active_text.header, kElementString, kNone, 110, 63},
-    {"com1_standby_text", &com1_standby_text.header, kElementString, kNone, 95, 101},
-    {"nav1_active_text", &nav1_active_text.header, kElementString, kNone, 108, 198},
-    {"nav1_standby_text", &nav1_standby_text.header, kElementString, kNone, 95, 247},
-    {"com2_active_text", &com2_active_text.header, kElementString, kNone, 300, 63},
-    {"com2_standby_text", &com2_standby_text.header, kElementString, kNone, 287, 101},
-    {"nav2_active_text", &nav2_active_text.header, kElementString, kNone, 300, 198},
-    {"nav2_standby_text", &nav2_standby_text.header, kElementString, kNone, 287, 247},
-    {"com_select_lamp", &com_select_lamp.header, kElementIcon, 0x1100, 209, 44},
-    {"nav_select_lamp", &nav_select_lamp.header, kElementIcon, 0x1200, 209, 236},
-    {"gs_text", &gs_text.header, kElementString, kNone, 243, 181},
-    {"hdg_text", &hdg_text.header, kElementString, kNone, 228, 116},
-    {"nav1_dme_text", &nav1_dme_text.header, kElementString, kNone, 132, 220},
-    {"min_text", &min_text.header, kElementString, kNone, 243, 202},
-    {"nav2_dme_text", &nav2_dme_text.header, kElementString, kNone, 324, 220},
-    {"nav1_dme_label", &nav1_dme_label.header, kElementIcon, 0x1300, 98, 226},
-    {"nav2_dme_label", &nav2_dme_label.header, kElementIcon, 0x1300, 290, 226},
-    {"nav1_dme_units", &nav1_dme_units.header, kElementIcon, 0x2000, 178, 226},
-    {"nav2_dme_units", &nav2_dme_units.header, kElementIcon, 0x2000, 368, 226},
-    {"power_switch", &power_switch.header, kElementIcon, 0x2200, 339, 325},
-    {"cdi1_needle", &cdi1_needle.header, kElementSlider, 0x1400, 144, 148},
-    {"cdi2_needle", &cdi2_needle.header, kElementSlider, 0x1400, 335, 148},
-    {"power_cover", &power_cover.header, kElementIcon, 0x1800, 94, 34},
+    {"background", &background.header},
+    {"com1_active_text", &com1_active_text.header},
+    {"com1_standby_text", &com1_standby_text.header},
+    {"nav1_active_text", &nav1_active_text.header},
+    {"nav1_standby_text", &nav1_standby_text.header},
+    {"com2_active_text", &com2_active_text.header},
+    {"com2_standby_text", &com2_standby_text.header},
+    {"nav2_active_text", &nav2_active_text.header},
+    {"nav2_standby_text", &nav2_standby_text.header},
+    {"com_select_lamp", &com_select_lamp.header},
+    {"nav_select_lamp", &nav_select_lamp.header},
+    {"gs_text", &gs_text.header},
+    {"hdg_text", &hdg_text.header},
+    {"nav1_dme_text", &nav1_dme_text.header},
+    {"min_text", &min_text.header},
+    {"nav2_dme_text", &nav2_dme_text.header},
+    {"nav1_dme_label", &nav1_dme_label.header},
+    {"nav2_dme_label", &nav2_dme_label.header},
+    {"nav1_dme_units", &nav1_dme_units.header},
+    {"nav2_dme_units", &nav2_dme_units.header},
+    {"power_switch", &power_switch.header},
+    {"cdi1_needle", &cdi1_needle.header},
+    {"cdi2_needle", &cdi2_needle.header},
+    {"power_cover", &power_cover.header},
 };
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+/* What a name says of its kind: texts are strings, needles sliders, the background
+   the one static image, the rest icons. */
+uint32_t kind_named(std::string_view name) {
+  if (ends_with(name, "_text")) return kElementString;
+  if (ends_with(name, "_needle")) return kElementSlider;
+  if (name == "background") return kElementStaticImage;
+  return kElementIcon;
+}
 
 /* Read before any test runs: the flags as the module is loaded. */
 std::vector<uint32_t> flags_now() {
@@ -63,14 +76,17 @@ std::vector<uint32_t> flags_now() {
 }
 const std::vector<uint32_t> flags_at_load = flags_now();
 
-TEST(element_tree, every_header_holds_kind_bitmap_position_and_zero_host_fields) {
+TEST(element_tree, every_header_holds_the_kind_its_name_says_a_place_in_the_picture_and_zero_host_fields) {
   for (const Element& e : kElements) {
     SCOPED_TRACE(e.name);
     const ELEMENT_HEADER& h = *e.header;
-    EXPECT_EQ(h.element_type, e.kind);
-    EXPECT_EQ(h.resource_id, e.bitmap);
-    EXPECT_EQ(h.position.x, e.x);
-    EXPECT_EQ(h.position.y, e.y);
+    EXPECT_EQ(h.element_type, kind_named(e.name));
+    /* a string draws text only; everything else draws a bitmap of the module's */
+    EXPECT_EQ(h.resource_id == kNone, h.element_type == kElementString);
+    EXPECT_GE(h.position.x, 0);
+    EXPECT_GE(h.position.y, 0);
+    EXPECT_LT(h.position.x, 418);
+    EXPECT_LT(h.position.y, 366);
     EXPECT_EQ(h.previous_position.x, 0);
     EXPECT_EQ(h.previous_position.y, 0);
     EXPECT_EQ(h.ofs.x, 0);

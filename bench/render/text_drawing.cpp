@@ -3,7 +3,7 @@
 ** a style the table lacks is rasterised by FreeType at run time, in the page it is
 ** drawn with the table's nearest face. Glyphs are kept once looked up.
 */
-#include "bench/render/text.h"
+#include "bench/render/text_drawing.h"
 
 #include <algorithm>
 #include <array>

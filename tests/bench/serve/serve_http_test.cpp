@@ -11,7 +11,7 @@
 #include "bench/core/click_sound.h"
 #include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 

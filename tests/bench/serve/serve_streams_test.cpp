@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/serve/limits.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 

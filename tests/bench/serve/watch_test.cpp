@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/serve/module_watch.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 

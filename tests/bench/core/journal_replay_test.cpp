@@ -50,10 +50,9 @@ Outcome outcome(bench::Session& session) {
 }
 
 double typed(uint32_t id, const char* text) {
-  std::string why;
-  auto v = bench::parse_value(id, text, &why);
-  EXPECT_TRUE(v) << why;
-  return v.value_or(0);
+  auto v = bench::parse_value(id, text);
+  EXPECT_TRUE(v) << v.why();
+  return v ? *v : 0;
 }
 
 /* Bits, so that nan equals nan and -0.0 differs from 0. */

@@ -134,7 +134,22 @@ TEST(host_services, an_icon_shows_an_image_within_its_count) {
   struct Case {
     double value;
     int image;
-  } cases[] = {{3.99, 3}, {4.0, 3}, {1e9, 3}, {-1.0, 0}}; /* picture_count 4 */
+  } cases[] = {
+      /* a fraction is cut, not rounded, below the top as at it */
+      {1.6, 1},
+      {0.5, 0},
+      {2.999, 2},
+      {3.99, 3},
+      {4.0, 3},
+      {1e9, 3},
+      {-1.0, 0},
+      {-0.5, 0},
+      /* a gauge other than ours may return anything: NaN shows the first image */
+      {std::nan(""), 0},
+      {-std::nan(""), 0},
+      {INFINITY, 3},
+      {-INFINITY, 0},
+  }; /* picture_count 4 */
   for (const Case& c : cases) {
     icon_value = c.value;
     host.run_frame();

@@ -203,18 +203,17 @@ TEST(serve_press_body, coordinates_inside_the_panel_and_a_known_button_are_requi
   };
   for (const auto& c : bad) {
     s::Parsed p = s::parse_press(c.body);
-    EXPECT_FALSE(p.event) << c.body;
-    EXPECT_EQ(p.refusal.status, c.status) << c.body;
-    EXPECT_NE(p.refusal.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.refusal.reason;
+    ASSERT_FALSE(p) << c.body;
+    EXPECT_EQ(p.why().status, c.status) << c.body;
+    EXPECT_NE(p.why().reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.why().reason;
   }
   s::Parsed corner = s::parse_press("{\"x\": 417, \"y\": 365, \"button\": \"right\"}");
-  ASSERT_TRUE(corner.event);
-  auto press = std::get<bench::Press>(*corner.event);
+  ASSERT_TRUE(corner);
+  auto press = std::get<bench::Press>(*corner);
   EXPECT_EQ(press.x, 417);
   EXPECT_EQ(press.y, 365);
   EXPECT_EQ(press.button, bench::MouseButton::right);
-  EXPECT_EQ(std::get<bench::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}").event).button,
-            bench::MouseButton::left);
+  EXPECT_EQ(std::get<bench::Press>(*s::parse_press("{\"x\": 0, \"y\": 0}")).button, bench::MouseButton::left);
 }
 
 TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_line) {
@@ -233,9 +232,9 @@ TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_l
   };
   for (const auto& c : bad) {
     s::Parsed p = s::parse_variable(c.body);
-    EXPECT_FALSE(p.event) << c.body;
-    EXPECT_EQ(p.refusal.status, c.status) << c.body;
-    EXPECT_NE(p.refusal.reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.refusal.reason;
+    ASSERT_FALSE(p) << c.body;
+    EXPECT_EQ(p.why().status, c.status) << c.body;
+    EXPECT_NE(p.why().reason.find(c.reason_part), std::string::npos) << c.body << ": " << p.why().reason;
   }
   struct Good {
     const char* body;
@@ -250,17 +249,17 @@ TEST(serve_variable_body, catalogue_ids_only_and_values_read_as_on_the_command_l
   };
   for (const auto& g : good) {
     s::Parsed p = s::parse_variable(g.body);
-    ASSERT_TRUE(p.event) << g.body << ": " << p.refusal.reason;
-    auto v = std::get<bench::SetVariable>(*p.event);
+    ASSERT_TRUE(p) << g.body << ": " << p.why().reason;
+    auto v = std::get<bench::SetVariable>(*p);
     EXPECT_EQ(v.id, g.id) << g.body;
     EXPECT_DOUBLE_EQ(v.value, g.value) << g.body;
   }
 }
 
 TEST(serve_overlay_body, takes_only_a_boolean) {
-  EXPECT_TRUE(std::get<bench::SetOverlay>(*s::parse_overlay("{\"on\": true}").event).on);
-  EXPECT_FALSE(s::parse_overlay("{\"on\": 1}").event);
-  EXPECT_FALSE(s::parse_overlay("{}").event);
+  EXPECT_TRUE(std::get<bench::SetOverlay>(*s::parse_overlay("{\"on\": true}")).on);
+  EXPECT_FALSE(s::parse_overlay("{\"on\": 1}"));
+  EXPECT_FALSE(s::parse_overlay("{}"));
 }
 
 TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {

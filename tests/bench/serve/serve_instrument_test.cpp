@@ -24,7 +24,7 @@
 #include "bench/render/png.h"
 #include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 

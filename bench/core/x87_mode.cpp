@@ -1,7 +1,7 @@
 /*
 ** Reading `--x87 PRECISION[,ROUNDING]` and making its control word.
 */
-#include "bench/core/x87.h"
+#include "bench/core/x87_mode.h"
 
 #include <string>
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench/serve/serve.h"
-#include "tests/serve/live_server.h"
+#include "tests/bench/serve/live_server.h"
 
 namespace {
 
@@ -99,6 +99,9 @@ TEST_F(ServeHygiene, each_malformed_or_foreign_request_gets_its_status) {
       {"foreign Origin on /frame.png", "GET /frame.png HTTP/1.1\r\n" + host() + "Origin: null\r\n\r\n", 403},
       {"GET on a POST route", "GET /api/press HTTP/1.1\r\n" + host() + "\r\n", 405},
       {"unknown method", "DELETE / HTTP/1.1\r\n" + host() + "\r\n", 405},
+      /* the page and its files are GET only, like the routes */
+      {"POST on the page", "POST / HTTP/1.1\r\n" + host() + "Content-Length: 2\r\n\r\n{}", 405},
+      {"POST on a page file", "POST /favicon.svg HTTP/1.1\r\n" + host() + "Content-Length: 2\r\n\r\n{}", 405},
       {"unknown route", "GET /etc/passwd HTTP/1.1\r\n" + host() + "\r\n", 404},
       {"HTTP/1.0 without Host", "GET /state.json HTTP/1.0\r\n\r\n", 400},
       {"a second, foreign Origin",

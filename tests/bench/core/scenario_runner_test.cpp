@@ -69,6 +69,27 @@ TEST(scenario_runner, steps_report_their_line_and_what_was_expected_and_found) {
   EXPECT_NE(r[6].message.find("cannot write PNG"), std::string::npos) << r[6].message;
 }
 
+/* A sound call is the file and the flags it was played with: either one wrong fails. */
+TEST(scenario_runner, a_sound_call_expectation_checks_the_file_and_the_flags) {
+  bench::Session session(kModule);
+  LiveSession live(session, LiveSession::Start::bare);
+  ScenarioRunner runner(live,
+                        bench::parse_scenario("frame\n"
+                                              "click 350 335\n" /* the power switch clicks */
+                                              "frame\n"
+                                              "expect sound_call \"sound\\\\click2.wav\" 0x20001\n"
+                                              "expect sound_call \"sound\\\\click2.wav\" 0x20000\n"
+                                              "expect sound_call \"sound\\\\click3.wav\" 0x20001\n",
+                                              "s.scn"),
+                        "s.scn", bench::ScenarioEffects{});
+  auto r = run_all(runner);
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[3].status, Status::ok) << r[3].expected << " / " << r[3].actual;
+  EXPECT_EQ(r[4].status, Status::failed) << "the flags differ";
+  EXPECT_EQ(r[4].actual, "\"sound\\click2.wav\" 0x20001");
+  EXPECT_EQ(r[5].status, Status::failed) << "the file differs";
+}
+
 TEST(scenario_runner, pictures_go_through_the_callers_callbacks) {
   bench::Session session(kModule);
   LiveSession live(session, LiveSession::Start::bare);

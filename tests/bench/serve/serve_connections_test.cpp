@@ -97,3 +97,32 @@ TEST(serve_streams, a_new_stream_takes_the_slot_of_the_longest_stalled_else_the_
 }
 
 }  // namespace
+
+/* What a stream sends: the whole state first, for a new session (a reset) and for a
+   stream that asked for it; else only what changed. */
+TEST(serve_streams, a_stream_gets_the_whole_state_first_and_after_a_new_session) {
+  bench::PageState before;
+  before.session = "a";
+  before.picture = 3;
+  bench::PageState same = before, reset = before;
+  same.picture = 4;
+  reset.session = "b";
+  auto whole = [](const std::string& event) { return event.find("\"full\":true") != std::string::npos; };
+  struct Case {
+    const char* what;
+    const bench::PageState* sent;
+    const bench::PageState& now;
+    bool changes, whole;
+  } cases[] = {
+      {"the first event", nullptr, before, true, true},
+      {"a later frame", &before, same, true, false},
+      {"after a reset", &before, reset, true, true},
+      {"a stream of whole states", &before, same, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string event = bench::serve::event_text(c.sent, c.now, c.changes);
+    EXPECT_EQ(whole(event), c.whole) << c.what << ": " << event;
+    EXPECT_EQ(event.rfind("id: " + c.now.session + "-" + std::to_string(c.now.picture) + "\n", 0), 0u)
+        << c.what;
+  }
+}

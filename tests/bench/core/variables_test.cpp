@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
+
+#include "bench/core/page_api.h"
 
 using bench::parse_value;
 
@@ -35,9 +39,8 @@ TEST(variable_value, accepted_forms_parse_to_their_numbers) {
       {81, "1e308", 1e308},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto v = parse_value(c.id, c.text, &why);
-    ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_TRUE(v) << c.text << ": " << v.why();
     EXPECT_EQ(*v, c.expected) << c.text;
   }
 }
@@ -62,17 +65,15 @@ TEST(variable_value, a_typed_frequency_is_cut_to_the_channel_it_names_never_roun
       {24, " 108.05 ", 0x0805}, {27, "199.99", 0x9999},  {27, "100.00", 0x0000},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto v = parse_value(c.id, c.text, &why);
-    ASSERT_TRUE(v.has_value()) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_TRUE(v) << c.text << ": " << v.why();
     EXPECT_EQ(*v, c.expected) << c.text;
   }
 }
 
 TEST(variable_value, nan_and_negative_zero_keep_what_they_are) {
-  std::string why;
-  EXPECT_TRUE(std::isnan(*parse_value(773, "nan", &why)));
-  double z = *parse_value(773, "-0.0", &why);
+  EXPECT_TRUE(std::isnan(*parse_value(773, "nan")));
+  double z = *parse_value(773, "-0.0");
   EXPECT_EQ(z, 0.0);
   EXPECT_TRUE(std::signbit(z));
 }
@@ -89,9 +90,9 @@ TEST(variable_value, malformed_or_unfitting_values_are_refused_with_a_reason) {
                {23, "121.-5"}, {23, "99.99"},       {23, "200.00"},
                {23, "-1"},     {23, "0x100000000"}, {23, "99999999999999999999"}};
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
-    EXPECT_FALSE(why.empty()) << c.text;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_FALSE(v.why().empty()) << c.text;
   }
 }
 
@@ -114,9 +115,9 @@ TEST(variable_value, values_that_would_be_rounded_or_dropped_are_refused_alike_i
       {0, "0", "unknown variable 0"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(parse_value(c.id, c.text, &why).has_value()) << c.text;
-    EXPECT_NE(why.find(c.says), std::string::npos) << c.text << ": " << why;
+    auto v = parse_value(c.id, c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_NE(v.why().find(c.says), std::string::npos) << c.text << ": " << v.why();
   }
 }
 
@@ -140,4 +141,28 @@ TEST(variable_store, unknown_identifiers_read_as_zero_and_frequencies_as_their_b
   EXPECT_EQ(store.get_bcd(23), 0u);
   store.set(23, NAN);
   EXPECT_EQ(store.get_bcd(23), 0u);
+}
+
+/* The cases the page's own check (web/values.js) is held to as well. */
+TEST(variable_value, the_page_and_the_bench_take_and_refuse_the_same_values) {
+  std::ifstream in(MORVALTINE_SOURCE_DIR "/tests/bench/core/value_cases.json");
+  ASSERT_TRUE(in) << "value_cases.json";
+  const auto table = nlohmann::json::parse(in);
+  ASSERT_GT(table["cases"].size(), 0u);
+  for (const auto& c : table["cases"]) {
+    const uint32_t id = c["id"];
+    const std::string text = c["text"], type = c["type"];
+    SCOPED_TRACE(std::to_string(id) + " \"" + text + "\"");
+    const bench::VariableInfo* info = bench::find_variable(id);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(type, info->type == bench::VarType::bcd32 ? "bcd32" : "float64");
+    auto checked = bench::check_variable(id, text);
+    if (!c.contains("why")) {
+      EXPECT_TRUE(checked) << checked.why().reason;
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_NE(checked.why().reason.find(c["why"].get<std::string>()), std::string::npos)
+          << checked.why().reason;
+    }
+  }
 }
