@@ -1,6 +1,6 @@
 /*
-** The gauge's own size and its shape rule: what the renderer draws, what a panel
-** line gives when it names no size, and the height a width alone keeps.
+** The gauge's shape rule: the height a width alone keeps, for a panel line that
+** names a width only, the edit that writes one and the page that drags one.
 */
 #pragma once
 

@@ -339,8 +339,7 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
           change.line, "place-not-created",
           "written into " + window_name(w->number) + ", which the simulator never creates (" + w->why +
               "): the gauge appears once the window does"));
-      std::stable_sort(after.panel.diagnostics.begin(), after.panel.diagnostics.end(),
-                       [](const auto& a, const auto& b) { return a.line < b.line; });
+      panelcfg::sort_by_line(after.panel.diagnostics);
     }
   }
   if (options.json) {

@@ -13,15 +13,26 @@ namespace bench::panelcfg {
 
 namespace {
 
+/* The page lists no summaries, and its core counts towards the page's 1 MiB: there
+   the table keeps the codes and severities only. */
+#if defined(__EMSCRIPTEN__)
+#define SUMMARY(text) ""
+#else
+#define SUMMARY(text) text
+#endif
+
 /* ORDER: the documentation lists the codes in this order. */
 constexpr DiagnosticCode kCodes[] = {
-    {"not-text", Severity::error, "the file holds NUL bytes and is no UTF-16 with a byte-order mark"},
-    {"section-broken", Severity::error, "a section header with no closing ]"},
-    {"line-unreadable", Severity::error, "neither a [section], a key=value line nor a comment"},
-    {"key-misspelt", Severity::error, "a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)"},
-    {"window-number", Severity::error, "a window past Window63"},
-    {"no-window-titles", Severity::error, "windows but no [Window Titles]: none is created"},
+    {"not-text", Severity::error,
+     SUMMARY("the file holds NUL bytes and is no UTF-16 with a byte-order mark")},
+    {"section-broken", Severity::error, SUMMARY("a section header with no closing ]")},
+    {"line-unreadable", Severity::error, SUMMARY("neither a [section], a key=value line nor a comment")},
+    {"key-misspelt", Severity::error,
+     SUMMARY("a gaugeNN or WindowNN key the simulator cannot read as one (fix-it)")},
+    {"window-number", Severity::error, SUMMARY("a window past Window63")},
+    {"no-window-titles", Severity::error, SUMMARY("windows but no [Window Titles]: none is created")},
     {"window-gap", Severity::error,
+<<<<<<< HEAD
      "a window after a gap in [Window Titles] (fix-it: later ones renumbered)"},
     {"window-no-size", Severity::error, "a window with neither size_mm= nor a bitmap"},
     {"gauge-no-file", Severity::error, "a gauge line naming no gauge file"},
@@ -65,7 +76,56 @@ constexpr DiagnosticCode kCodes[] = {
      "another gauge drawn as a box, its file or picture unreadable (once for a file and a reason)"},
     {"screen-choice", Severity::note, "with --screen: a rule the window keys leave open, and the bench's choice"},
     {"alias", Severity::note, "[fltsim] alias= followed, or in the panel it names not followed again"},
+=======
+     SUMMARY("a window after a gap in [Window Titles] (fix-it: later ones renumbered)")},
+    {"window-no-size", Severity::error, SUMMARY("a window with neither size_mm= nor a bitmap")},
+    {"gauge-no-file", Severity::error, SUMMARY("a gauge line naming no gauge file")},
+    {"module-gauge", Severity::error, SUMMARY("a Morvaltine line naming a gauge the module does not have")},
+    {"place-refused", Severity::error,
+     SUMMARY("--place found no window to write into, or no free gauge number")},
+    {"key-near-miss", Severity::warning,
+     SUMMARY("an unknown key one edit from a key the simulator reads (fix-it)")},
+    {"section-repeated", Severity::warning, SUMMARY("a section again: its lines are ignored")},
+    {"section-no-title", Severity::warning, SUMMARY("a [WindowNN] without a title: never created")},
+    {"key-before-section", Severity::warning, SUMMARY("a key before any section: ignored")},
+    {"duplicate-key", Severity::warning,
+     SUMMARY("a key again: the first counts (fix-it for gauge keys: renumbered)")},
+    {"dot-form", Severity::warning, SUMMARY("the 1998 form File.Gauge (fix-it when File.gau exists)")},
+    {"gauge-no-position", Severity::warning, SUMMARY("a gauge line without whole numbers X, Y")},
+    {"gauge-far-outside", Severity::warning, SUMMARY("a gauge past -4096 to 4096: never seen")},
+    {"gauge-outside", Severity::warning, SUMMARY("a gauge wholly outside its window: never seen")},
+    {"gauge-clipped", Severity::warning, SUMMARY("a gauge reaching outside its window: clipped")},
+    {"gauge-stretched", Severity::warning, SUMMARY("Morvaltine's size changes its shape by more than 2 %")},
+    {"gauge-file-missing", Severity::warning,
+     SUMMARY("a gauge file found nowhere (once, at its first line)")},
+    {"bitmap-missing", Severity::warning, SUMMARY("a window's bitmap not in the panel's folder")},
+    {"bitmap-unreadable", Severity::warning, SUMMARY("a window's bitmap the bench cannot read")},
+    {"size-mm", Severity::warning, SUMMARY("size_mm= that is not W,H or W in whole numbers")},
+    {"place-not-created", Severity::warning,
+     SUMMARY("--place wrote into a window the simulator never creates")},
+    {"key-unknown", Severity::note,
+     SUMMARY("a key the bench does not know (later simulators' keys among them)")},
+    {"section-text-after", Severity::note, SUMMARY("text after a section header")},
+    {"title-no-section", Severity::note, SUMMARY("a title with no [WindowNN] section")},
+    {"position-ignored", Severity::note, SUMMARY("position= beside window_pos=, which wins")},
+    {"ratio-ignored", Severity::note,
+     SUMMARY("window_size_ratio= other than 1 beside window_size=, which wins")},
+    {"file-1024", Severity::note, SUMMARY("file_1024= beside file=: the bench draws file_1024")},
+    {"background-color", Severity::note, SUMMARY("background_color= that is not R,G,B from 0 to 255")},
+    {"window-too-large", Severity::note,
+     SUMMARY("a window past 4096 units a side, which the bench does not draw")},
+    {"gauge-invisible", Severity::note, SUMMARY("a gauge of size 0: loaded, not drawn")},
+    {"gauge-name-missing", Severity::note,
+     SUMMARY("a gauge file with no gauge name: which one loads is not documented")},
+    {"gauge-size", Severity::note, SUMMARY("a width or height that is no whole number from 0 to 4096")},
+    {"gauge-number-gap", Severity::note, SUMMARY("gauge numbers of a window skip one")},
+    {"gauge-overlap", Severity::note, SUMMARY("a gauge drawn over earlier ones")},
+    {"module-not-installed", Severity::note, SUMMARY("Morvaltine not installed where the simulator looks")},
+    {"vcockpit", Severity::note, SUMMARY("a virtual cockpit: listed, not drawn")},
+>>>>>>> panelcheck
 };
+
+#undef SUMMARY
 
 }  // namespace
 
@@ -75,6 +135,10 @@ const DiagnosticCode& diagnostic_code(std::string_view code) {
   for (const DiagnosticCode& c : kCodes)
     if (c.code == code) return c;
   throw std::logic_error("no diagnostic code " + std::string(code));
+}
+
+void sort_by_line(std::vector<Diagnostic>& diagnostics) {
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), ByLine{});
 }
 
 Diagnostic diagnostic(int line, std::string_view code, std::string message) {
@@ -122,10 +186,17 @@ GaugeNumbers::GaugeNumbers(const Window& window) : taken_(kMaxGaugeNumber + 1, f
   }
 }
 
+bool GaugeNumbers::take(int number) {
+  if (number < 0 || number > kMaxGaugeNumber || taken_[static_cast<size_t>(number)]) return false;
+  taken_[static_cast<size_t>(number)] = true;
+  highest_ = std::max(highest_, number);
+  return true;
+}
+
 std::optional<int> GaugeNumbers::next() {
   int n = highest_ + 1;
   if (n > kMaxGaugeNumber) {
-    auto free = std::find(taken_.begin(), taken_.end(), false);
+    auto free = std::find(taken_.begin(), taken_.end(), 0);
     if (free == taken_.end()) return std::nullopt;
     n = static_cast<int>(free - taken_.begin());
   }

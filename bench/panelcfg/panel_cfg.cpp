@@ -457,9 +457,10 @@ struct Parser {
   }
 
   /* The later titles and their sections renumbered down from the gap, when no
-     other section stands at the numbers they take. */
+     other section stands at the numbers they take: the title lines, then the
+     headers (each in line order, as [Window Titles] comes first in a file). */
   void gap_fix(Diagnostic& d, int expected) {
-    std::vector<FixLine> fix;
+    std::vector<FixLine> fix, headers;
     int to = expected;
     for (auto [n, line] : title_lines) {
       if (n < expected) continue;
@@ -470,21 +471,21 @@ struct Parser {
       if (const Window* from = panel.window(n); from && from->line != 0) {
         std::string_view c = content(from->line);
         size_t open = c.find('['), close = c.find(']');
-        fix.push_back({from->line, std::string(c.substr(0, open + 1)) + name + std::string(c.substr(close))});
+        headers.push_back(
+            {from->line, std::string(c.substr(0, open + 1)) + name + std::string(c.substr(close))});
       }
       ++to;
     }
-    std::sort(fix.begin(), fix.end(), [](const FixLine& a, const FixLine& b) { return a.line < b.line; });
+    fix.insert(fix.end(), headers.begin(), headers.end());
     d.fix = std::move(fix);
   }
 
   void windows() {
     for (auto [n, line] : title_lines) window_for(panel.windows, n).title_line = line;
     for (auto& [n, text] : titles) window_for(panel.windows, n).title = text;
-    std::sort(panel.windows.begin(), panel.windows.end(),
-              [](const Window& a, const Window& b) { return a.number < b.number; });
-    std::sort(panel.vcockpits.begin(), panel.vcockpits.end(),
-              [](const Window& a, const Window& b) { return a.number < b.number; });
+    const auto by_number = [](const Window& a, const Window& b) { return a.number < b.number; };
+    std::sort(panel.windows.begin(), panel.windows.end(), by_number);
+    std::sort(panel.vcockpits.begin(), panel.vcockpits.end(), by_number);
     if (title_lines.empty() && !panel.windows.empty())
       diag(0, "no-window-titles", "no [Window Titles] section: the simulator creates no window");
     int expected = 0;
@@ -566,9 +567,10 @@ struct Parser {
 
   void gauge_gap(const Window& w, const std::string& name) {
     /* the keys as the simulator sees them, whatever their lines hold */
-    std::set<int> keys;
-    for (const GaugeKey& k : w.gauge_keys) keys.insert(k.number);
-    const std::vector<int> numbers(keys.begin(), keys.end());
+    std::vector<int> numbers;
+    for (const GaugeKey& k : w.gauge_keys) numbers.push_back(k.number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     for (size_t i = 0; i < numbers.size(); ++i)
       if (numbers[i] != static_cast<int>(i)) {
         for (const GaugeKey& k : w.gauge_keys)
@@ -585,21 +587,13 @@ struct Parser {
   /* Fix-its of duplicate and misspelt gauge keys: each a number no key of the
      window has, nor an earlier fix gave. */
   void renumber() {
-    std::map<int, GaugeNumbers> numbers;
-    std::map<int, std::set<int>> given;
+    std::vector<std::optional<GaugeNumbers>> numbers(kMaxWindow + 1);
     for (const Renumber& r : renumbers) {
-      Window* w = panel.window(r.window);
-      auto it = numbers.find(r.window);
-      if (it == numbers.end()) it = numbers.emplace(r.window, GaugeNumbers(*w)).first;
-      std::optional<int> n;
-      const bool wanted_free = r.wanted && *r.wanted <= kMaxGaugeNumber &&
-                               !given[r.window].count(*r.wanted) &&
-                               std::none_of(w->gauge_keys.begin(), w->gauge_keys.end(),
-                                            [&](const GaugeKey& k) { return k.number == *r.wanted; });
-      n = wanted_free ? r.wanted : it->second.next();
-      if (!n) continue;
-      given[r.window].insert(*n);
-      panel.diagnostics[r.diagnostic].fix.push_back({r.line, with_key(r.line, r.prefix + two_digits(*n))});
+      std::optional<GaugeNumbers>& free = numbers[static_cast<size_t>(r.window)];
+      if (!free) free.emplace(*panel.window(r.window));
+      const std::optional<int> n = r.wanted && free->take(*r.wanted) ? r.wanted : free->next();
+      if (n)
+        panel.diagnostics[r.diagnostic].fix.push_back({r.line, with_key(r.line, r.prefix + two_digits(*n))});
     }
   }
 };
@@ -640,8 +634,7 @@ Panel parse_panel(std::string_view bytes) {
   int number = 0;
   for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);
   p.windows();
-  std::stable_sort(p.panel.diagnostics.begin(), p.panel.diagnostics.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  sort_by_line(p.panel.diagnostics);
   return std::move(p.panel);
 }
 

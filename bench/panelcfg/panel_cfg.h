@@ -47,6 +47,17 @@ std::span<const DiagnosticCode> diagnostic_codes();
 /* The entry of `code`; throws std::logic_error for a code not in the table. */
 const DiagnosticCode& diagnostic_code(std::string_view code);
 
+/* Orders what has a `line` by it (diagnostics, fix-its): one comparator type, so
+   that each sort is made once. */
+struct ByLine {
+  template <typename T>
+  bool operator()(const T& a, const T& b) const {
+    return a.line < b.line;
+  }
+};
+/* Diagnostics into line order, those of a line kept in the order they came. */
+void sort_by_line(std::vector<Diagnostic>& diagnostics);
+
 /* A diagnostic of `code`, with the code's severity. */
 Diagnostic diagnostic(int line, std::string_view code, std::string message);
 
@@ -223,9 +234,10 @@ class GaugeNumbers {
  public:
   explicit GaugeNumbers(const Window& window);
   std::optional<int> next(); /* none: every number is taken */
+  bool take(int number);     /* false: taken already, or not one the simulator reads */
 
  private:
-  std::vector<bool> taken_;
+  std::vector<char> taken_;
   int highest_ = -1;
 };
 

@@ -9,14 +9,28 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+/* An object with room for `keys`: its members are a vector whose pairs hold a const
+   key, so growing it copies every member's whole tree rather than moving it. */
+Json object_for(size_t keys) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(keys);
+  return j;
+}
+
 Json text_or_null(const Panel& panel, const std::string& s) {
   return s.empty() ? Json(nullptr) : Json(utf8_of(panel, s));
 }
 
 Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
   const auto u = [&](const std::string& s) { return utf8_of(panel, s); };
-  Json j = {{"number", g.number},  {"line", g.line}, {"key", u(g.key)}, {"file", u(g.file)},
-            {"gauge", u(g.gauge)}, {"x", g.x},       {"y", g.y}};
+  Json j = object_for(17); /* every key a gauge can have */
+  j["number"] = g.number;
+  j["line"] = g.line;
+  j["key"] = u(g.key);
+  j["file"] = u(g.file);
+  j["gauge"] = u(g.gauge);
+  j["x"] = g.x;
+  j["y"] = g.y;
   /* a width alone on another gauge is known; its height follows that gauge's own
      shape, which only the simulator can tell: null, as for a line with no size */
   j["w"] = g.size_known ? Json(g.box_w) : g.w ? Json(*g.w) : Json(nullptr);
@@ -47,7 +61,10 @@ Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
 }
 
 Json window_json(const Panel& panel, const Window& w, bool vcockpit, const Json* frame) {
-  Json j = {{"number", w.number}, {"title", utf8_of(panel, w.title)}, {"line", w.line}};
+  Json j = object_for(12);
+  j["number"] = w.number;
+  j["title"] = utf8_of(panel, w.title);
+  j["line"] = w.line;
   if (!vcockpit) {
     j["created"] = w.created;
     if (!w.created) j["why"] = w.why;
@@ -80,7 +97,7 @@ Json diagnostic_json(const Panel& panel, const Diagnostic& d) {
 }
 
 Json panel_json(const Panel& panel, const std::string& file_name, const Json* frame) {
-  Json j;
+  Json j = object_for(16); /* room for what the callers add: clicks, edit */
   j["file"] = utf8_of(panel, file_name);
   j["encoding"] = encoding_name(panel.encoding);
   j["windows"] = Json::array();

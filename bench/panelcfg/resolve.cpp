@@ -220,9 +220,7 @@ void dot_forms(const Window& w, const PanelLookups& lookups, std::vector<Diagnos
   for (const DotForm& d : w.dot_forms) {
     auto it = lookups.gauges.find(d.file);
     if (it == lookups.gauges.end() || it->second.found.empty()) continue;
-    auto [from, to] =
-        std::equal_range(out.begin(), out.end(), Diagnostic{d.line},
-                         [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    auto [from, to] = std::equal_range(out.begin(), out.end(), Diagnostic{d.line}, ByLine{});
     for (auto diag = from; diag != to; ++diag)
       if (diag->code == "dot-form") {
         diag->message +=
@@ -282,8 +280,7 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
                                  "]: " + plural(v.gauges.size(), "gauge", "gauges") +
                                  " on a virtual-cockpit texture, which the bench does not draw"));
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  sort_by_line(out);
 }
 
 std::optional<GaugePoint> gauge_point(const Window& window, int x, int y) {

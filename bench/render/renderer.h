@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base/gauge_shape.h"
+#include "bench/base/gauge_size.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
 #include "bench/render/image.h"
