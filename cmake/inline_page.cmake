@@ -34,11 +34,19 @@ string(REGEX MATCHALL "<script src=\"[^\"]+\"></script>\n?" tags "${page}")
 if(NOT tags)
   message(FATAL_ERROR "inline_page: web/index.html names no script")
 endif()
+# A comment on lines of its own is dropped from a script (the served page keeps
+# its files as they are): a line that starts a comment outside one is one in
+# these scripts, which hold no text spanning lines. Twice: two comments in a row
+# share the line end between them.
+set(comment_lines "\n[ \t]*/\\*[^*]*\\*+([^/*][^*]*\\*+)*/[ \t]*\n")
 set(joined "")
 foreach(tag ${tags})
   string(REGEX REPLACE "<script src=\"([^\"]+)\"></script>\n?" "\\1" name "${tag}")
   read_part(${name} part)
-  string(APPEND joined "/* ---- ${name} ---- */\n${part}")
+  string(PREPEND part "\n")
+  string(REGEX REPLACE "${comment_lines}" "\n" part "${part}")
+  string(REGEX REPLACE "${comment_lines}" "\n" part "${part}")
+  string(APPEND joined "/* ---- ${name} ---- */${part}")
   string(REPLACE "${tag}" "" page "${page}")
 endforeach()
 string(REPLACE "</script" "<\\/script" joined "${joined}")

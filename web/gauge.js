@@ -14,7 +14,7 @@
 (function (mv) {
 const { areasInLayoutOrder, touchPoint, knobAreaFor, areaLabel, KNOB_AREA } = mv;
 
-/* A finger is wider than the panel's smallest buttons: a touch this close to one
+/* A finger is wider than the gauge's smallest buttons: a touch this close to one
    area (and no nearer to another) is taken as that area. */
 const TOUCH_REACH_CSS_PX = 6;
 

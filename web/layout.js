@@ -1,6 +1,6 @@
 /*
- * The panel's mouse areas as the page offers them, pure: their names, their order
- * for the keyboard (the panel's rows, top down, each left to right), the area a
+ * The gauge's mouse areas as the page offers them, pure: their names, their order
+ * for the keyboard (the gauge's rows, top down, each left to right), the area a
  * touch beside a small area means, and the area a key on a knob presses.
  *
  * Takes nothing. Gives morvaltinePage.areasInLayoutOrder, touchPoint, knobAreaFor,

@@ -39,7 +39,7 @@ function calls(c) {
   return {
     /* the gauge's picture size, and the height its shape gives a width */
     gaugeWidth: W, gaugeHeight: H,
-    heightFor: (w) => Math.max(1, Math.round(w * H / W)),
+    heightFor: (w) => c._mv_gauge_height_for_width(w),
     /* a new panel folder: every file given before is dropped */
     begin() { c._mv_panelcfg_begin(); },
     /* one file of it; false when the page's memory cannot hold it */

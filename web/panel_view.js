@@ -210,13 +210,14 @@ function reveal(d) {
   if (owner !== null && view.windowOf(owner) && state.shown !== owner) choose(owner);
   if (!canvas.hidden) $("panel-view-stage").scrollIntoView({ block: "nearest" });
 }
+/* the gauge's box within the window: the part outside is clipped there too */
 function mark(g) {
-  const h = $("panel-highlight");
-  if (canvas.hidden || !canvas.width) return;
-  h.style.left = (100 * g.x / canvas.width) + "%";
-  h.style.top = (100 * g.y / canvas.height) + "%";
-  h.style.width = (100 * g.w / canvas.width) + "%";
-  h.style.height = (100 * g.h / canvas.height) + "%";
+  const h = $("panel-highlight"), W = canvas.width, H = canvas.height;
+  if (canvas.hidden || !W) return;
+  const x0 = Math.min(Math.max(g.x, 0), W), y0 = Math.min(Math.max(g.y, 0), H);
+  const x1 = Math.min(Math.max(g.x + g.w, x0), W), y1 = Math.min(Math.max(g.y + g.h, y0), H);
+  Object.assign(h.style, { left: (100 * x0 / W) + "%", top: (100 * y0 / H) + "%",
+                           width: (100 * (x1 - x0) / W) + "%", height: (100 * (y1 - y0) / H) + "%" });
   h.hidden = false;
   /* centred: the screen view below makes the page long, and a stage aligned to the
      viewport's edge can leave the mark a fraction of a pixel outside it */
@@ -228,7 +229,8 @@ function mark(g) {
 function fix(line, code) {
   const panel = core.fix(line, code);
   if (panel.error) return say(panel.error, true);
-  const was = state.shown;
+  /* the window chosen, drawn or not (one without a size has fix-its too) */
+  const was = Number(select.value);
   state.shown = null;
   took(panel);
   summary = summaryOf(panel);

@@ -6,7 +6,7 @@
  * log, the status, the session's buttons, and what the back end reports. It runs
  * after the parts it uses and starts the session.
  *
- * Takes from morvaltinePage: isNewSession, displayOf, readoutsInPanelOrder
+ * Takes from morvaltinePage: isNewSession, displayOf, readoutsInGaugeOrder
  * (state.js), readoutLabel (layout.js), fieldValue (values.js), clickSound
  * (click.js), serveBackend, wasmBackend, gaugeView (gauge.js). Gives
  * morvaltinePage.preview (what the page shows of the session; window.morvaltine too,
@@ -14,7 +14,7 @@
  */
 "use strict";
 (function (mv) {
-const { isNewSession, displayOf, readoutsInPanelOrder, readoutLabel, fieldValue, clickSound, serveBackend, wasmBackend,
+const { isNewSession, displayOf, readoutsInGaugeOrder, readoutLabel, fieldValue, clickSound, serveBackend, wasmBackend,
         gaugeView } = mv;
 
 const $ = (id) => document.getElementById(id);
@@ -243,9 +243,9 @@ function showReadouts(state) {
   if (display !== readoutDisplay) {
     readoutDisplay = display;
     $("display-row").hidden = display === null;
-    $("readout-display").textContent = display === "off" ? "off: the panel shows no readouts" : "on";
+    $("readout-display").textContent = display === "off" ? "off: the gauge shows no readouts" : "on";
   }
-  for (const t of readoutsInPanelOrder(state.texts)) {
+  for (const t of readoutsInGaugeOrder(state.texts)) {
     let r = readouts.get(t.name);
     if (!r) {
       const dt = document.createElement("dt"), dd = document.createElement("dd");

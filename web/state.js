@@ -1,10 +1,10 @@
 /*
  * The page's state, pure: the server's changes events folded into the whole state
  * the page holds, when a state starts a new session, and what the readouts list
- * shows of a state (in the panel's order, or that the display is off).
+ * shows of a state (in the gauge's order, or that the display is off).
  *
  * Takes nothing. Gives morvaltinePage.foldState, isNewSession, displayOf,
- * readoutsInPanelOrder.
+ * readoutsInGaugeOrder.
  */
 "use strict";
 (function (mv) {
@@ -61,11 +61,11 @@ function displayOf(state) {
   return state && (state.display === "on" || state.display === "off") ? state.display : null;
 }
 
-/* The readouts as the panel shows them: each radio's texts together (active, DME,
+/* The readouts as the gauge shows them: each radio's texts together (active, DME,
    standby, top down), the radios in reading order of their first text (COM1, COM2,
    then NAV1, NAV2), then the other readouts top down. */
 const RADIO_OF = /^(com|nav)\d/;
-function readoutsInPanelOrder(texts) {
+function readoutsInGaugeOrder(texts) {
   const radios = new Map(), others = [];
   for (const t of texts) {
     const m = RADIO_OF.exec(t.name);
@@ -78,5 +78,5 @@ function readoutsInPanelOrder(texts) {
   return groups.flat().concat(others.slice().sort(byPlace));
 }
 
-Object.assign(mv, { foldState, isNewSession, displayOf, readoutsInPanelOrder });
+Object.assign(mv, { foldState, isNewSession, displayOf, readoutsInGaugeOrder });
 })(globalThis.morvaltinePage ||= {});

@@ -15,11 +15,15 @@ function load(...names) {
   for (const name of names) vm.runInContext(fs.readFileSync(path.join(root, "web", name), "utf8"), context);
   return context.morvaltinePage;
 }
-const { foldState, isNewSession, readoutsInPanelOrder, displayOf } = load("state.js");
+const { foldState, isNewSession, readoutsInGaugeOrder, displayOf } = load("state.js");
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
 const { fieldValue, checkValue } = load("values.js");
 const { nextFrame } = load("wasm_backend.js");
-const { lineOwners, shownDiagnostics } = load("panel_diagnostics.js").panelDiagnostics;
+const { decodeCfg, lineOwners, shownDiagnostics } = (() => {
+  const context = vm.createContext({ TextDecoder });
+  vm.runInContext(fs.readFileSync(path.join(root, "web/panel_diagnostics.js"), "utf8"), context);
+  return context.morvaltinePage.panelDiagnostics;
+})();
 const { pick, sayTooLarge, MAX_FILE, FOLDER_BYTES } = load("panel_files.js").panelFiles;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
@@ -113,7 +117,7 @@ describe("the state fold", () => {
 
 describe("the panel's order", () => {
   it("lists the readouts radio by radio as the panel shows them, then the others top down", () => {
-    assert.deepEqual(plain(readoutsInPanelOrder(TEXTS).map((t) => t.name)), [
+    assert.deepEqual(plain(readoutsInGaugeOrder(TEXTS).map((t) => t.name)), [
       "com1_active_text", "com1_standby_text", "com2_active_text", "com2_standby_text",
       "nav1_active_text", "nav1_dme_text", "nav1_standby_text", "nav2_active_text", "nav2_dme_text", "nav2_standby_text",
       "hdg_text", "gs_text", "min_text"]);
@@ -256,6 +260,19 @@ describe("the aircraft panel's diagnostics for a window", () => {
   it("gives each line its window: the section's lines and its title line; the rest is the file's", () => {
     assert.deepEqual(plain(lineOwners(text)),
                      [null, null, 0, 1, null, 0, 0, 0, null, null, 1, 1, 1, null, null]);
+  });
+
+  it("reads the file's text by its byte-order mark, else in the Windows code page", () => {
+    const line = "[Window00]\r\nr\u00e9glage\u2019";
+    const be = Buffer.from(line, "utf16le").swap16();
+    const cases = [
+      [Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from(line, "utf16le")]), "UTF-16 LE"],
+      [Buffer.concat([Buffer.from([0xFE, 0xFF]), be]), "UTF-16 BE"],
+      [Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(line, "utf8")]), "UTF-8"],
+    ];
+    for (const [bytes, what] of cases) assert.equal(decodeCfg(new Uint8Array(bytes)), line, what);
+    /* (node reads the code page's 0x80 to 0x9F as Latin-1; the browser as the code page) */
+    assert.equal(decodeCfg(new Uint8Array(Buffer.from("[Window00]\r\nr\u00e9glage", "latin1"))), "[Window00]\r\nr\u00e9glage");
   });
 
   const d = (line, severity) => ({ line, severity, message: "m" + line });

@@ -38,7 +38,7 @@ async function pagedCore(bits) {
     _mv_release() {},
     _mv_set_paused() {},
   };
-  const backend = (context.wasmBackend ?? context.morvaltinePage.wasmBackend)(async () => core);
+  const backend = context.morvaltinePage.wasmBackend(async () => core);
   await backend.start({ connected(up, why) { if (!up) throw new Error(why); }, state() {}, picture() {} });
   /* every timer due by `until`, each run when it is due */
   core.advance = (until) => {

@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bench, freePort, launch, output, root, settled, startBench, staticUrl, stopBench } from "./support.mjs";
+import { bench, launch, output, pageOn, root, settled, staticUrl, stopBench } from "./support.mjs";
 
 const sim = path.join(root, "tests/panelcfg/fixture/SIM");
 const demo = path.join(sim, "Aircraft/Demo/panel");
@@ -65,28 +65,14 @@ async function loadPanel(page, list, failed = false) {
                                                  : window.morvaltinePanel.drawn > n), [drawings, failed]);
 }
 
-async function openPage(served) {
-  if (!served) return { url: staticUrl, server: null };
-  const port = await freePort();
-  return { url: `http://127.0.0.1:${port}/`, server: await startBench(port) };
-}
-
 for (const served of [false, true]) describe(`the panel check in the ${served ? "served" : "static"} page`, () => {
   const tag = served ? "-served" : "";
-  let browser, page, server, dir;
-  const pageErrors = [];
+  let browser, page, server, dir, pageErrors;
 
   before(async () => {
     fs.mkdirSync(output, { recursive: true });
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-list-"));
-    const opened = await openPage(served);
-    server = opened.server;
-    browser = await launch();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
-    page = await context.newPage();
-    page.on("pageerror", (e) => pageErrors.push(String(e)));
-    page.on("console", (m) => { if (m.type() === "error") pageErrors.push(m.text()); });
-    await page.goto(opened.url);
+    ({ browser, page, server, errors: pageErrors } = await pageOn(served));
     await settled(page);
   });
   after(async () => {
@@ -157,6 +143,18 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     assert.match(await status(page), /larger than 1 MiB/);
     for (const t of tools) assert.equal(await page.locator(t).isHidden(), true, t);
     assert.equal(await page.evaluate(() => window.morvaltinePanel.panel), null);
+    /* a file that cannot be read any more (moved or changed since it was chosen) */
+    await loadPanel(page, files);
+    await page.evaluate(() => {
+      const read = File.prototype.arrayBuffer;
+      File.prototype.arrayBuffer = function () {
+        return this.name === "main.bmp" ? Promise.reject(new DOMException("the file is gone", "NotReadableError")) : read.call(this);
+      };
+    });
+    await loadPanel(page, files, true);
+    assert.equal(await status(page), "Cannot read main.bmp: the file is gone");
+    for (const t of tools) assert.equal(await page.locator(t).isHidden(), true, t);
+    await page.evaluate(() => { delete File.prototype.arrayBuffer; });
   });
 
   it("says a bitmap past 64 MiB is too large, and refuses a folder past the page's memory", async () => {

@@ -15,8 +15,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  assertSamePicture, bench, clickAt, decodePng, freePort, launch, output, presses, root, settled, startBench, staticUrl, stopBench,
-  waitFor,
+  assertSamePicture, bench, clickAt, decodePng, launch, openPage, output, pageOn, presses, root, settled, stopBench, waitFor,
 } from "./support.mjs";
 
 const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
@@ -73,13 +72,6 @@ async function loadDemo(page) {
   await settled(page);
   await page.locator("#panel-files").setInputFiles(files);
   await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
-}
-
-/* the page of a back end: the static file, or a `serve` of its own on a free port */
-async function openPage(served) {
-  if (!served) return { url: staticUrl, server: null };
-  const port = await freePort();
-  return { url: `http://127.0.0.1:${port}/`, server: await startBench(port) };
 }
 
 for (const served of [false, true]) describe(`the panel view on the ${served ? "served" : "static"} page`, () => {
@@ -151,7 +143,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
     assert.equal(await page.locator("#panel-highlight").isVisible(), true);
     const box = await page.locator("#panel-highlight").boundingBox(), inner = await page.evaluate(() => window.innerHeight);
-    assert.ok(box.y >= 0 && box.y + box.height <= inner, `the marked gauge in view: ${JSON.stringify(box)}`);
+    /* (within a pixel: the page scrolls by whole pixels) */
+    assert.ok(box.y > -1 && box.y + box.height < inner + 1, `the marked gauge in view: ${JSON.stringify(box)}`);
     await page.locator("#panel-diagnostics-all").uncheck();
     await page.locator("#panel-window").selectOption("0");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
@@ -276,19 +269,12 @@ const twoWindows = [
 ].join("\r\n");
 
 for (const served of [false, true]) describe(`placing by button and keyboard, ${served ? "served" : "static"} page`, () => {
-  let browser, page, server, dir;
-  const pageErrors = [];
+  let browser, page, server, dir, pageErrors;
   const line = () => page.locator("#panel-line").textContent();
   before(async () => {
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-two-"));
     fs.writeFileSync(path.join(dir, "panel.cfg"), twoWindows);
-    const opened = await openPage(served);
-    server = opened.server;
-    browser = await launch();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
-    page = await context.newPage();
-    page.on("pageerror", (e) => pageErrors.push(String(e)));
-    await page.goto(opened.url);
+    ({ browser, page, server, errors: pageErrors } = await pageOn(served));
     await settled(page);
     await page.locator("#panel-files").setInputFiles([path.join(dir, "panel.cfg")]);
     await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);

@@ -69,6 +69,28 @@ export function startBench(port, { module, watch } = {}) {
   });
 }
 
+/* The page of a back end: the static file, or a `serve` of its own on a free port
+   (stopped with stopBench). */
+export async function openPage(served) {
+  if (!served) return { url: staticUrl, server: null };
+  const port = await freePort();
+  return { url: `http://127.0.0.1:${port}/`, server: await startBench(port) };
+}
+
+/* A browser on the page of a back end, its errors and console errors collected:
+   { browser, page, server, errors }; the browser closed and the server stopped by
+   the caller. */
+export async function pageOn(served, contextOptions = {}) {
+  const { url, server } = await openPage(served);
+  const browser = await launch();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true, ...contextOptions });
+  const page = await context.newPage(), errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  await page.goto(url);
+  return { browser, page, server, errors };
+}
+
 export async function stopBench(child) {
   if (!child || child.exitCode !== null) return;
   const exited = new Promise((r) => child.once("exit", r));
