@@ -185,6 +185,10 @@ std::optional<std::vector<uint8_t>> dib_as_bmp(std::span<const uint8_t> dib, std
   const uint32_t header = u32(0);
   const auto width = static_cast<int32_t>(u32(4)), height = static_cast<int32_t>(u32(8));
   const int64_t w = width < 0 ? -int64_t{width} : width, h = height < 0 ? -int64_t{height} : height;
+  if (w == 0 || h == 0) {
+    *why = "its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ": no pixels";
+    return std::nullopt;
+  }
   if (w > kMaxDesignUnits || h > kMaxDesignUnits) {
     *why = "its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than " +
            std::to_string(kMaxDesignUnits) + " pixels a side";
@@ -211,6 +215,10 @@ GaugePicture picture_of(std::span<const uint8_t> bmp, int x, int y, std::string 
   std::string why;
   auto image = decode_bitmap(bmp, &why);
   if (!image) return box("its bitmap " + from + " " + why);
+  /* a header of no width or height decodes to no pixels at all */
+  if (image->width <= 0 || image->height <= 0 ||
+      image->rgba.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
+    return box("its bitmap " + from + " has no pixels");
   if (x == 0 && y == 0) return GaugePicture{std::move(image), std::move(from), ""};
   Rgba8Image placed;
   placed.width = image->width;

@@ -104,11 +104,13 @@ TEST(module_picture, what_is_no_module_of_this_interface_or_too_large_is_a_box_s
   std::vector<uint8_t> wide = gau;
   const size_t dib = dib_offset(gau);
   wide[dib + 4] = 0x88, wide[dib + 5] = 0x13; /* 5000 wide */
-  std::vector<uint8_t> other_id = gau;
+  std::vector<uint8_t> flat = gau;
+  flat[dib + 8] = flat[dib + 9] = 0; /* 0 rows */
   std::vector<Case> cases = {
       {"text", bytes_of("[Window00]\n"), "it is not a Windows library (no MZ header)"},
       {"cut short", std::vector<uint8_t>(gau.begin(), gau.begin() + 300), "it is its optional header"},
       {"a bitmap past 4096 a side", wide, "its bitmap is 5000 x 12, larger than 4096 pixels a side"},
+      {"a bitmap of no rows", flat, "its bitmap is 20 x 0: no pixels"},
       {"past 64 MiB", std::vector<uint8_t>(kMaxGaugeFileBytes + 1), "the file is larger than 64 MiB"},
   };
   for (const Case& c : cases) {
