@@ -19,7 +19,7 @@ export WINEDLLOVERRIDES ?= winedbg.exe=d
 NATIVE := build/native/bin
 WIN32 := build/win32/bin
 
-.PHONY: run test gau perf preview dist web native native-asan win32 wasm deps deps-test format check-format
+.PHONY: run test gau perf preview dist web native native-asan win32 wasm wasm-then-native deps deps-test format check-format
 
 format:
 	@scripts/check-format --fix
@@ -64,10 +64,21 @@ run: deps
 	@$(MAKE) --no-print-directory native win32
 	@scripts/show-default-panel
 
-test: deps-test
+# The builds need only the build packages: the test packages (Wine, Chromium, ...)
+# install meanwhile, and the builds run side by side, the page's before the native
+# bench's (which carries the page's core).
+test: deps
+	@mkdir -p build
+	@scripts/install-deps --test --ask-first
+	@echo "install-deps: the test packages install meanwhile (build/install-deps-test.log)"
+	@scripts/install-deps --test >build/install-deps-test.log 2>&1 & installing=$$!; \
+	  $(MAKE) --no-print-directory -j 3 native-asan win32 wasm-then-native; built=$$?; \
+	  wait $$installing; installed=$$?; cat build/install-deps-test.log; \
+	  [ $$installed -eq 0 ] && [ $$built -eq 0 ] && scripts/run-tests
+
+wasm-then-native:
 	@$(MAKE) --no-print-directory wasm
-	@$(MAKE) --no-print-directory native native-asan win32
-	@scripts/run-tests
+	@$(MAKE) --no-print-directory native
 
 # the native figures, then the page's frame and render in headless Chromium against the native one
 perf: deps-test

@@ -3,8 +3,13 @@
 ** native and WebAssembly builds): msvcrt rounds a value exactly halfway between
 ** two results away from zero, the C library here rounds it to even. The preview
 ** exists to show what the simulator shows, so the module gets msvcrt's results.
+** The module's values and formats are converted in exact integer arithmetic (a
+** double is an integer times a power of two), which rounds correctly as the C
+** library does and settles ties on the way; what does not fit it goes through the
+** C library, its ties mended.
 */
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -61,20 +66,66 @@ bool parse_format(const char* f, FloatFormat* out) {
   return true;
 }
 
+/* A finite double as m * 2^e, m a whole number below 2^53 (0 for zero). */
+struct Binary {
+  uint64_t m;
+  int e;
+};
+
+bool binary(double value, Binary* out) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  const int biased = (int)(bits >> 52) & 0x7FF;
+  if (biased == 0x7FF) return false; /* infinite or not a number */
+  const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  *out = biased == 0 ? Binary{fraction, -1074} : Binary{fraction | uint64_t(1) << 52, biased - 1075};
+  return true;
+}
+
 /* Whether `value` lies exactly halfway between two multiples of 10^-precision.
    With value = m * 2^e, m odd, value * 10^p = m * 5^p * 2^(e+p), whose fraction is
    exactly one half when e + p = -1 (m * 5^p is odd). */
 bool exact_half(double value, int precision) {
-  if (!isfinite(value) || value == 0.0) return false;
-  int exponent;
-  double mantissa = frexp(fabs(value), &exponent); /* [0.5, 1) */
-  unsigned long long m = (unsigned long long)ldexp(mantissa, 53);
-  int e = exponent - 53;
-  while ((m & 1u) == 0) {
-    m >>= 1;
-    ++e;
+  Binary b;
+  if (!binary(value, &b) || b.m == 0) return false;
+  return b.e + __builtin_ctzll(b.m) == -1 - precision;
+}
+
+/* The magnitude of `value` to `precision` decimals, a half rounded away from zero,
+   without sign or padding: m * 10^p * 2^e in 128-bit integers, exact. False where
+   the value or the precision is beyond them. */
+enum { kMaxExactPrecision = 19 }; /* 10^19 below 2^64: m * 10^p below 2^117 */
+
+bool exact_digits(double value, const FloatFormat& f, char* digits) {
+  Binary b;
+  if (f.precision > kMaxExactPrecision || !binary(value, &b)) return false;
+  uint64_t scale = 1;
+  for (int i = 0; i < f.precision; ++i) scale *= 10;
+  typedef unsigned __int128 Wide;
+  Wide q;
+  if (b.e >= 0) {
+    if (b.e > 10) return false; /* the whole part stays below 2^63 */
+    q = (Wide)(b.m << b.e) * scale;
+  } else if (-b.e >= 118) {
+    q = 0; /* below a quarter of the last place: rounds to zero */
+  } else {
+    const int shift = -b.e;
+    const Wide product = (Wide)b.m * scale, half = (Wide)1 << (shift - 1);
+    q = product >> shift;
+    if ((product & ((half << 1) - 1)) >= half) ++q; /* above a half, or exactly one: away from zero */
   }
-  return e == -1 - precision;
+  uint64_t whole = (uint64_t)(q / scale), part = (uint64_t)(q % scale);
+  char reversed[24];
+  int n = 0, d = 0;
+  do {
+    reversed[n++] = (char)('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (n > 0) digits[d++] = reversed[--n];
+  if (f.precision > 0 || f.alt) digits[d++] = '.';
+  for (int i = f.precision - 1; i >= 0; --i, part /= 10) digits[d + i] = (char)('0' + part % 10);
+  digits[d + f.precision] = '\0';
+  return true;
 }
 
 /* The magnitude of an exact half rounded away from zero, without sign or padding:
@@ -107,8 +158,9 @@ void platform_format_double(char* out, uint32_t size, const char* format, double
   if (size == 0) return;
   FloatFormat f;
   char digits[kDigitsCapacity];
-  if (!parse_format(format, &f) || !exact_half(value, f.precision) ||
-      !away_from_zero(value, f, digits, kDigitsCapacity)) {
+  if (!parse_format(format, &f) ||
+      (!exact_digits(value, f, digits) &&
+       (!exact_half(value, f.precision) || !away_from_zero(value, f, digits, kDigitsCapacity)))) {
     snprintf(out, size, format, value);
     return;
   }
@@ -125,8 +177,10 @@ void platform_format_double(char* out, uint32_t size, const char* format, double
   for (const char* d = digits; *d != '\0'; ++d) text[t++] = *d;
   if (f.left)
     for (int i = 0; i < pad; ++i) text[t++] = ' ';
-  text[t] = '\0';
-  snprintf(out, size, "%s", text);
+  /* as snprintf would: what fits, always terminated */
+  const int kept = t < (int)size - 1 ? t : (int)size - 1;
+  memcpy(out, text, (size_t)kept);
+  out[kept] = '\0';
 }
 
 #endif

@@ -8,12 +8,23 @@
 "use strict";
 (function (mv) {
 
+/* A running AudioContext keeps the browser's audio thread waking even in silence:
+   it is suspended this long after the last click or input, and resumed for the next. */
+const AUDIO_REST_MS = 2000;
+
 function clickSound() {
-  let audio = null, loadBytes = null, buffer = null, decoding = null;
+  let audio = null, loadBytes = null, buffer = null, decoding = null, resting = 0;
+  function rest() {
+    clearTimeout(resting);
+    resting = setTimeout(() => { if (audio && audio.state === "running") audio.suspend().catch(() => {}); },
+                         AUDIO_REST_MS);
+  }
   const sound = {
     played: 0,
     /* the decoded click, once there is one (for the tests: its length and rate) */
     get buffer() { return buffer; },
+    /* the audio's state: none, "running", or "suspended" at rest */
+    get audioState() { return audio ? audio.state : "none"; },
     /* where the bytes come from: a function resolving to an ArrayBuffer */
     use(load) { loadBytes = load; },
     /* An AudioContext may only start after a gesture: the page calls this on one. */
@@ -23,6 +34,7 @@ function clickSound() {
       }
       if (audio && audio.state === "suspended") audio.resume().catch(() => {});
       if (audio && !buffer && !decoding && loadBytes) decoding = decode();
+      if (audio) rest();
       return decoding;
     },
     async play() {
@@ -30,6 +42,7 @@ function clickSound() {
       if (!audio || !decoding) return false;
       await decoding;
       if (!buffer) return false;
+      if (audio.state === "suspended") await audio.resume().catch(() => {});
       const src = audio.createBufferSource();
       src.buffer = buffer;
       src.connect(audio.destination);

@@ -37,8 +37,8 @@ function calls(c) {
     try { return fn(p); } finally { c._free(p); }
   }
   return {
-    /* the gauge's picture size, and the height its shape gives a width */
-    gaugeWidth: W, gaugeHeight: H,
+    /* the gauge's picture size, its frame rate, and the height its shape gives a width */
+    gaugeWidth: W, gaugeHeight: H, framesPerSecond: c._mv_frames_per_second(),
     heightFor: (w) => c._mv_gauge_height_for_width(w),
     /* a new panel folder: every file given before is dropped */
     begin() { c._mv_panelcfg_begin(); },

@@ -6,15 +6,16 @@
  * the browser.
  *
  * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list),
- * tooLarge(size), sayTooLarge(panel, files), readInto(core, picked); and the limits
+ * tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current); and the limits
  * MAX_FILE, FOLDER_BYTES.
  */
 "use strict";
 (function (mv) {
 
-/* the largest bitmap read (the bench's own bound on a window's picture), and the
-   most the files of one folder may take in the page's memory */
-const MAX_FILE = 64 << 20, FOLDER_BYTES = 512 << 20;
+/* the largest bitmap read, as the bench reads it (a window's largest picture,
+   4096 x 4096 in 32 bits, and room for its headers), and the most the files of
+   one folder may take in the page's memory */
+const MAX_FILE = (64 << 20) + 4096, FOLDER_BYTES = 512 << 20;
 const WANTED = /\.(cfg|bmp|gau|cab)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
 
 /* a dropped folder's files, four folders deep: [{ path, file }] */
@@ -83,8 +84,9 @@ function sayTooLarge(panel, skipped) {
 
 /* The picked files into the core, read one at a time: the panel's JSON, or { error }.
    A file that cannot be read or held, or a panel.cfg the core refuses, leaves
-   nothing in the core. */
-async function readInto(core, picked) {
+   nothing in the core. While a file is read, a later load may begin (current()
+   turns false): then this one stops, { superseded }, and leaves the core to it. */
+async function readInto(core, picked, current = () => true) {
   core.begin();
   const fail = (error) => { core.begin(); return { error }; };
   for (const f of picked.read) {
@@ -92,8 +94,10 @@ async function readInto(core, picked) {
     try {
       bytes = f.gauge ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
     } catch (e) {
+      if (!current()) return { superseded: true };
       return fail("Cannot read " + f.name + ": " + (e.message || e.name));
     }
+    if (!current()) return { superseded: true };
     if (!core.add(f.name, bytes))
       return fail("The page's memory cannot hold " + f.name + " (" + megabytes(f.file.size) + "): nothing was read.");
   }

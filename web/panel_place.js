@@ -8,7 +8,7 @@
  * Takes morvaltinePage.panelDiagnostics.windowName (panel_diagnostics.js). Gives
  * morvaltinePage.panelPlacing(view): edit mode over the view of
  * panel_view.js, which gives it core, shown (the window number drawn or null),
- * windowOf(n), placed() (after an edit: the panel read again and drawn) and
+ * windowOf(n), placed(moving) (after an edit: the panel read again and drawn) and
  * say(why); it answers pointerDown(p, ev), pointerMove(p, ev), end(), cursor(p),
  * showLine().
  */
@@ -52,10 +52,10 @@ function panelPlacing(view) {
     lineOut.textContent = !edit.checked || !shown ? ""
                         : b ? lineFor(b) : "No Morvaltine in this window: place it here, or click where it goes.";
   }
-  function place(x, y, w, h) {
+  function place(x, y, w, h, moving = false) {
     const r = view.core.place(view.shown(), x, y, w, h);
     if (r.error) { view.say(r.error); return null; }
-    view.placed();
+    view.placed(moving);
     placeButton.hidden = true;
     lineOut.textContent = "line " + r.line + ": " + r.content;
     return r;
@@ -84,7 +84,7 @@ function panelPlacing(view) {
     }
     if (drag.last && ["x", "y", "w", "h"].every((k) => drag.last[k] === moved[k])) return true;
     drag.last = moved;
-    place(moved.x, moved.y, moved.w, moved.h);
+    place(moved.x, moved.y, moved.w, moved.h, true);
     return true;
   }
 
@@ -115,7 +115,13 @@ function panelPlacing(view) {
     canvas.focus();
   });
 
-  return { pointerDown, pointerMove, end() { drag = null; }, cursor, showLine, get dragging() { return !!drag; } };
+  /* a drag's end: the lists of the file as it now stands */
+  function end() {
+    if (drag && drag.last) view.placed(false);
+    drag = null;
+  }
+
+  return { pointerDown, pointerMove, end, cursor, showLine };
 }
 
 mv.panelPlacing = panelPlacing;

@@ -20,7 +20,6 @@
 const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
-const FPS = 18; /* how often the view looks for a new picture of the gauge */
 const $ = (id) => document.getElementById(id);
 const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
 const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-status");
@@ -29,13 +28,25 @@ canvas.tabIndex = 0;
 const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
 window.morvaltinePanel = state;
 
-let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "";
+let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
 
 const view = {
   get core() { return core; },
   shown: () => state.shown,
   windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
-  placed() { took(core.json()); resize(); redraw(); },
+  /* after an edit: the panel read again and drawn; while a drag goes on, its lists
+     wait for the drag's end (a large file's list takes long to build) */
+  placed(moving) {
+    if (moving) {
+      state.panel = core.json();
+    } else {
+      took(state.panel = core.json());
+      summary = summaryOf(state.panel);
+      say(summary);
+    }
+    resize();
+    redraw();
+  },
   say: (why) => say(why, true),
 };
 const placing = panelPlacing(view);
@@ -52,11 +63,7 @@ function say(text, bad) {
   status.classList.toggle("bad", !!bad);
 }
 function summaryOf(panel) {
-  const s = panel.summary || {
-    windows: panel.windows.length, gauges: panel.windows.reduce((n, w) => n + w.gauges.length, 0),
-    errors: panel.diagnostics.filter((d) => d.severity === "error").length,
-    warnings: panel.diagnostics.filter((d) => d.severity === "warning").length,
-  };
+  const s = panel.summary;
   return panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
          plural(s.errors, "error") + ", " + plural(s.warnings, "warning");
 }
@@ -77,16 +84,20 @@ function clear(why) {
   say(why, true);
 }
 
+/* Files chosen or dropped; a later choice made while these are read wins. */
 async function load(list) {
+  const mine = ++loads, current = () => mine === loads;
   say("reading the panel\u2026");
   const picked = panelFiles.pick(list);
   if (picked.why) { if (core) core.begin(); return clear(picked.why); }
   try {
     core = await panelCore();
   } catch (e) {
-    return clear(e.message);
+    return current() && clear(e.message);
   }
-  const panel = await panelFiles.readInto(core, picked);
+  if (!current()) return;
+  const panel = await panelFiles.readInto(core, picked, current);
+  if (panel.superseded) return;
   if (panel.error) return clear(panel.error);
   state.shown = null;
   took(panel);
@@ -132,7 +143,8 @@ function choose(number) {
   say(summary);
   resize();
   redraw();
-  if (!timer) timer = setInterval(tick, 1000 / FPS);
+  /* the view looks for a new picture of the gauge at the gauge's own rate */
+  if (!timer) timer = setInterval(tick, 1000 / core.framesPerSecond);
 }
 function stopTimer() { if (timer) clearInterval(timer); timer = 0; }
 function resize() {

@@ -24,6 +24,8 @@ const LOG_LINES = 500; /* the log list keeps the newest */
 const preview = {
   backend: null, state: null, shownFrame: 0, lastSeq: 0, soundsPlayed: 0, sounds: [], errors: [],
   paused: false, ready: false, pending: 0, click: clickSound(),
+  /* the loads of the module that are not reloads: the first, and each Reset's */
+  loadsBefore: 1, resetFrom: null,
   get clicksPlayed() { return preview.click.played; },
 };
 window.morvaltine = preview;
@@ -53,40 +55,41 @@ function say(text, bad) {
 function showStatus() {
   const s = preview.state || {}, module = s.module || {};
   if (s.error) return say("no session: the module does not load, Reset tries again", true);
+  /* its process crashed or hung: the last good picture stays */
+  if (module.running === false) return say("stopped: " + module.error + "; Reset starts it again", true);
   const n = preview.pending;
   let text = !preview.paused ? (s.held ? "live, held" : "live")
     : n ? `paused: ${n} input${n === 1 ? "" : "s"} pending, shown after Step or Resume` : "paused";
   if (module.error) return say(text + ", the module file does not load: the last good picture stays", true);
-  /* loads counts from the server's start: 1 is the first load, not a reload */
-  const reloads = (module.loads || 0) - 1;
+  /* loads counts from the server's start, a Reset's load too: only the loads past
+     the first, or past the page's last Reset, are reloads */
+  const reloads = (module.loads || 0) - preview.loadsBefore;
   if (reloads > 0) text += reloads === 1 ? ", module reloaded" : `, module reloaded ${reloads} times`;
   say(text);
 }
 
-/* The alert holds one line per kind of problem (an action of the page, the session's
-   log, the module file, the session itself), the newest reason of each. A line goes
-   when its problem does: the same action succeeding later, a Reset, the module file
-   loading again. A line of its own announces only what is new. */
-const alerts = new Map();
+/* The alert is one line: the newest reason of the problems that stand (an action of
+   the page, a field, the session's log, the module file, the session itself), one a
+   kind. A problem goes when its cause does: the same action succeeding later, its
+   field reverted or taking a value, a Reset, the module file loading again; the one
+   before it, if it still stands, is the line again. Only what is new is announced. */
+const alerts = new Map(); /* kind -> reason, the newest last */
+const ERRORS_KEPT = 100; /* preview.errors and preview.sounds: the newest */
+function showAlert() {
+  const text = [...alerts.values()].pop() || "";
+  if (alertLine.textContent !== text) alertLine.textContent = text;
+}
 function announceError(kind, text) {
-  let line = alerts.get(kind);
-  if (line && line.textContent === text) return false;
+  if (alerts.get(kind) === text) return false;
   preview.errors.push(text);
-  if (!line) {
-    line = document.createElement("span");
-    line.className = "alert-line";
-    line.dataset.kind = kind;
-    alerts.set(kind, line);
-    alertLine.appendChild(line);
-  }
-  line.textContent = text;
+  if (preview.errors.length > ERRORS_KEPT) preview.errors.shift();
+  alerts.delete(kind);
+  alerts.set(kind, text);
+  showAlert();
   return true;
 }
 function clearAlert(kind) {
-  const line = alerts.get(kind);
-  if (!line) return;
-  line.remove();
-  alerts.delete(kind);
+  if (alerts.delete(kind)) showAlert();
 }
 /* Reset and a new session leave no problem of the old one on screen. */
 function clearAlerts() { for (const kind of [...alerts.keys()]) clearAlert(kind); }
@@ -95,7 +98,8 @@ function clearAlerts() { for (const kind of [...alerts.keys()]) clearAlert(kind)
 function showStateProblems(state) {
   /* with no session, its reason names the file's as well */
   const why = !state.error && state.module && state.module.error;
-  stateProblem("module", why && "The module file does not load: " + why);
+  const stopped = state.module && state.module.running === false;
+  stateProblem("module", why && (stopped ? "The module stopped: " : "The module file does not load: ") + why);
   stateProblem("session", state.error);
 }
 function stateProblem(kind, text) {
@@ -208,6 +212,7 @@ function varRow(v) {
 }
 
 function clearError(c) {
+  clearAlert(c.v.name);
   c.rejected = false;
   c.err.textContent = "";
   c.input.removeAttribute("aria-invalid");
@@ -278,6 +283,7 @@ function showLog(entries, play) {
     if (e.sound && play) {
       preview.soundsPlayed++;
       preview.sounds.push(e.text);
+      if (preview.sounds.length > ERRORS_KEPT) preview.sounds.shift();
       preview.click.play();
     }
   }
@@ -309,7 +315,16 @@ const listener = {
     const first = preview.state === null;
     if (first) buildVars(state.variables);
     if (first || !gauge.areasBuilt) tryBuildAreas(state);
-    $("overlay").checked = state.overlay;
+    /* the page's own toggles stand until the state says them: an event sent before
+       the click does not undo it */
+    if (wanted.overlay === state.overlay) wanted.overlay = null;
+    if (wanted.overlay === null) $("overlay").checked = state.overlay;
+    const module = state.module || {};
+    /* a Reset's load is its own, not a reload; a Reset that loads nothing ends there */
+    if (preview.resetFrom !== null && (state.error || module.loads !== preview.resetFrom)) {
+      if (!state.error) preview.loadsBefore = module.loads;
+      preview.resetFrom = null;
+    }
     for (const v of state.variables) {
       const c = controls.get(v.id);
       if (c) showVar(c, v, false);
@@ -319,7 +334,9 @@ const listener = {
     showStateProblems(state);
     showLog(state.log, !first);
     /* a server that pauses says so; the page follows it */
-    if (typeof state.paused === "boolean" && state.paused !== preview.paused) setPaused(state.paused);
+    if (wanted.paused === state.paused) wanted.paused = null;
+    if (wanted.paused === null && typeof state.paused === "boolean" && state.paused !== preview.paused)
+      setPaused(state.paused);
     preview.ready = !!gauge.size;
     updateButtons();
     showStatus();
@@ -345,6 +362,7 @@ const listener = {
     preview.shownFrame = 0;
     preview.lastSeq = 0;
     preview.pending = 0;
+    wanted.overlay = wanted.paused = null;
     $("log").textContent = "";
     clearReadouts();
     clearAlerts();
@@ -387,11 +405,23 @@ function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(a.href), 1000);
 }
 
-$("overlay").addEventListener("change", (ev) => send(backend.setOverlay(ev.target.checked), "overlay"));
+/* What the user asked of the toggles and the state has not said yet (null: nothing). */
+const wanted = { overlay: null, paused: null };
+$("overlay").addEventListener("change", async (ev) => {
+  const on = ev.target.checked;
+  wanted.overlay = on;
+  if (!(await send(backend.setOverlay(on), "overlay"))) return;
+  wanted.overlay = null;
+  ev.target.checked = preview.state ? preview.state.overlay : !on;
+});
 $("pause").addEventListener("click", async () => {
   const pausing = !preview.paused;
+  wanted.paused = pausing;
   const why = await (pausing ? backend.pause() : backend.resume());
-  if (why) return announceError("pause", why);
+  if (why) {
+    wanted.paused = null;
+    return announceError("pause", why);
+  }
   clearAlert("pause");
   setPaused(pausing);
 });
@@ -404,6 +434,8 @@ $("step").addEventListener("click", async () => {
 });
 $("reset").addEventListener("click", async () => {
   say("resetting");
+  const module = (preview.state && preview.state.module) || {};
+  preview.resetFrom = module.loads || 0;
   const why = await backend.reset();
   if (why) return announceError("reset", "Reset: " + why);
   clearAlerts();

@@ -10,8 +10,9 @@
  *   reset(), pause(), resume(), step(), saveScenario(), loadScenario(text, name)
  *   clickBytes()         the click's WAV file as an ArrayBuffer
  *
- * A picture is { bitmap, frame } (drawn, then closed by the page) or { data, frame }
- * (an ImageData the back end reuses).
+ * A picture is { data, frame }: an ImageData that stands for the whole picture,
+ * put in place of the last one (a transparent pixel is transparent, not the last
+ * picture's), so that both back ends show the same pixels.
  *
  * Takes morvaltinePage.foldState (state.js). Gives morvaltinePage.serveBackend.
  */
@@ -36,17 +37,30 @@ function serveBackend() {
       const res = await fetch(path, { method: "POST",
                                       headers: { "Content-Type": text ? "text/plain" : "application/json" },
                                       body: text ? body : JSON.stringify(body) });
-      if (!res.ok) return (await res.text()) || ("refused (" + res.status + ")");
-      return null;
+      /* every answer read to its end: a body left unread stays in the browser */
+      const answer = await res.text();
+      return res.ok ? null : answer || "refused (" + res.status + ")";
     } catch (e) {
       return "the bench does not answer";
     }
   }
 
-  /* Pictures: one fetch at a time, decoded into one bitmap that the page closes once
-     drawn, so that no picture outlives its frame; a newer frame asked for while one
-     is on its way is fetched next, the ones between are never fetched. */
-  let fetching = false, wanted = 0, shown = 0, fetches = 0, generation = 0;
+  /* Pictures: one fetch at a time, each decoded into a bitmap, copied out as the
+     picture's own pixels and closed at once, so that no picture outlives its frame;
+     a newer frame asked for while one is on its way is fetched next, the ones
+     between are never fetched. */
+  let fetching = false, wanted = 0, shown = 0, fetches = 0, generation = 0, scratch = null;
+  function pixelsOf(bitmap) {
+    const w = bitmap.width, h = bitmap.height;
+    if (!scratch || scratch.canvas.width !== w || scratch.canvas.height !== h) {
+      const c = new OffscreenCanvas(w, h);
+      scratch = c.getContext("2d", { willReadFrequently: true });
+      scratch.globalCompositeOperation = "copy"; /* the picture's pixels, alpha and all */
+    }
+    scratch.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return scratch.getImageData(0, 0, w, h);
+  }
   function wantPicture(n) {
     wanted = n;
     if (!fetching) fetchPictures();
@@ -58,11 +72,12 @@ function serveBackend() {
       try {
         /* a restarted server numbers its frames from 1 again: every fetch its own URL */
         const res = await fetch("/frame.png?n=" + n + "&fetch=" + ++fetches, { cache: "no-store" });
+        const bytes = await res.blob();
         if (!res.ok) throw new Error("status " + res.status);
-        const bitmap = await createImageBitmap(await res.blob());
+        const bitmap = await createImageBitmap(bytes, { premultiplyAlpha: "none", colorSpaceConversion: "none" });
         if (mine !== generation) { bitmap.close(); continue; } /* the old server's */
         shown = n;
-        if (n === wanted) listener.picture({ bitmap, frame: n });
+        if (n === wanted) listener.picture({ data: pixelsOf(bitmap), frame: n });
         else bitmap.close();
       } catch (e) {
         break; /* the stream's next state asks again, or reports the server gone */
@@ -105,20 +120,22 @@ function serveBackend() {
     async saveScenario() {
       try {
         const res = await fetch("/api/journal", { cache: "no-store" });
-        return res.ok ? { text: await res.text() } : { error: await res.text() };
+        const text = await res.text();
+        return res.ok ? { text } : { error: text };
       } catch (e) {
         return { error: "the bench does not answer" };
       }
     },
-    /* the server names a scenario it is sent "scenario" in its messages */
-    async loadScenario(text) {
-      const reason = await post("/api/scenario", text);
+    /* the server names the scenario in its messages as ?name= says */
+    async loadScenario(text, name) {
+      const reason = await post("/api/scenario" + (name ? "?name=" + encodeURIComponent(name) : ""), text);
       return reason ? { error: reason } : { started: true };
     },
     async clickBytes() {
       const res = await fetch("/sound/click2.wav");
+      const bytes = await res.arrayBuffer();
       if (!res.ok) throw new Error("no click: status " + res.status);
-      return res.arrayBuffer();
+      return bytes;
     },
   };
 }

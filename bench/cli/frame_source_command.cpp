@@ -1,14 +1,18 @@
 /*
-** frame-source (hidden): the Windows bench as the native bench's frame source. It
-** opens a session on the module, says hello on standard output and answers each
-** request line on standard input with one reply line, until its input ends.
+** frame-source (hidden): a bench as another bench's frame source (the Windows
+** bench for a .gau under Wine, the native bench for the preview's module). It opens
+** a session on the module, says hello on standard output and answers each request
+** line on standard input with one reply line, until its input ends. Every call
+** into the module runs under the watchdog: one that does not return ends this
+** process with a line saying where (the crash handler does the same for a fault).
 */
 #include <istream>
 #include <ostream>
 
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
-#include "bench/core/frame_source.h"
+#include "bench/core/call_record.h"
+#include "bench/core/frame_source_server.h"
 #include "bench/core/session.h"
 
 namespace bench {
@@ -30,8 +34,11 @@ bool read_request(std::istream& in, std::string& line) {
 int frame_source_command(const std::string& module, X87Mode x87, std::istream& in, std::ostream& out) {
   std::unique_ptr<Session> session;
   try {
+    arm_watchdog(kModuleCallSeconds);
     session = std::make_unique<Session>(module, "Morvaltine", x87);
+    disarm_watchdog();
   } catch (const BenchError& e) {
+    disarm_watchdog();
     out << failed_hello(e.what(), e.exit_status()) << "\n" << std::flush;
     return e.exit_status();
   }
@@ -40,8 +47,14 @@ int frame_source_command(const std::string& module, X87Mode x87, std::istream& i
   std::string line;
   while (!server.quit() && read_request(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    out << server.answer(line) << "\n" << std::flush;
+    arm_watchdog(kModuleCallSeconds);
+    std::string reply = server.answer(line);
+    disarm_watchdog();
+    out << reply << "\n" << std::flush;
   }
+  arm_watchdog(kModuleCallSeconds); /* the gauge's kill routine */
+  session.reset();
+  disarm_watchdog();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 ** morvaltine-bench: the gauge bench's command line.
 */
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "bench/cli/commands.h"
 #include "bench/cli/panel_command.h"
 #include "bench/cli/panel_files.h"
+#include "bench/core/call_record.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
@@ -24,6 +26,7 @@
 #include "bench/cli/serve_command.h"
 #endif
 #if !defined(_WIN32)
+#include "bench/cli/child_source.h"
 #include "bench/cli/wine_source.h"
 #endif
 
@@ -197,6 +200,8 @@ int main(int argc, char** argv) {
           ->type_name("[CODE,...]");
   panel_cmd->add_flag("--dry-run", panel.dry_run,
                       "with --place or --fix: print the change as a diff, write nothing");
+  panel_cmd->add_flag("--force", panel.force,
+                      "with --place or --fix: write a read-only panel.cfg all the same");
 
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");
@@ -220,6 +225,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  /* a module that faults in this process ends it with one line saying where (exit 3) */
+  bench::install_crash_handler();
   try {
     bench::X87Mode x87;
     bench::SessionOpener opener;
@@ -290,7 +297,18 @@ int main(int argc, char** argv) {
 #if defined(MORVALTINE_HAVE_SERVE)
     if (serve_cmd->parsed()) {
       serve.module = module;
-      if (opener) serve.open = [&](const std::string& m, bench::X87Mode) { return opener(m, x87); };
+      /* the module runs in a child, so that nothing it does ends the preview */
+      wine.native_bench = bench::own_executable();
+      /* the Windows bench found beside the file given, not beside a copy of it */
+      if (elsewhere && wine.windows_bench.empty())
+        for (const std::string& c : bench::windows_bench_candidates(wine, module))
+          if (std::filesystem::is_regular_file(c)) {
+            wine.windows_bench = c;
+            break;
+          }
+      serve.open = [open = bench::child_session_opener(wine), x87](const std::string& m, bench::X87Mode) {
+        return open(m, x87);
+      };
       return bench::serve_command(serve, std::cout, std::cerr);
     }
 #endif

@@ -110,8 +110,8 @@ Request check_options(const PanelOptions& options) {
     if (!r.placement) throw BenchError(why);
   }
   if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
-  if (options.dry_run && !r.placement && !options.fix)
-    throw BenchError("--dry-run goes with --place or --fix");
+  if ((options.dry_run || options.force) && !r.placement && !options.fix)
+    throw BenchError(std::string(options.dry_run ? "--dry-run" : "--force") + " goes with --place or --fix");
   if (options.fix)
     for (std::string_view code : panelcfg::split_commas(options.fix_codes)) {
       const auto codes = panelcfg::diagnostic_codes();
@@ -330,7 +330,7 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
     out << panelcfg::unified_diff(original, change.bytes, shown);
     return 0;
   }
-  const std::string copy = write_edited_panel(options.cfg, original, change.bytes);
+  const std::string copy = write_edited_panel(options.cfg, original, change.bytes, options.force);
   Checked after = check(change.bytes, finder, session);
   if (request.placement) {
     const Window* w = after.panel.window(request.placement->window);

@@ -36,6 +36,7 @@ struct PanelOptions {
   bool fix = false;
   std::string fix_codes; /* empty: every fix-it */
   bool dry_run = false;
+  bool force = false; /* --place or --fix over a read-only file */
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
 };

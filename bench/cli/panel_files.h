@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,11 +55,18 @@ class PanelFileFinder {
    diagnostics say why). */
 std::optional<Rgba8Image> load_background(const panelcfg::Window& window);
 
-/* Writes `edited` over `path`: first checks the file still holds `original`, keeps
-   it as `path`.orig (or .orig1, .orig2, ... never over an earlier copy), then
-   writes a new file and renames it over. Returns the copy's name; throws
-   BenchError (exit status 2) and writes nothing more when a step fails. */
+/* Writes `edited` over `path`: checks the file still holds `original`, keeps it as
+   `path`.orig (or .orig1, .orig2, ... never over an earlier copy), then writes a new
+   file with the old one's mode and owner and puts it in place. The file is locked
+   (advisory) from the first check to the end: another writer holding the lock is an
+   error. Once the new file is in, what it replaced is checked once more; a write
+   that slipped in is put back and the edit fails with exit status 1. A file without
+   write access is an error unless `force`. Returns the copy's name; throws
+   BenchError (exit status 2 but as said) and leaves no copy nor anything else
+   written when a step fails. `meanwhile`, for tests, runs just before the new file
+   goes in. */
 std::string write_edited_panel(const std::string& path, const std::string& original,
-                               const std::string& edited);
+                               const std::string& edited, bool force = false,
+                               const std::function<void()>& meanwhile = {});
 
 }  // namespace bench

@@ -9,9 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+
+#include "bench/cli/child_source.h"
 
 namespace bench {
 
@@ -76,14 +80,31 @@ class StopSignals {
   }, old_term_{};
 };
 
+/* "12:04:31 " in local time, for a line in the terminal */
+std::string clock_text() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S ", &local);
+  return text;
+}
+
 }  // namespace
 
-int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+int serve_command(const ServeOptions& given, std::ostream& out, std::ostream& err) {
   StopSignals signals;
   if (!signals.ok()) {
     err << "morvaltine-bench: cannot make a pipe\n";
     return 2;
   }
+  ServeOptions options = given;
+  std::mutex out_mutex;
+  /* each load of the module and each failure, one line with the time */
+  options.on_module = [&out, &out_mutex](const std::string& line) {
+    std::lock_guard lock(out_mutex);
+    out << clock_text() << line << std::endl;
+  };
   serve::PreviewServer server(options);
   const std::string where = options.bind + ":" + std::to_string(options.port);
   if (!server.bind(options.port)) {
@@ -98,11 +119,14 @@ int serve_command(const ServeOptions& options, std::ostream& out, std::ostream& 
   out << "Morvaltine preview: http://" << url_host(options.bind) << ":" << server.port() << "/" << std::endl;
   std::thread waiter([&] {
     signals.wait();
+    /* whatever the module does: its child is ended, no wait on it goes on */
+    stop_children();
     server.stop();
   });
   server.run();
   StopSignals::wake(); /* wakes the waiter when the server ended by itself */
   waiter.join();
+  std::lock_guard lock(out_mutex);
   out << "Morvaltine preview stopped" << std::endl;
   return 0;
 }

@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "bench/base/error.h"
+#include "bench/cli/child_source.h"
+#include "bench/core/call_record.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
@@ -60,223 +62,17 @@ std::string find_on_path(const std::string& name) {
 
 using Clock = std::chrono::steady_clock;
 
-/* Waits for `pid` until `deadline`; true with its status once it ended, false when it
-   still runs then. */
-bool reaped_by(pid_t pid, Clock::time_point deadline, int& status) {
-  pid_t r = 0;
-  while ((r = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return r == pid;
-}
-
 /* Waits for `pid` until `deadline`, then kills its group (Wine's processes for the
    child) and reaps it; true when it ended by itself. */
 bool reaped_or_killed(pid_t pid, Clock::time_point deadline, int& status) {
-  if (reaped_by(pid, deadline, status)) return true;
+  pid_t r = 0;
+  while ((r = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (r == pid) return true;
   kill(-pid, SIGKILL);
   waitpid(pid, &status, 0);
   return false;
 }
-
-int remaining_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, INT32_MAX));
-}
-
-/* The child: the Windows bench under Wine, in a process group of its own so that a
-   Ctrl-C at the terminal reaches the bench, which then stops the child itself. */
-class WineChild {
- public:
-  WineChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, std::string what)
-      : what_(std::move(what)) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
-      throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]);
-      close(in[1]);
-      throw BenchError("cannot make a pipe: " + std::string(std::strerror(errno)));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    /* nothing else of the bench's (the preview's listening socket) stays open in Wine */
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGPIPE, SIGHUP}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(in[0]);
-    close(out[1]);
-    to_child_ = in[1];
-    from_child_ = out[0];
-    if (rc != 0) {
-      pid_ = -1;
-      close_fds();
-      throw BenchError("cannot start " + argv[0] + ": " + std::strerror(rc));
-    }
-    fcntl(to_child_, F_SETFL, fcntl(to_child_, F_GETFL) | O_NONBLOCK);
-  }
-
-  ~WineChild() { stop(); }
-  WineChild(const WineChild&) = delete;
-  WineChild& operator=(const WineChild&) = delete;
-
-  /* Its first line of JSON; lines before it (Wine's own notices) go to standard error. */
-  std::string hello() {
-    const auto deadline = Clock::now() + kSourceStartTimeout;
-    while (true) {
-      std::string line = read_line(deadline, kSourceStartTimeout);
-      if (!line.empty() && line[0] == '{') return line;
-      std::cerr << printable(line) << "\n";
-    }
-  }
-
-  std::string exchange(const std::string& request) {
-    if (!failure_.empty()) throw BenchError(failure_);
-    const auto deadline = Clock::now() + kSourceRequestTimeout;
-    write_line(request + "\n", deadline);
-    return read_line(deadline, kSourceRequestTimeout);
-  }
-
- private:
-  /* A hung child is killed at once; one that has ended is only reaped. */
-  [[noreturn]] void fail(const std::string& why, bool hung = false) {
-    failure_ = why;
-    if (hung && pid_ > 0) kill(-pid_, SIGKILL);
-    stop();
-    throw BenchError(failure_);
-  }
-
-  void write_line(std::string_view data, Clock::time_point deadline) {
-    /* a child that is gone makes the write fail with EPIPE; its SIGPIPE is held
-       back and taken, so the bench carries on to say so */
-    sigset_t pipe_signal, old;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
-    int error = 0;
-    while (!data.empty() && error == 0) {
-      ssize_t n = write(to_child_, data.data(), data.size());
-      if (n > 0) {
-        data.remove_prefix(static_cast<size_t>(n));
-      } else if (errno == EAGAIN) {
-        pollfd p{to_child_, POLLOUT, 0};
-        if (poll(&p, 1, remaining_ms(deadline)) == 0) error = ETIMEDOUT;
-      } else if (errno != EINTR) {
-        error = errno;
-      }
-    }
-    if (error == EPIPE) {
-      timespec zero{0, 0};
-      sigtimedwait(&pipe_signal, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (error == ETIMEDOUT)
-      fail(what_ + " took no request for " + seconds(kSourceRequestTimeout) + ": stopped it", true);
-    if (error != 0) fail(what_ + " has stopped" + exit_note());
-  }
-
-  std::string read_line(Clock::time_point deadline, std::chrono::seconds bound) {
-    while (true) {
-      if (size_t nl = buffer_.find('\n', scanned_); nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        scanned_ = 0;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
-      scanned_ = buffer_.size();
-      if (buffer_.size() > kMaxReplyBytes)
-        fail(what_ + " sent a line longer than " + std::to_string(kMaxReplyBytes) + " bytes: stopped it",
-             true);
-      pollfd p{from_child_, POLLIN, 0};
-      int ready = poll(&p, 1, remaining_ms(deadline));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": stopped it", true);
-      char chunk[65536];
-      ssize_t n = read(from_child_, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail(what_ + " has stopped" + exit_note() + "; its messages, if any, are above");
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  static std::string seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
-
-  /* How the child ended, once it has: reaped here. */
-  std::string exit_note() {
-    if (pid_ <= 0) return "";
-    int status = 0;
-    if (!reaped_by(pid_, Clock::now() + std::chrono::seconds(1), status)) return "";
-    pid_ = -1;
-    if (WIFEXITED(status)) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    if (WIFSIGNALED(status)) return " (killed by signal " + std::to_string(WTERMSIG(status)) + ")";
-    return "";
-  }
-
-  void close_fds() {
-    if (to_child_ >= 0) close(to_child_);
-    if (from_child_ >= 0) close(from_child_);
-    to_child_ = from_child_ = -1;
-  }
-
-  /* Its input closed, it ends by itself; one that does not is killed. */
-  void stop() {
-    if (to_child_ >= 0) close(to_child_);
-    to_child_ = -1;
-    if (pid_ > 0) {
-      int status = 0;
-      reaped_or_killed(pid_, Clock::now() + kSourceStopTimeout, status);
-      pid_ = -1;
-    }
-    close_fds();
-  }
-
-  std::string what_;
-  pid_t pid_ = -1;
-  int to_child_ = -1, from_child_ = -1;
-  std::string buffer_;
-  size_t scanned_ = 0;
-  std::string failure_;
-};
-
-/* The remote source with the child it talks to: the child lives as long as the source. */
-class WineSource : public GaugeSource {
- public:
-  WineSource(std::unique_ptr<WineChild> child, VariableStore& variables, std::vector<std::string>& log)
-      : child_(std::move(child)),
-        remote_(
-            child_->hello(), [this](const std::string& r) { return child_->exchange(r); }, variables, log) {}
-  void run_frame() override { remote_.run_frame(); }
-  ClickResult click(int x, int y, MouseButton b, int repeats) override {
-    return remote_.click(x, y, b, repeats);
-  }
-  void notify(uint32_t n) override { remote_.notify(n); }
-  const Frame& frame() const override { return remote_.frame(); }
-  std::vector<MouseArea> mouse_areas() const override { return remote_.mouse_areas(); }
-  std::pair<size_t, size_t> trim_record(size_t keep) override { return remote_.trim_record(keep); }
-  std::map<uint32_t, std::vector<uint8_t>> bitmaps() const override { return remote_.bitmaps(); }
-
- private:
-  std::unique_ptr<WineChild> child_;
-  RemoteSource remote_;
-};
 
 }  // namespace
 
@@ -394,8 +190,7 @@ std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, 
                                               X87Mode x87, VariableStore& variables,
                                               std::vector<std::string>& log) {
   WineLaunch launch = find_wine(options, module, x87, {});
-  auto child = std::make_unique<WineChild>(launch.argv, launch.env, launch.what);
-  return std::make_unique<WineSource>(std::move(child), variables, log);
+  return open_child_source({launch.argv, launch.env, launch.what, kSourceStartTimeout}, variables, log);
 }
 
 int run_windows_bench(const WineSourceOptions& options, const std::string& module, X87Mode x87,
@@ -418,7 +213,12 @@ int run_windows_bench(const WineSourceOptions& options, const std::string& modul
   if (!reaped_or_killed(pid, Clock::now() + kSourceStartTimeout, status))
     throw BenchError(launch.what + " did not finish within " + std::to_string(kSourceStartTimeout.count()) +
                      " s: stopped it");
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  /* the bench's own statuses pass as they are; anything else is Wine's or the
+     system's, and is said as the bench's failure */
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 0 || code == 2 || code == kModuleCrashStatus) return code;
+  if (WIFEXITED(status))
+    throw BenchError(launch.what + " ended with exit status " + std::to_string(WEXITSTATUS(status)));
   throw BenchError(launch.what + " was killed by signal " + std::to_string(WTERMSIG(status)));
 }
 
@@ -427,6 +227,20 @@ SessionOpener wine_session_opener(WineSourceOptions options) {
     if (!is_pe_file(module)) return std::make_unique<Session>(module, "Morvaltine", x87);
     return std::make_unique<Session>([&](VariableStore& variables, std::vector<std::string>& log) {
       return open_wine_source(options, module, x87, variables, log);
+    });
+  };
+}
+
+SessionOpener child_session_opener(WineSourceOptions options) {
+  return [options = std::move(options)](const std::string& module, X87Mode x87) -> std::unique_ptr<Session> {
+    return std::make_unique<Session>([&](VariableStore& variables, std::vector<std::string>& log) {
+      if (is_pe_file(module)) return open_wine_source(options, module, x87, variables, log);
+      std::vector<std::string> env;
+      for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+      const std::string bench = options.native_bench.empty() ? own_executable() : options.native_bench;
+      return open_child_source(
+          {native_child_command(bench, module), env, "the module's process", std::chrono::seconds(10), true},
+          variables, log);
     });
   };
 }

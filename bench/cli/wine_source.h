@@ -1,8 +1,8 @@
 /*
 ** The shipped .gau behind the native bench: a PE module file runs in the Windows
-** bench under Wine, a child process that answers the frame source protocol
-** (bench/core/frame_source.h) on its standard input and output; its standard error
-** is the bench's. Finding Wine and the Windows bench, the child's command line and
+** bench under Wine, a child process (child_source.h) that answers the frame source
+** protocol (bench/core/frame_source.h) on its standard input and output. Finding Wine and the Windows bench,
+*the child's command line and
 ** environment are pure; starting it, the pipes and the bounded waits are effects.
 */
 #pragma once
@@ -19,12 +19,8 @@
 
 namespace bench {
 
-/* A frame or a click takes milliseconds; a child silent this long has hung. */
-inline constexpr std::chrono::seconds kSourceRequestTimeout{10};
 /* The first start in a new Wine prefix creates it, about a minute on a busy machine. */
 inline constexpr std::chrono::seconds kSourceStartTimeout{180};
-/* What the child gets to finish once its input is closed, before it is killed. */
-inline constexpr std::chrono::seconds kSourceStopTimeout{5};
 
 /* "MZ", and "PE\0\0" where the DOS header's e_lfanew points: the start of a
    Windows image, whatever the file is called. `head` is the file's first bytes. */
@@ -73,5 +69,9 @@ int run_windows_bench(const WineSourceOptions& options, const std::string& modul
 
 /* Opens a PE file under Wine, anything else in this process. */
 SessionOpener wine_session_opener(WineSourceOptions options);
+/* Opens every module in a child: a PE file under Wine, anything else in the native
+   bench (options.native_bench, else this one) run again as a frame source. The
+   preview's way: whatever the module does, the bench lives. */
+SessionOpener child_session_opener(WineSourceOptions options);
 
 }  // namespace bench

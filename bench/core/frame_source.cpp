@@ -1,33 +1,18 @@
 /*
-** The frame source protocol: encoding and reading its lines, the child's server
-** and the parent's remote source.
+** The frame source protocol's wire: encoding and reading its lines.
 */
 #include "bench/core/frame_source.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
-#include "bench/base/error.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/scenario.h"
 
 namespace bench {
 
-namespace {
+namespace wire {
 
-using json = nlohmann::ordered_json;
-
-constexpr int kMaxCoordinate = 100000; /* as the scenario language takes them */
-
-uint64_t to_bits(double v) {
-  uint64_t b = 0;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-/* One character per byte: the module's texts are Windows-1252, and JSON wants UTF-8. */
 std::string text_out(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
@@ -59,62 +44,57 @@ std::optional<std::string> text_in(std::string_view utf8) {
   return out;
 }
 
-/* Reading one JSON object of a line, each field checked, each fault named. */
-class Fields {
- public:
-  Fields(const json& j, std::string where) : j_(j), where_(std::move(where)) {
-    if (!j_.is_object()) fail("", "is not a JSON object");
-  }
-  [[noreturn]] void fail(const std::string& key, const std::string& what) const {
-    throw BenchError(where_ + (key.empty() ? "" : ": " + key) + " " + what);
-  }
-  bool has(const char* key) const { return j_.contains(key); }
-  const json& at(const char* key) const {
-    auto it = j_.find(key);
-    if (it == j_.end()) fail(key, "is missing");
-    return *it;
-  }
-  int64_t whole(const char* key, int64_t lo, int64_t hi) const { return whole_of(at(key), key, lo, hi); }
-  int64_t whole_of(const json& v, const std::string& key, int64_t lo, int64_t hi) const {
-    if (!v.is_number_integer()) fail(key, "must be a whole number");
-    int64_t n = 0;
-    if (v.is_number_unsigned()) {
-      auto u = v.get<uint64_t>();
-      if (u > static_cast<uint64_t>(hi)) fail(key, "is out of range");
-      n = static_cast<int64_t>(u);
-    } else {
-      n = v.get<int64_t>();
-    }
-    if (n < lo || n > hi) fail(key, "is out of range");
-    return n;
-  }
-  bool flag(const char* key) const {
-    if (!at(key).is_boolean()) fail(key, "must be true or false");
-    return at(key).get<bool>();
-  }
-  std::string text(const char* key) const { return text_of(at(key), key); }
-  std::string text_of(const json& v, const std::string& key) const {
-    if (!v.is_string()) fail(key, "must be a string");
-    auto t = text_in(v.get_ref<const std::string&>());
-    if (!t) fail(key, "holds a character beyond one byte");
-    return *t;
-  }
-  double bits(const char* key) const { return bits_of(at(key), key); }
-  double bits_of(const json& v, const std::string& key) const {
-    if (!v.is_string()) fail(key, "must be 16 hex digits");
-    auto d = parse_double_bits(v.get_ref<const std::string&>());
-    if (!d) fail(key, "must be 16 hex digits");
-    return *d;
-  }
-  const json& list(const char* key) const {
-    if (!at(key).is_array()) fail(key, "must be a list");
-    return at(key);
-  }
+Fields::Fields(const json& j, std::string where) : j_(j), where_(std::move(where)) {
+  if (!j_.is_object()) fail("", "is not a JSON object");
+}
 
- private:
-  const json& j_;
-  std::string where_;
-};
+void Fields::fail(const std::string& key, const std::string& what) const {
+  throw BenchError(where_ + (key.empty() ? "" : ": " + key) + " " + what);
+}
+
+const json& Fields::at(const char* key) const {
+  auto it = j_.find(key);
+  if (it == j_.end()) fail(key, "is missing");
+  return *it;
+}
+
+int64_t Fields::whole_of(const json& v, const std::string& key, int64_t lo, int64_t hi) const {
+  if (!v.is_number_integer()) fail(key, "must be a whole number");
+  int64_t n = 0;
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(hi)) fail(key, "is out of range");
+    n = static_cast<int64_t>(u);
+  } else {
+    n = v.get<int64_t>();
+  }
+  if (n < lo || n > hi) fail(key, "is out of range");
+  return n;
+}
+
+bool Fields::flag(const char* key) const {
+  if (!at(key).is_boolean()) fail(key, "must be true or false");
+  return at(key).get<bool>();
+}
+
+std::string Fields::text_of(const json& v, const std::string& key) const {
+  if (!v.is_string()) fail(key, "must be a string");
+  auto t = text_in(v.get_ref<const std::string&>());
+  if (!t) fail(key, "holds a character beyond one byte");
+  return *t;
+}
+
+double Fields::bits_of(const json& v, const std::string& key) const {
+  if (!v.is_string()) fail(key, "must be 16 hex digits");
+  auto d = parse_double_bits(v.get_ref<const std::string&>());
+  if (!d) fail(key, "must be 16 hex digits");
+  return *d;
+}
+
+const json& Fields::list(const char* key) const {
+  if (!at(key).is_array()) fail(key, "must be a list");
+  return at(key);
+}
 
 json parse_line(std::string_view line, const std::string& where) {
   json j = json::parse(line.begin(), line.end(), nullptr, false);
@@ -139,8 +119,11 @@ std::vector<std::pair<uint32_t, double>> read_variables(const Fields& f, const c
   return out;
 }
 
+namespace {
 constexpr ElementKind kKinds[] = {ElementKind::static_image, ElementKind::string, ElementKind::icon,
                                   ElementKind::slider};
+
+}  // namespace
 
 json element_json(const FrameElement& e) {
   return {{"kind", kind_name(e.kind)},
@@ -193,6 +176,23 @@ FrameElement read_element(const json& j, int index, const std::string& where) {
   e.offset_y = f.bits("offset_y");
   return e;
 }
+
+bool same_element(const FrameElement& a, const FrameElement& b) {
+  return a.kind == b.kind && a.x == b.x && a.y == b.y && a.hidden == b.hidden && a.bitmap == b.bitmap &&
+         a.text == b.text && a.colour == b.colour && a.weight == b.weight && a.font == b.font &&
+         a.box_w == b.box_w && a.box_h == b.box_h && to_bits(a.value) == to_bits(b.value) &&
+         a.image == b.image && a.base_bitmap == b.base_bitmap && to_bits(a.value_x) == to_bits(b.value_x) &&
+         to_bits(a.value_y) == to_bits(b.value_y) && to_bits(a.offset_x) == to_bits(b.offset_x) &&
+         to_bits(a.offset_y) == to_bits(b.offset_y);
+}
+
+}  // namespace wire
+
+using namespace wire;
+
+namespace {
+
+constexpr int kMaxCoordinate = 100000; /* as the scenario language takes them */
 
 }  // namespace
 
@@ -303,214 +303,10 @@ SourceRequest parse_request(std::string_view line) {
   return q;
 }
 
-FrameSourceServer::FrameSourceServer(Session& session) : session_(session) {}
-
-std::string FrameSourceServer::reply(bool ok, const std::string& error, int status,
-                                     const ClickResult* click) {
-  json r = {{"ok", ok}};
-  if (!ok) {
-    r["error"] = text_out(error);
-    r["status"] = status;
-  }
-  const Frame& f = session_.frame();
-  json elements = json::array();
-  for (const FrameElement& e : f.elements) elements.push_back(element_json(e));
-  if (std::string now = elements.dump(); now != sent_elements_) {
-    sent_elements_ = std::move(now);
-    r["elements"] = std::move(elements);
-  }
-  std::vector<std::pair<uint32_t, double>> changed;
-  for (const auto& [id, v] : session_.variables().values()) {
-    auto it = sent_.find(id);
-    if (it == sent_.end() || to_bits(it->second) != to_bits(v)) {
-      changed.emplace_back(id, v);
-      sent_[id] = v;
-    }
-  }
-  r["variables"] = variable_list(changed);
-  json keys = json::array();
-  for (const KeyEvent& k : f.key_events) keys.push_back({k.id, k.param});
-  r["keys"] = std::move(keys);
-  json sounds = json::array();
-  for (const SoundCall& s : f.sound_calls)
-    sounds.push_back({{"file", text_out(s.file)}, {"module", s.module}, {"flags", s.flags}});
-  r["sounds"] = std::move(sounds);
-  /* sent once: the parent keeps the record from here on */
-  session_.trim_record(0);
-  json log = json::array();
-  for (const std::string& line : session_.log) log.push_back(text_out(line));
-  r["log"] = std::move(log);
-  session_.log.clear();
-  if (click != nullptr)
-    r["click"] = {{"area", click->area}, {"name", text_out(click->name)}, {"calls", click->calls}};
-  return r.dump();
-}
-
-std::string FrameSourceServer::hello() {
-  json h = {{"protocol", kFrameSourceProtocol}};
-  h.update(json::parse(reply(true, "", 0, nullptr)));
-  h["gauge"] = text_out(session_.frame().gauge);
-  json areas = json::array();
-  for (const MouseArea& a : session_.mouse_areas())
-    areas.push_back({{"number", a.number},
-                     {"name", text_out(a.name)},
-                     {"x", a.box.x},
-                     {"y", a.box.y},
-                     {"w", a.box.w},
-                     {"h", a.box.h},
-                     {"cursor", a.cursor},
-                     {"flags", a.flags}});
-  h["areas"] = std::move(areas);
-  json bitmaps = json::array();
-  for (const auto& [id, dib] : session_.bitmaps()) bitmaps.push_back({{"id", id}, {"dib", base64(dib)}});
-  h["bitmaps"] = std::move(bitmaps);
-  return h.dump();
-}
-
 std::string failed_hello(const std::string& error, int status) {
   return json{
       {"protocol", kFrameSourceProtocol}, {"ok", false}, {"error", text_out(error)}, {"status", status}}
       .dump();
 }
-
-std::string FrameSourceServer::answer(std::string_view request_line) {
-  SourceRequest q;
-  try {
-    q = parse_request(request_line);
-  } catch (const BenchError& e) {
-    return reply(false, e.what(), e.exit_status(), nullptr);
-  }
-  ClickResult click;
-  try {
-    for (const auto& [id, v] : q.sets) {
-      session_.variables().set(id, v);
-      sent_[id] = v;
-    }
-    switch (q.op) {
-      case SourceRequest::Op::frame: session_.run_frame(); break;
-      case SourceRequest::Op::click: click = session_.click(q.x, q.y, q.button, q.repeats); break;
-      case SourceRequest::Op::notify: session_.notify(q.notification); break;
-      case SourceRequest::Op::quit: quit_ = true; break;
-    }
-  } catch (const BenchError& e) {
-    return reply(false, e.what(), e.exit_status(), nullptr);
-  } catch (const std::exception& e) {
-    return reply(false, e.what(), 2, nullptr);
-  }
-  return reply(true, "", 0, q.op == SourceRequest::Op::click ? &click : nullptr);
-}
-
-namespace {
-
-/* A reply's news, into the parent's copies; then its failure, if it reports one. */
-void take_reply(const Fields& f, Frame& frame, VariableStore& variables, std::map<uint32_t, double>& synced,
-                std::vector<std::string>& log, ClickResult* click) {
-  bool ok = f.flag("ok");
-  if (f.has("elements")) {
-    std::vector<FrameElement> elements;
-    int index = 0;
-    for (const json& e : f.list("elements")) elements.push_back(read_element(e, ++index, "the reply"));
-    frame.elements = std::move(elements);
-  }
-  for (const auto& [id, v] : read_variables(f, "variables")) {
-    variables.set(id, v);
-    synced[id] = v;
-  }
-  for (const json& k : f.list("keys")) {
-    if (!k.is_array() || k.size() != 2) f.fail("keys", "must hold [ID, PARAM] pairs");
-    frame.key_events.push_back({static_cast<uint32_t>(f.whole_of(k[0], "keys", 0, UINT32_MAX)),
-                                static_cast<uint32_t>(f.whole_of(k[1], "keys", 0, UINT32_MAX))});
-  }
-  for (const json& s : f.list("sounds")) {
-    Fields call(s, "the reply: a sound");
-    SoundCall c{call.text("file"), static_cast<uint64_t>(call.whole("module", 0, INT64_MAX)),
-                static_cast<uint32_t>(call.whole("flags", 0, UINT32_MAX))};
-    frame.sounds.push_back(c.file);
-    frame.sound_calls.push_back(std::move(c));
-  }
-  for (const json& line : f.list("log")) log.push_back(f.text_of(line, "log"));
-  if (!ok) throw BenchError(f.text("error"), static_cast<int>(f.whole("status", 1, 255)));
-  if (click != nullptr) {
-    Fields c(f.at("click"), "the reply: click");
-    click->area = static_cast<int>(c.whole("area", 0, INT32_MAX));
-    click->name = c.text("name");
-    click->calls = static_cast<int>(c.whole("calls", 0, INT32_MAX));
-  }
-}
-
-}  // namespace
-
-RemoteSource::RemoteSource(std::string_view hello, Exchange exchange, VariableStore& variables,
-                           std::vector<std::string>& log)
-    : exchange_(std::move(exchange)), variables_(variables), log_(log) {
-  const std::string where = "the gauge source's hello";
-  json h = parse_line(hello, where);
-  Fields f(h, where);
-  std::string protocol = f.text("protocol");
-  if (protocol != kFrameSourceProtocol)
-    throw BenchError("the gauge source speaks '" + printable(protocol) + "', this bench '" +
-                     kFrameSourceProtocol +
-                     "': build both benches from the same sources (make native win32)");
-  if (!f.flag("ok")) throw BenchError(f.text("error"), static_cast<int>(f.whole("status", 1, 255)));
-  frame_.gauge = f.text("gauge");
-  for (const json& a : f.list("areas")) {
-    Fields area(a, where + ": an area");
-    MouseArea m;
-    m.number = static_cast<int>(area.whole("number", 1, INT32_MAX));
-    m.name = area.text("name");
-    auto i32 = [&](const char* key) { return static_cast<int32_t>(area.whole(key, INT32_MIN, INT32_MAX)); };
-    m.box = {i32("x"), i32("y"), i32("w"), i32("h")};
-    m.cursor = i32("cursor");
-    m.flags = static_cast<uint32_t>(area.whole("flags", 0, UINT32_MAX));
-    areas_.push_back(std::move(m));
-  }
-  for (const json& b : f.list("bitmaps")) {
-    Fields bitmap(b, where + ": a bitmap");
-    auto id = static_cast<uint32_t>(bitmap.whole("id", 0, UINT32_MAX));
-    auto dib = parse_base64(bitmap.text("dib"));
-    if (!dib) bitmap.fail("dib", "is not base64");
-    bitmaps_[id] = std::move(*dib);
-  }
-  take_reply(f, frame_, variables_, synced_, log_, nullptr);
-}
-
-void RemoteSource::send(SourceRequest request, ClickResult* click) {
-  for (const auto& [id, v] : variables_.values()) {
-    auto it = synced_.find(id);
-    if (it == synced_.end() || to_bits(it->second) != to_bits(v)) {
-      request.sets.emplace_back(id, v);
-      synced_[id] = v;
-    }
-  }
-  std::string line = exchange_(encode_request(request));
-  json r = parse_line(line, "the gauge source's reply");
-  take_reply(Fields(r, "the gauge source's reply"), frame_, variables_, synced_, log_, click);
-}
-
-void RemoteSource::run_frame() { send({}, nullptr); }
-
-ClickResult RemoteSource::click(int x, int y, MouseButton button, int repeats) {
-  SourceRequest q;
-  q.op = SourceRequest::Op::click;
-  q.x = x;
-  q.y = y;
-  q.button = button;
-  q.repeats = std::max(repeats, 1);
-  ClickResult r;
-  r.x = x;
-  r.y = y;
-  r.button = button;
-  send(std::move(q), &r);
-  return r;
-}
-
-void RemoteSource::notify(uint32_t notification) {
-  SourceRequest q;
-  q.op = SourceRequest::Op::notify;
-  q.notification = notification;
-  send(std::move(q), nullptr);
-}
-
-std::pair<size_t, size_t> RemoteSource::trim_record(size_t keep) { return bench::trim_record(frame_, keep); }
 
 }  // namespace bench

@@ -1,9 +1,8 @@
 /*
 ** A gauge in another process, as a frame source: the line protocol between a
-** session here and a session there (the shipped .gau in the Windows bench under
-** Wine). Pure logic: the child's side answers one request line with one reply
-** line; the parent's side is a GaugeSource over an exchange function that the
-** caller supplies (pipes to a child, or a direct call in the tests).
+** session here and a session there (the preview's native module in a child bench,
+** the shipped .gau in the Windows bench under Wine), and its wire codecs. The
+** child's side is frame_source_server.h, the parent's remote_source.h.
 **
 ** Every message is one line of JSON. The child starts with its hello: `protocol`,
 ** `ok`, and either `error` and `status`, or `gauge`, `areas`, `bitmaps` (id and
@@ -22,15 +21,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <map>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "bench/core/gauge_source.h"
-#include "bench/core/session.h"
+#include "bench/base/error.h"
+#include "bench/core/frame.h"
+#include "bench/core/mouse.h"
 
 namespace bench {
 
@@ -65,57 +66,55 @@ std::string encode_request(const SourceRequest& request);
 /* Throws BenchError saying what is wrong with the line. */
 SourceRequest parse_request(std::string_view line);
 
-/* The child's side: answers requests on a session of its own. */
-class FrameSourceServer {
- public:
-  explicit FrameSourceServer(Session& session);
-  std::string hello();
-  /* One reply line for one request line, never a throw: a malformed request or a
-     failure of the module's side is a reply with ok false. */
-  std::string answer(std::string_view request_line);
-  bool quit() const { return quit_; }
-
- private:
-  std::string reply(bool ok, const std::string& error, int status, const ClickResult* click);
-
-  Session& session_;
-  std::map<uint32_t, double> sent_; /* the variables as the parent has them */
-  std::string sent_elements_;
-  bool quit_ = false;
-};
-
 /* The hello of a child that could not open its module. */
 std::string failed_hello(const std::string& error, int status);
 
-/* The parent's side. `exchange` sends a request line and returns the reply line
-   (throwing BenchError when the child is gone or silent); `hello` is the child's
-   first line. Throws BenchError for a failed or foreign hello. */
-class RemoteSource : public GaugeSource {
- public:
-  using Exchange = std::function<std::string(const std::string& request)>;
-  RemoteSource(std::string_view hello, Exchange exchange, VariableStore& variables,
-               std::vector<std::string>& log);
+/* The pieces both sides' lines are made of. */
+namespace wire {
 
-  void run_frame() override;
-  ClickResult click(int x, int y, MouseButton button, int repeats) override;
-  void notify(uint32_t notification) override;
-  const Frame& frame() const override { return frame_; }
-  std::vector<MouseArea> mouse_areas() const override { return areas_; }
-  std::pair<size_t, size_t> trim_record(size_t keep) override;
-  std::map<uint32_t, std::vector<uint8_t>> bitmaps() const override { return bitmaps_; }
+using json = nlohmann::ordered_json;
+
+inline uint64_t to_bits(double v) {
+  uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+/* Texts one character per byte: the module's texts are Windows-1252, JSON's UTF-8.
+   text_in refuses anything but one- and two-byte forms of 0..0xFF, overlong ones too. */
+std::string text_out(std::string_view bytes);
+std::optional<std::string> text_in(std::string_view utf8);
+
+/* Reading one JSON object of a line, each field checked, each fault named. */
+class Fields {
+ public:
+  Fields(const json& j, std::string where);
+  [[noreturn]] void fail(const std::string& key, const std::string& what) const;
+  bool has(const char* key) const { return j_.contains(key); }
+  const json& at(const char* key) const;
+  int64_t whole(const char* key, int64_t lo, int64_t hi) const { return whole_of(at(key), key, lo, hi); }
+  int64_t whole_of(const json& v, const std::string& key, int64_t lo, int64_t hi) const;
+  bool flag(const char* key) const;
+  std::string text(const char* key) const { return text_of(at(key), key); }
+  std::string text_of(const json& v, const std::string& key) const;
+  double bits(const char* key) const { return bits_of(at(key), key); }
+  double bits_of(const json& v, const std::string& key) const;
+  const json& list(const char* key) const;
 
  private:
-  /* Sends the request with every variable changed here since the last one; takes
-     the reply in. */
-  void send(SourceRequest request, ClickResult* click);
-
-  Exchange exchange_;
-  VariableStore& variables_;
-  std::vector<std::string>& log_;
-  std::map<uint32_t, double> synced_; /* the variables as the child has them */
-  Frame frame_;
-  std::vector<MouseArea> areas_;
-  std::map<uint32_t, std::vector<uint8_t>> bitmaps_;
+  const json& j_;
+  std::string where_;
 };
+
+/* A line as JSON; BenchError naming `where` when it is none. */
+json parse_line(std::string_view line, const std::string& where);
+json variable_list(const std::vector<std::pair<uint32_t, double>>& values);
+std::vector<std::pair<uint32_t, double>> read_variables(const Fields& f, const char* key);
+json element_json(const FrameElement& e);
+FrameElement read_element(const json& j, int index, const std::string& where);
+/* Every field element_json writes, the numbers by their bits. */
+bool same_element(const FrameElement& a, const FrameElement& b);
+
+}  // namespace wire
 
 }  // namespace bench

@@ -1,9 +1,10 @@
 /*
 ** A gauge that runs frames, wherever its module runs: what a session asks of it
 ** (frames, presses, notifications) and what it answers (the current Frame, the
-** mouse areas, the bitmaps). A session runs a module in this process through its
-** Host; a remote source forwards the same calls to a module that runs elsewhere
-** (the shipped .gau in the Windows bench under Wine) and keeps the answers here.
+** mouse areas, the bitmaps). A LocalSource runs the module in this process through
+** its Host; a child's source forwards the same calls to a module that runs in a
+** process of its own (the preview's native module, the shipped .gau in the Windows
+** bench under Wine) and keeps the answers here.
 */
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/base/error.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
 #include "bench/core/x87_mode.h"
@@ -23,6 +25,19 @@
 namespace bench {
 
 class Session;
+
+/* The module's process ended or was ended: crashed, hung, or gone. Nothing more can
+   be asked of that source; `what` says how (from the host's record of its last
+   call where there is one), `messages` holds its last lines of standard error. */
+class ModuleStopped : public BenchError {
+ public:
+  ModuleStopped(const std::string& what, std::string messages)
+      : BenchError(what, 3), messages_(std::move(messages)) {}
+  const std::string& messages() const { return messages_; }
+
+ private:
+  std::string messages_;
+};
 
 class GaugeSource {
  public:

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "bench/base/error.h"
+#include "bench/core/call_record.h"
+#include "bench/core/gauge_names.h"
 
 namespace bench {
 
@@ -53,6 +55,56 @@ class Host::Active {
   Host* previous_;
   X87Scope fpu_;
 };
+
+/* What the host calls in the module, in the call record for the length of the call. */
+class Host::Calling {
+ public:
+  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = nullptr)
+      : saved_(call_record()) {
+    CallRecord& r = call_record();
+    r.callee = callee;
+    r.element = element;
+    r.area = area;
+    r.area_name = area_name;
+    r.active = true;
+  }
+  ~Calling() {
+    CallRecord& r = call_record();
+    r.callee = saved_.callee;
+    r.element = saved_.element;
+    r.area = saved_.area;
+    r.area_name = saved_.area_name;
+    r.active = saved_.active;
+  }
+  Calling(const Calling&) = delete;
+  Calling& operator=(const Calling&) = delete;
+
+ private:
+  CallRecord saved_;
+};
+
+namespace {
+
+enum Routine { kQuery, kInstall, kInitialize, kUpdate, kGenerate, kDraw, kKill, kService };
+
+/* The phase and frame the host is in, in the call record. */
+void enter_phase(const char* phase, uint64_t frame) {
+  call_record().phase = phase;
+  call_record().frame = frame;
+}
+
+/* A callback's name: the module's own where it exports it, else the known gauge's
+   element name with the callback's suffix, else what it is. */
+std::string callback_name(const void* function, std::string_view gauge, int index, const char* suffix,
+                          const char* kind) {
+  std::string name = symbol_name(function);
+  if (!name.empty()) return name;
+  if (const char* element = element_name(gauge, index); *element != '\0')
+    return element + std::string(suffix);
+  return std::string("the ") + kind + " callback";
+}
+
+}  // namespace
 
 /* The work of each service, on the Host that is calling into the module. */
 struct Services {
@@ -147,6 +199,21 @@ Host::Host(GAUGEHDR* gauge, IMPORT_TABLE* imports, VariableStore& variables)
   previous_services_ = imports_->panels;
   imports_->panels = &services_;
   frame_.gauge = gauge_->gauge_name != nullptr ? gauge_->gauge_name : "";
+  const void* routines[] = {reinterpret_cast<const void*>(gauge_->query_routine),
+                            reinterpret_cast<const void*>(gauge_->install_routine),
+                            reinterpret_cast<const void*>(gauge_->initialize_routine),
+                            reinterpret_cast<const void*>(gauge_->update_routine),
+                            reinterpret_cast<const void*>(gauge_->generate_routine),
+                            reinterpret_cast<const void*>(gauge_->draw_routine),
+                            reinterpret_cast<const void*>(gauge_->kill_routine),
+                            reinterpret_cast<const void*>(gauge_->gauge_callback)};
+  const char* what[] = {"the query routine",  "the install routine",  "the initialize routine",
+                        "the update routine", "the generate routine", "the draw routine",
+                        "the kill routine",   "the service callback"};
+  for (int i = 0; i < 8; ++i) {
+    routine_names_[i] = symbol_name(routines[i]);
+    if (routine_names_[i].empty()) routine_names_[i] = what[i];
+  }
 }
 
 Host::~Host() {
@@ -161,25 +228,30 @@ Host::~Host() {
 void Host::send(uint32_t notification) {
   if (gauge_->gauge_callback == nullptr) return;
   Active active(this);
+  Calling calling(routine_names_[kService].c_str());
   gauge_->gauge_callback(0, notification, 0);
 }
 
 void Host::notify(uint32_t notification) {
+  enter_phase("a notification", frames_);
   send(notification);
   check_faults();
 }
 
 void Host::load(uint32_t install_value) {
+  enter_phase("load", 0);
   {
     Active active(this);
     send(kNotifyPreQuery);
-    if (gauge_->query_routine) gauge_->query_routine();
+    if (gauge_->query_routine) (Calling(routine_names_[kQuery].c_str()), gauge_->query_routine());
     send(kNotifyPostQuery);
     send(kNotifyPreInstall);
-    if (gauge_->install_routine) gauge_->install_routine(install_value);
+    if (gauge_->install_routine)
+      (Calling(routine_names_[kInstall].c_str()), gauge_->install_routine(install_value));
     send(kNotifyPostInstall);
     send(kNotifyPreInitialize);
-    if (gauge_->initialize_routine) gauge_->initialize_routine();
+    if (gauge_->initialize_routine)
+      (Calling(routine_names_[kInitialize].c_str()), gauge_->initialize_routine());
     send(kNotifyPostInitialize);
     loaded_ = true;
   }
@@ -187,17 +259,19 @@ void Host::load(uint32_t install_value) {
 }
 
 void Host::run_frame() {
+  enter_phase("update", ++frames_);
   {
     Active active(this);
     send(kNotifyPreUpdate);
-    if (gauge_->update_routine) gauge_->update_routine();
+    if (gauge_->update_routine) (Calling(routine_names_[kUpdate].c_str()), gauge_->update_routine());
     send(kNotifyPostUpdate);
   }
   check_faults();
+  enter_phase("draw", frames_);
   {
     Active active(this);
     send(kNotifyPreDraw);
-    if (gauge_->draw_routine) gauge_->draw_routine();
+    if (gauge_->draw_routine) (Calling(routine_names_[kDraw].c_str()), gauge_->draw_routine());
     send(kNotifyPostDraw);
   }
   check_faults(); /* a module may update its elements from its draw routine too */
@@ -221,10 +295,12 @@ void Host::set_x87_mode(X87Mode mode) {
 }
 
 void Host::generate(uint32_t value) {
+  enter_phase("generate", frames_);
   {
     Active active(this);
     send(kNotifyPreGenerate);
-    if (gauge_->generate_routine) gauge_->generate_routine(value);
+    if (gauge_->generate_routine)
+      (Calling(routine_names_[kGenerate].c_str()), gauge_->generate_routine(value));
     send(kNotifyPostGenerate);
   }
   check_faults();
@@ -233,10 +309,11 @@ void Host::generate(uint32_t value) {
 void Host::kill() {
   if (!loaded_) return;
   loaded_ = false;
+  enter_phase("kill", frames_);
   {
     Active active(this);
     send(kNotifyPreKill);
-    if (gauge_->kill_routine) gauge_->kill_routine();
+    if (gauge_->kill_routine) (Calling(routine_names_[kKill].c_str()), gauge_->kill_routine());
     send(kNotifyPostKill);
   }
   check_faults();
@@ -258,8 +335,12 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   result.name = area->name;
   if (!accepts(*area, button) || area->function == nullptr) return result;
   int calls = repeats(*area, button) ? std::max(repeat_count, 1) : 1;
+  enter_phase("a click", frames_);
+  click_callee_ = symbol_name(reinterpret_cast<const void*>(area->function));
+  if (click_callee_.empty()) click_callee_ = "the mouse function";
   {
     Active active(this);
+    Calling calling(click_callee_.c_str(), 0, area->number, area->name.c_str());
     uint32_t flags = button == MouseButton::left ? kMouseLeftSingle : kMouseRightSingle;
     for (int i = 0; i < calls; ++i) {
       area->function(0, flags);
@@ -283,7 +364,9 @@ void Host::walk(ELEMENT_HEADER* root) {
   std::vector<ElementState> states;
   for (ELEMENT_HEADER* e = root; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
     if (states.size() == kMaxElements) throw BenchError("the element chain does not end");
-    ElementState s{e, {}, 0, 0, 0, {false, false, false}, nullptr};
+    ElementState s{e, {}, 0, 0, 0, {false, false, false}, nullptr, {}};
+    const int index = static_cast<int>(states.size()) + 1;
+    const std::string_view gauge = frame_.gauge;
     auto is_bcd = [](const MODULE_VAR& v) {
       const VariableInfo* info = find_variable(v.id);
       return info != nullptr && info->type == VarType::bcd32;
@@ -291,11 +374,21 @@ void Host::walk(ELEMENT_HEADER* root) {
     if (e->element_type == kElementString) {
       auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
       for (size_t i = 0; i < 3; ++i) s.bcd[i] = is_bcd(str->source_var[i]);
+      s.callee[0] =
+          callback_name(reinterpret_cast<const void*>(str->update_cb), gauge, index, "_cb", "string");
     } else if (e->element_type == kElementIcon) {
-      s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_ICON*>(e)->source_var);
+      auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
+      s.bcd[0] = is_bcd(icon->source_var);
+      s.callee[0] =
+          callback_name(reinterpret_cast<const void*>(icon->update_cb), gauge, index, "_cb", "icon");
     } else if (e->element_type == kElementSlider) {
-      s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_SLIDER*>(e)->source_var_x);
-      s.bcd[1] = is_bcd(reinterpret_cast<ELEMENT_SLIDER*>(e)->source_var_y);
+      auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
+      s.bcd[0] = is_bcd(slider->source_var_x);
+      s.bcd[1] = is_bcd(slider->source_var_y);
+      s.callee[0] = callback_name(reinterpret_cast<const void*>(slider->update_x_cb), gauge, index, "_x_cb",
+                                  "slider's x");
+      s.callee[1] = callback_name(reinterpret_cast<const void*>(slider->update_y_cb), gauge, index, "_y_cb",
+                                  "slider's y");
     }
     states.push_back(std::move(s));
   }
@@ -319,8 +412,12 @@ void Host::refresh(MODULE_VAR& var, bool bcd) {
 
 void Host::update_elements(ELEMENT_HEADER* root) {
   if (elements_.empty() || elements_.front().element != root) walk(root);
+  /* each callback named in the record as it is called; the caller's call once done */
+  Calling caller(call_record().callee, call_record().element);
+  CallRecord& record = call_record();
   for (ElementState& s : elements_) {
     ELEMENT_HEADER* e = s.element;
+    const int index = static_cast<int>(&s - elements_.data()) + 1;
     switch (e->element_type) {
       case kElementString: {
         auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
@@ -330,9 +427,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.text.refill();
         {
           X87Scope fpu(module_fpu_);
+          record.callee = s.callee[0].c_str();
+          record.element = index;
           s.value = str->update_cb(str);
         }
-        size_t index = static_cast<size_t>(&s - elements_.data()) + 1;
         if (!s.text.guard_intact())
           record_fault("element " + std::to_string(index) + " wrote past the " +
                        std::to_string(kTextCapacity) + "-byte text buffer the host gives it");
@@ -345,6 +443,8 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
         X87Scope fpu(module_fpu_);
+        record.callee = s.callee[0].c_str();
+        record.element = index;
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
       }
@@ -353,7 +453,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
         X87Scope fpu(module_fpu_);
+        record.callee = s.callee[0].c_str();
+        record.element = index;
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
+        record.callee = s.callee[1].c_str();
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }

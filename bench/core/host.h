@@ -82,6 +82,7 @@ class Host {
     double value = 0, value_x = 0, value_y = 0;
     bool bcd[3] = {false, false, false}; /* which source variables arrive as frequency digits */
     const char* font = nullptr;          /* the face name last copied into the Frame */
+    std::string callee[2];               /* its callbacks' names, for the call record */
   };
   friend struct Services;
 
@@ -109,7 +110,13 @@ class Host {
   std::string fault_;                  /* the first, until reported */
   std::optional<uint16_t> module_fpu_; /* x87 control word for calls into the module */
   std::optional<uint16_t> bench_fpu_;  /* and the bench's own, for the services */
+  uint64_t frames_ = 0;                /* frames run, for the call record */
+  /* the routines' names (query, install, initialize, update, generate, draw, kill,
+     service callback), for the call record */
+  std::string routine_names_[8];
+  std::string click_callee_;
   class Active;
+  class Calling;
   template <auto Work, typename Signature>
   friend struct ServiceSlot;
 };

@@ -64,7 +64,20 @@ void Journal::flush_frames() {
   pending_frames_ = 0;
 }
 
+void Journal::mark() { mark_ = {lines_.size(), pending_frames_, lost_frames_, lost_changes_, full_, true}; }
+
+void Journal::drop_last() {
+  if (!mark_.valid) return;
+  lines_.resize(mark_.bytes);
+  pending_frames_ = mark_.pending_frames;
+  lost_frames_ = mark_.lost_frames;
+  lost_changes_ = mark_.lost_changes;
+  full_ = mark_.full;
+  mark_.valid = false;
+}
+
 void Journal::frames(uint64_t count) {
+  mark();
   if (full_) {
     lost_frames_ += count;
     return;
@@ -83,6 +96,7 @@ void Journal::frames(uint64_t count) {
 }
 
 void Journal::set(uint32_t id, double value) {
+  mark();
   auto text = exact_value_text(id, value);
   if (!text) throw BenchError("variable " + std::to_string(id) + ": a value no scenario line can give");
   flush_frames();
@@ -90,21 +104,25 @@ void Journal::set(uint32_t id, double value) {
 }
 
 void Journal::press(int x, int y, MouseButton button) {
+  mark();
   flush_frames();
   line("press " + position(x, y) + button_word(button));
 }
 
 void Journal::release() {
+  mark();
   flush_frames();
   line("release");
 }
 
 void Journal::click(int x, int y, MouseButton button, int hold) {
+  mark();
   flush_frames();
   line("click " + position(x, y) + button_word(button) + (hold > 1 ? " hold " + std::to_string(hold) : ""));
 }
 
 void Journal::notify(uint32_t notification) {
+  mark();
   flush_frames();
   line("notify " + std::to_string(notification));
 }

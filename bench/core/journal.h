@@ -38,6 +38,9 @@ class Journal {
   void click(int x, int y, MouseButton button, int hold);
   void notify(uint32_t notification);
   void clear();
+  /* Takes back the last step recorded (a frame, a change, a press...): the one a
+     module crashed on, so that a replay leaves it out. Once only after each step. */
+  void drop_last();
 
   /* The scenario: a header comment, the lines, and where the journal is full, a
      last comment saying what it did not record. */
@@ -52,6 +55,13 @@ class Journal {
  private:
   void flush_frames();
   void line(const std::string& text);
+  /* the journal as it was before the last step, for drop_last */
+  void mark();
+  struct Mark {
+    size_t bytes = 0;
+    uint64_t pending_frames = 0, lost_frames = 0, lost_changes = 0;
+    bool full = false, valid = false;
+  } mark_;
 
   size_t limit_;
   std::string lines_;

@@ -23,7 +23,7 @@ LiveSession::LiveSession(Session& session, Start start, size_t journal_limit_byt
     try {
       frames(1);
     } catch (const std::exception& e) {
-      note("error", e.what());
+      if (stopped_.empty()) note("error", e.what()); /* a stop is the driver's to say */
     }
   }
   collect("");
@@ -36,6 +36,19 @@ void LiveSession::journaled() {
   note("error",
        "the session journal is full (" + std::to_string(journal_.limit_bytes()) +
            " bytes): nothing from here on is recorded, so a saved scenario stops short of the session");
+}
+
+template <class Step>
+auto LiveSession::guarded(Step&& step) {
+  if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
+  try {
+    return step();
+  } catch (const ModuleStopped& e) {
+    journal_.drop_last();
+    stopped_ = e.what();
+    stopped_messages_ = e.messages();
+    throw;
+  }
 }
 
 void LiveSession::note(std::string kind, std::string text, const char* sound) {
@@ -91,9 +104,10 @@ void LiveSession::call(const Press& p, bool first) {
 
 void LiveSession::apply(const PanelEvent& event) {
   if (auto* p = std::get_if<Press>(&event)) {
+    if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
     journal_.press(p->x, p->y, p->button);
     journaled();
-    call(*p, true);
+    guarded([&] { call(*p, true); });
   } else if (std::holds_alternative<Release>(event)) {
     journal_.release();
     journaled();
@@ -121,21 +135,25 @@ void LiveSession::apply(const PanelEvent& event) {
 
 void LiveSession::frames(int count) {
   for (int i = 0; i < count; ++i) {
+    if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
     journal_.frames(1);
     journaled();
     ++frames_run_;
-    session_.run_frame();
-    collect("");
-    /* the repeat comes between this frame and the next, where the page's events come */
-    if (hold_.tick()) call(held_, false);
+    guarded([&] {
+      session_.run_frame();
+      collect("");
+      /* the repeat comes between this frame and the next, where the page's events come */
+      if (hold_.tick()) call(held_, false);
+    });
   }
 }
 
 ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
+  if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
   journal_.click(x, y, button, repeats);
   journaled();
   hold_.release();
-  ClickResult r = session_.click(x, y, button, repeats);
+  ClickResult r = guarded([&] { return session_.click(x, y, button, repeats); });
   note("press", "click " + std::string(button == MouseButton::left ? "left" : "right") + " at " +
                     std::to_string(x) + "," + std::to_string(y) + ": " +
                     (r.area ? "area " + std::to_string(r.area) + " " + r.name : "no area") + ", " +
@@ -145,9 +163,10 @@ ClickResult LiveSession::click(int x, int y, MouseButton button, int repeats) {
 }
 
 void LiveSession::notify(uint32_t notification) {
+  if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
   journal_.notify(notification);
   journaled();
-  session_.notify(notification);
+  guarded([&] { session_.notify(notification); });
   collect("");
 }
 

@@ -86,10 +86,20 @@ class LiveSession {
   /* A line in the log, for what the caller found (a picture it could not make). */
   void note(std::string kind, std::string text, const char* sound = nullptr);
 
+  /* Why the module stopped (its process crashed, hung or ended), empty while it
+     runs; the last lines of standard error its process left. Once stopped, every
+     step throws ModuleStopped at once, and the step it stopped on is taken back out
+     of the journal, so that a replay of the journal leaves it out. */
+  const std::string& stopped() const { return stopped_; }
+  const std::string& stopped_messages() const { return stopped_messages_; }
+
  private:
   void collect(const std::string& control);
   void call(const Press& p, bool first);
   void journaled();
+  /* Runs one step's calls into the module; a ModuleStopped on the way is kept. */
+  template <class Step>
+  auto guarded(Step&& step);
 
   Session& session_;
   std::vector<MouseArea> areas_;
@@ -102,6 +112,7 @@ class LiveSession {
   size_t keys_seen_ = 0, sounds_seen_ = 0, model_seen_ = 0;
   Journal journal_;
   bool journal_full_noted_ = false;
+  std::string stopped_, stopped_messages_;
 };
 
 }  // namespace bench

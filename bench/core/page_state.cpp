@@ -55,13 +55,11 @@ json module_json(const PageState& s) {
   if (!s.module) return {{"file", ""}, {"loads", 0}};
   json j = {{"file", s.module->file}, {"loads", s.module->loads}};
   if (!s.module->error.empty()) j["error"] = s.module->error;
+  if (!s.module->running) j["running"] = false;
   return j;
 }
 
-bool same_module(const PageState& a, const PageState& b) {
-  if (a.module == b.module) return true;
-  return a.module && b.module && *a.module == *b.module;
-}
+bool same_module(const ModuleView* a, const ModuleView* b) { return a == b || (a && b && *a == *b); }
 
 json scenario_json(const PageState& s, uint64_t after) {
   if (!s.scenario) return {{"id", 0}, {"state", "none"}, {"results", json::array()}};
@@ -137,12 +135,19 @@ bool same_picture(const std::vector<FrameElement>& a, const std::vector<FrameEle
   return true;
 }
 
+bool PageHead::operator==(const PageHead& o) const {
+  return session == o.session && error == o.error && paused == o.paused && held == o.held &&
+         overlay == o.overlay && display == o.display && journal == o.journal && log_seq == o.log_seq &&
+         scenario == o.scenario && same_module(module, o.module);
+}
+
+PageHead page_head(const PageState& s) {
+  return {s.session, s.error,   s.paused,    s.held,           s.overlay,
+          s.display, s.journal, last_seq(s), s.scenario.get(), s.module.get()};
+}
+
 bool page_changed(const PageState& before, const PageState& now) {
-  if (before.session != now.session || before.picture != now.picture || before.paused != now.paused ||
-      before.held != now.held || before.overlay != now.overlay || before.display != now.display ||
-      before.error != now.error || !(before.journal == now.journal) || last_seq(before) != last_seq(now) ||
-      before.scenario != now.scenario || !same_module(before, now))
-    return true;
+  if (before.picture != now.picture || !(page_head(before) == page_head(now))) return true;
   if (now.paused && before.frames != now.frames) return true;
   if (before.variables.size() != now.variables.size()) return true;
   for (size_t i = 0; i < now.variables.size(); ++i)
@@ -193,7 +198,7 @@ std::string delta_json(const PageState& before, const PageState& now) {
   }
   if (!texts.empty()) j["texts"] = std::move(texts);
   if (!(before.journal == now.journal)) j["journal"] = journal_json(now.journal);
-  if (!same_module(before, now)) j["module"] = module_json(now);
+  if (!same_module(before.module.get(), now.module.get())) j["module"] = module_json(now);
   if (before.scenario != now.scenario) {
     /* a new load starts its results afresh */
     bool same_load = before.scenario && now.scenario && before.scenario->id == now.scenario->id;

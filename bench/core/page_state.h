@@ -8,7 +8,7 @@
 ** The whole state: session, frame (the picture's number, new when the display list
 ** changes), frames (run), paused, held, overlay, display (on|off), full: true,
 ** repeat {fps, delay_frames, period_frames}, journal {bytes, limit_bytes, full,
-** lost_frames, lost_changes}, module {file, loads, error?}, variables [{id, name,
+** lost_frames, lost_changes}, module {file, loads, error?, running?}, variables [{id, name,
 ** type, unit, group, value, text?, raw?}],
 ** texts [{name, x, y, w, h, text, hidden}], areas [{number, name, x, y, w, h,
 ** cursor, flags, repeats}], log [{seq, kind, text, sound?}] (the last 200),
@@ -76,8 +76,9 @@ struct JournalView {
 /* The module file behind the session, for a preview that follows a rebuilt one. */
 struct ModuleView {
   std::string file;
-  uint64_t loads = 0; /* successful loads since the driver started: 1 after the first */
-  std::string error;  /* why the file as it is now does not load; empty when it does */
+  uint64_t loads = 0;  /* successful loads since the driver started: 1 after the first */
+  std::string error;   /* why the file as it is now does not load, or why the module stopped */
+  bool running = true; /* false once the module's process crashed, hung or ended */
   bool operator==(const ModuleView&) const = default;
 };
 
@@ -97,6 +98,21 @@ struct PageState {
   std::shared_ptr<const std::deque<LiveSession::LogEntry>> log;
   std::shared_ptr<const ScenarioView> scenario;
 };
+
+/* What a page shows besides the picture, the variables and the frames run: the one
+   list of those fields, which page_changed compares and a driver's idle check
+   compares against the session as it stands, without taking a state. Views into
+   the state it was made from. */
+struct PageHead {
+  std::string_view session, error;
+  bool paused = false, held = false, overlay = false, display = false;
+  JournalView journal;
+  uint64_t log_seq = 0;                   /* the newest log entry's */
+  const ScenarioView* scenario = nullptr; /* a new one on every change */
+  const ModuleView* module = nullptr;     /* compared by value */
+  bool operator==(const PageHead& o) const;
+};
+PageHead page_head(const PageState& s);
 
 /* The page's state of a live session; `picture`, `paused`, `session` and the
    shared parts are the caller's. */

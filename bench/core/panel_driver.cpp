@@ -31,6 +31,7 @@ bool takes_time(const ScenarioCommand& c) {
 struct PanelDriver::Replay {
   std::string journal; /* its source, for a reload that comes before it ends */
   bool overlay = false, journal_full = false, stopped_scenario = false;
+  bool left_out = false; /* the step the previous module stopped on is not in the journal */
   std::unique_ptr<ScenarioRunner> runner;
   size_t steps = 0;
   std::vector<PanelEvent> held; /* events that came meanwhile */
@@ -73,6 +74,7 @@ void PanelDriver::start_session(std::unique_ptr<Session> session, bool first_fra
   load_error_.clear();
   ++module_.loads;
   module_.error.clear();
+  module_.running = true;
   module_shown_ = std::make_shared<const ModuleView>(module_);
 }
 
@@ -82,7 +84,7 @@ void PanelDriver::tick(std::span<const PanelEvent> events) {
 }
 
 void PanelDriver::apply(const PanelEvent& event) {
-  if (!live_) return;
+  if (!live_ || !live_->stopped().empty()) return;
   if (replay_) {
     if (replay_->held.size() < kReplayHeldEvents)
       replay_->held.push_back(event);
@@ -93,25 +95,48 @@ void PanelDriver::apply(const PanelEvent& event) {
   try {
     live_->apply(event);
   } catch (const std::exception& e) {
-    live_->note("error", e.what());
+    if (live_->stopped().empty()) live_->note("error", e.what());
   }
+  check_stopped();
 }
 
 void PanelDriver::advance() {
   if (!live_) return;
+  if (live_->stopped().empty()) {
+    if (replay_) {
+      replay_step();
+    } else if (runner_) {
+      scenario_step();
+    } else {
+      try {
+        live_->frames(1);
+      } catch (const std::exception& e) {
+        if (live_->stopped().empty()) live_->note("error", e.what());
+      }
+    }
+  }
+  check_stopped();
+}
+
+void PanelDriver::check_stopped() {
+  if (!live_ || live_->stopped().empty() || !module_.running) return;
+  const std::string& messages = live_->stopped_messages();
+  live_->note("error", live_->stopped() + (messages.empty() ? "" : "; its last messages: " + messages) +
+                           (replay_ ? "" : "; the last good picture stays: reset to start the module again"));
   if (replay_) {
-    replay_step();
-    return;
+    replay_.reset();
+    live_->note("module", "the replay stopped where the module did");
   }
-  if (runner_) {
-    scenario_step();
-    return;
-  }
-  try {
-    live_->frames(1);
-  } catch (const std::exception& e) {
-    live_->note("error", e.what());
-  }
+  stop_scenario("stopped");
+  module_.error = live_->stopped();
+  module_.running = false;
+  module_shown_ = std::make_shared<const ModuleView>(module_);
+}
+
+std::string PanelDriver::not_running() const {
+  if (!live_) return load_error_.empty() ? "the module is not loaded" : load_error_;
+  if (!module_.running) return module_.error;
+  return "";
 }
 
 std::string PanelDriver::load_scenario(std::string_view text, const std::string& name) {
@@ -137,8 +162,7 @@ void PanelDriver::run_scenario(std::vector<ScenarioCommand> commands, const std:
   scenario_.commands = commands.size();
   scenario_.next_line = commands.front().line;
   runner_name_ = name;
-  live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) +
-                              " commands loaded, run one frame at a time");
+  live_->note("scenario", printable(name) + ": " + std::to_string(scenario_.commands) + " commands loaded");
   runner_ = std::make_unique<ScenarioRunner>(*live_, std::move(commands), name, ScenarioEffects{});
   show_scenario();
 }
@@ -162,18 +186,27 @@ void PanelDriver::record(const StepResult& r) {
 
 void PanelDriver::scenario_step() {
   const std::string name = printable(runner_name_);
-  for (int n = 0; n < kScenarioCommandsPerStep && runner_ && !runner_->done(); ++n) {
+  /* Paused, a step runs the commands up to and including the next frame or click, so
+     that Step shows each; live, as many as a reload's replay runs in a step, so that a
+     long scenario is over in a few steps and the session goes on live. */
+  const bool one_at_a_time = paused_;
+  int budget = one_at_a_time ? kScenarioSliceFrames : kReplayFramesPerStep;
+  const int most = one_at_a_time ? kScenarioCommandsPerStep : kReplayCommandsPerStep;
+  for (int n = 0; n < most && budget > 0 && runner_ && !runner_->done(); ++n) {
     const bool timed = takes_time(runner_->commands()[runner_->position()]);
+    const uint64_t before = live_->frames_run();
     StepResult r;
     try {
-      r = runner_->step(kScenarioSliceFrames);
+      r = runner_->step(budget);
     } catch (const std::exception& e) {
       r.status = StepResult::Status::error;
       r.message = e.what();
     }
-    if (r.more) return; /* a slice of a long `frame`: the rest on the next steps */
+    budget -= static_cast<int>(live_->frames_run() - before);
+    if (r.more) break; /* a slice of a long `frame`: the rest on the next steps */
     record(r);
     if (!r.output.empty()) live_->note("dump", r.output);
+    if (!live_->stopped().empty()) return; /* said by check_stopped */
     if (r.status == StepResult::Status::failed) {
       ++scenario_.failed;
       live_->note("scenario", name + ":" + std::to_string(r.line) + ": expectation failed: expected " +
@@ -190,10 +223,10 @@ void PanelDriver::scenario_step() {
       stop_scenario("done");
       return;
     }
-    scenario_.next_line = runner_->commands()[runner_->position()].line;
-    show_scenario();
-    if (timed) return;
+    if (timed && one_at_a_time) break;
   }
+  scenario_.next_line = runner_->commands()[runner_->position()].line;
+  show_scenario();
 }
 
 void PanelDriver::reset() {
@@ -227,6 +260,7 @@ void PanelDriver::reload(std::unique_ptr<Session> fresh) {
     replay->journal = live_->journal().text();
     replay->overlay = live_->overlay();
     replay->journal_full = live_->journal().full();
+    replay->left_out = !live_->stopped().empty();
   }
   replay->stopped_scenario = replay->stopped_scenario || runner_ != nullptr;
   stop_scenario("stopped");
@@ -236,6 +270,7 @@ void PanelDriver::reload(std::unique_ptr<Session> fresh) {
     /* no session to bring back: the new module starts as a reset would */
     start_session(std::move(fresh), true);
     live_->note("module", "module reloaded, 0 steps replayed");
+    check_stopped();
     return;
   }
   start_session(std::move(fresh), false);
@@ -272,10 +307,12 @@ void PanelDriver::replay_step() {
   done->runner.reset();
   if (done->overlay) apply(SetOverlay{true});
   std::string text = "module reloaded, " + std::to_string(done->steps) + " steps replayed";
+  if (done->left_out)
+    text += "; step " + std::to_string(done->steps + 1) + " crashed the previous version and was left out";
   if (done->journal_full) text += " (the journal was full, so the session stops short of where it was)";
   if (done->stopped_scenario) text += "; the running scenario was stopped";
   live_->note("module", text);
-  if (!failure.empty()) live_->note("error", "the replay stopped: " + failure);
+  if (!failure.empty() && live_->stopped().empty()) live_->note("error", "the replay stopped: " + failure);
   for (const PanelEvent& e : done->held) apply(e);
   if (done->dropped > 0)
     live_->note("error",
@@ -294,19 +331,23 @@ void PanelDriver::set_module_error(std::string why) {
 bool PanelDriver::unchanged() const {
   if (!state_ || !live_ || picture_ == 0) return false;
   const PageState& s = *state_;
-  if (s.session != session_id_ || drawn_session_ != session_id_ || s.paused != paused_ ||
-      s.error != load_error_ || s.held != live_->held() || s.overlay != live_->overlay() ||
-      drawn_overlay_ != live_->overlay() || s.scenario != scenario_shown_ || s.module != module_shown_)
-    return false;
+  if (drawn_session_ != session_id_ || drawn_overlay_ != live_->overlay()) return false;
   if (paused_ && s.frames != live_->frames_run()) return false;
-  const auto& log = live_->log();
-  if ((log.empty() ? 0 : log.back().seq) != (s.log && !s.log->empty() ? s.log->back().seq : 0)) return false;
-  const Journal& j = live_->journal();
-  if (!(s.journal == JournalView{j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()}))
-    return false;
   const Frame& f = live_->frame();
+  const auto& log = live_->log();
+  const Journal& j = live_->journal();
+  const PageHead now{session_id_,
+                     load_error_,
+                     paused_,
+                     live_->held(),
+                     live_->overlay(),
+                     !f.elements.empty() && display_lit(f),
+                     {j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()},
+                     log.empty() ? 0 : log.back().seq,
+                     scenario_shown_.get(),
+                     module_shown_.get()};
+  if (!(now == page_head(s))) return false;
   if (!same_picture(drawn_, f.elements)) return false;
-  if (s.display != (!f.elements.empty() && display_lit(f))) return false;
   return same_values(s.variables, live_->session().variables());
 }
 

@@ -6,10 +6,12 @@
 ** journal onto it. Pure: opening the module file is the caller's Opener, clocks,
 ** pictures and sockets are the caller's too.
 **
-** A loaded scenario runs in place of the free frames: each advance() runs its
-** commands up to and including the next `frame` or `click`, and of a `frame`
-** command at most kScenarioSliceFrames frames, so that a long wait is cut into
-** slices a reset, a stop or the page's next event lands between.
+** A loaded scenario runs in place of the free frames, as fast as a reload's replay:
+** each advance() runs up to kReplayFramesPerStep of its frames and
+** kReplayCommandsPerStep of its commands, so that a reset, a stop or the page's
+** next event lands between steps; then the session goes on live. While paused,
+** each advance() (a Step) runs its commands up to and including the next `frame`
+** or `click`, and of a `frame` command at most kScenarioSliceFrames frames.
 */
 #pragma once
 
@@ -98,6 +100,11 @@ class PanelDriver {
   /* The last state taken: never null after construction. */
   std::shared_ptr<const PageState> state() const { return state_; }
 
+  /* Why no module runs: its process stopped (crashed, hung, ended), or it could not
+     be loaded again; empty while one runs. Events and frames wait for a reset or,
+     with a rebuilt file, a reload. */
+  std::string not_running() const;
+
   /* Null while the module could not be loaded again. */
   LiveSession* live() { return live_.get(); }
   Session* session() { return session_.get(); }
@@ -113,6 +120,9 @@ class PanelDriver {
   void record(const StepResult& r);
   void show_scenario();
   void replay_step();
+  /* After a step: a module whose process stopped on it is said once, in the log and
+     in the module's state; no frame runs from then on. */
+  void check_stopped();
   bool unchanged() const;
 
   Opener open_;

@@ -1,15 +1,13 @@
 /*
-** A session: a module file opened, its gauge found, a Host driving it with the
-** variable store, the radio model and the sound recorder in place; or the same
-** gauge run by a GaugeSource elsewhere, whose answers land in this session's
-** variable store and log.
+** A session: the gauge of a module file and the variable store and log its answers
+** land in, whatever runs it: a LocalSource in this process, or a source that
+** forwards the calls to a module that runs in another process.
 */
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,11 +19,13 @@
 
 namespace bench {
 
+class LocalSource;
+
 class Session {
  public:
-  /* Opens the module and loads the gauge "Morvaltine" (or `gauge_name`), under the
-     x87 mode `x87` where that applies (Host::set_x87_mode). Throws
-     BenchError with exit status 2 when that fails. */
+  /* Opens the module and loads the gauge "Morvaltine" (or `gauge_name`) in this
+     process, under the x87 mode `x87` where that applies (Host::set_x87_mode).
+     Throws BenchError with exit status 2 when that fails. */
   explicit Session(const std::string& module_path, const std::string& gauge_name = "Morvaltine",
                    X87Mode x87 = {});
   /* A gauge that runs elsewhere: `make` starts it, given this session's variable
@@ -39,30 +39,29 @@ class Session {
 
   /* The module in this process; a session whose gauge runs elsewhere has neither
      and throws BenchError. */
-  bool in_process() const { return host_ != nullptr; }
+  bool in_process() const { return local_ != nullptr; }
   ModuleFile& module();
   Host& host();
   VariableStore& variables() { return variables_; }
 
   /* What a session asks of its gauge, wherever the gauge runs. */
-  void run_frame();
-  ClickResult click(int x, int y, MouseButton button = MouseButton::left, int repeats = 1);
-  void notify(uint32_t notification);
-  const Frame& frame() const;
-  std::vector<MouseArea> mouse_areas() const;
-  std::pair<size_t, size_t> trim_record(size_t keep);
-  std::map<uint32_t, std::vector<uint8_t>> bitmaps() const;
+  void run_frame() { source_->run_frame(); }
+  ClickResult click(int x, int y, MouseButton button = MouseButton::left, int repeats = 1) {
+    return source_->click(x, y, button, repeats);
+  }
+  void notify(uint32_t notification) { source_->notify(notification); }
+  const Frame& frame() const { return source_->frame(); }
+  std::vector<MouseArea> mouse_areas() const { return source_->mouse_areas(); }
+  std::pair<size_t, size_t> trim_record(size_t keep) { return source_->trim_record(keep); }
+  std::map<uint32_t, std::vector<uint8_t>> bitmaps() const { return source_->bitmaps(); }
 
   /* What the radio model made of each key event, for the log. */
   std::vector<std::string> log;
 
  private:
-  std::optional<ModuleFile> module_;
   VariableStore variables_;
-  std::unique_ptr<Host> host_;
   std::unique_ptr<GaugeSource> source_;
-  void** sound_slot_ = nullptr;
-  void* original_sound_ = nullptr;
+  LocalSource* local_ = nullptr; /* source_, when it runs here */
 };
 
 }  // namespace bench

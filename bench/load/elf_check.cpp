@@ -126,6 +126,13 @@ class ElfCheck {
         return (s.flags & flags) == flags;
     return false;
   }
+  /* MZ, and at the offset the MZ header gives, the PE signature */
+  bool windows_module() const {
+    constexpr uint64_t kPeOffsetAt = 0x3C;
+    if (!within(0, kPeOffsetAt + 4) || f_[0] != 'M' || f_[1] != 'Z') return false;
+    const uint64_t pe = at<uint32_t>(kPeOffsetAt);
+    return within(pe, 4) && std::memcmp(f_.data() + pe, "PE\0\0", 4) == 0;
+  }
   std::string program_headers(const Ehdr& eh);
   std::string dynamic_section();
   std::string hash_tables();
@@ -155,6 +162,9 @@ class ElfCheck {
 
 std::string ElfCheck::run() {
   Ehdr eh{};
+  if (windows_module())
+    return "a Windows module (a PE file), which the native bench does not load itself; to watch a .gau, "
+           "serve --watch the .gau, which runs it in the Windows bench under Wine";
   if (f_.size() < sizeof eh || std::memcmp(f_.data(), ELFMAG, SELFMAG) != 0)
     return "not an ELF shared library, nor a Windows module (it has no MZ and PE signature)";
   eh = at<Ehdr>(0);

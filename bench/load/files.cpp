@@ -42,14 +42,15 @@ bool listed_but_unreadable(const std::string& path) {
 }
 #endif
 
-std::string cannot_read(const std::string& what, const std::string& path, const std::string& why) {
-  return "cannot read " + what + " " + printable(path) + ": " + why;
+InputFileError cannot_read(const std::string& what, const std::string& path, const std::string& why) {
+  return {"cannot read " + what + " " + printable(path) + ": " + why, why};
 }
 
-std::string too_large(const std::string& what, const std::string& path, size_t limit) {
-  return what + " " + printable(path) + " is larger than " +
-         (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
-                               : std::to_string(limit / 1024) + " KiB");
+InputFileError too_large(const std::string& what, const std::string& path, size_t limit) {
+  const std::string larger =
+      "larger than " + (limit >= 1024 * 1024 ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                                             : std::to_string(limit / 1024) + " KiB");
+  return {what + " " + printable(path) + " is " + larger, larger};
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::string not_a_regular_file(const std::string& path) {
 
 std::string read_input_file(const std::string& path, size_t limit, const std::string& what) {
   std::string why = not_a_regular_file(path);
-  if (!why.empty()) throw BenchError(cannot_read(what, path, why));
+  if (!why.empty()) throw cannot_read(what, path, why);
   /* read in pieces up to one byte past the limit (so a file that grew after the
      check is caught too): memory follows the file, not the limit */
   constexpr size_t kPiece = 64 << 10;
@@ -91,21 +92,21 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
   };
 #if defined(_WIN32)
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BenchError(cannot_read(what, path, std::strerror(errno)));
+  if (!in) throw cannot_read(what, path, std::strerror(errno));
   while (got < most) {
     in.read(text.data() + got, static_cast<std::streamsize>(room()));
-    if (in.bad()) throw BenchError(cannot_read(what, path, "read error"));
+    if (in.bad()) throw cannot_read(what, path, "read error");
     got += static_cast<size_t>(in.gcount());
     if (in.eof()) break;
   }
 #else
   /* O_NONBLOCK: opening a FIFO put there since the check returns at once */
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw BenchError(cannot_read(what, path, std::strerror(errno)));
+  if (fd < 0) throw cannot_read(what, path, std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw BenchError(cannot_read(what, path, "not a regular file"));
+    throw cannot_read(what, path, "not a regular file");
   }
   while (got < most) {
     ssize_t n = ::read(fd, text.data() + got, room());
@@ -113,7 +114,7 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
     if (n < 0) {
       int error = errno;
       ::close(fd);
-      throw BenchError(cannot_read(what, path, std::strerror(error)));
+      throw cannot_read(what, path, std::strerror(error));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -121,51 +122,82 @@ std::string read_input_file(const std::string& path, size_t limit, const std::st
   ::close(fd);
 #endif
   text.resize(got);
-  if (text.size() > limit) throw BenchError(too_large(what, path, limit));
+  if (text.size() > limit) throw too_large(what, path, limit);
   return text;
 }
 
-void replace_file(const std::string& path, std::span<const uint8_t> bytes) {
+std::optional<FileAttributes> file_attributes(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileAttributes{static_cast<unsigned>(st.st_mode & 07777), static_cast<long long>(st.st_uid),
+                        static_cast<long long>(st.st_gid)};
+}
+
+int write_new_file(const std::string& path, std::span<const uint8_t> bytes,
+                   const std::optional<FileAttributes>& keep) {
 #if defined(_WIN32)
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
-  const int pid = _getpid();
 #else
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-  const int pid = static_cast<int>(getpid());
 #endif
-  auto fail = [&](int error) {
-    throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return errno;
+  auto give_up = [&](int error) {
+    ::close(fd);
+    std::remove(path.c_str());
+    return error;
   };
-  /* what stands there is replaced only if it is a file: renaming over a device, a
-     FIFO or a folder (as /dev/stdout names) would put a file in its place */
-  if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)
-    throw BenchError("cannot write " + printable(path) + ": " + why);
-  std::string temp;
-  int fd = -1;
-  /* O_EXCL: a name someone else put there (a symlink too) is skipped, not opened */
-  for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = path + ".new" + std::to_string(pid) + "-" + std::to_string(n);
-    fd = ::open(temp.c_str(), flags, 0644);
-    if (fd < 0 && errno != EEXIST) fail(errno);
-  }
-  if (fd < 0) fail(EEXIST);
   size_t done = 0;
   while (done < bytes.size()) {
     auto n = ::write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      std::remove(temp.c_str());
-      fail(error);
-    }
+    if (n <= 0) return give_up(n < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(n);
   }
+#if defined(_WIN32)
+  (void)keep; /* Windows files have no such owner and mode */
+#else
+  if (keep) {
+    /* the owner first: giving a file away clears its set-id bits, which the mode then sets */
+    if (keep->uid >= 0 && ::fchown(fd, static_cast<uid_t>(keep->uid), static_cast<gid_t>(keep->gid)) != 0 &&
+        errno != EPERM)
+      return give_up(errno);
+    if (::fchmod(fd, static_cast<mode_t>(keep->mode)) != 0) return give_up(errno);
+  }
+#endif
   if (::close(fd) != 0) {
     int error = errno;
-    std::remove(temp.c_str());
-    fail(error);
+    std::remove(path.c_str());
+    return error;
   }
+  return 0;
+}
+
+std::string write_beside(const std::string& path, std::span<const uint8_t> bytes,
+                         const std::optional<FileAttributes>& keep) {
+#if defined(_WIN32)
+  const int pid = _getpid();
+#else
+  const int pid = static_cast<int>(getpid());
+#endif
+  /* a name someone else put there (a symlink too) is skipped, not opened */
+  for (int n = 0; n < 100; ++n) {
+    std::string temp = path + ".new" + std::to_string(pid) + "-" + std::to_string(n);
+    if (int error = write_new_file(temp, bytes, keep); error != EEXIST) {
+      if (error != 0) throw BenchError("cannot write " + printable(path) + ": " + std::strerror(error));
+      return temp;
+    }
+  }
+  throw BenchError("cannot write " + printable(path) + ": " + std::strerror(EEXIST));
+}
+
+void replace_file(const std::string& path, std::span<const uint8_t> bytes,
+                  const std::optional<FileAttributes>& keep) {
+  /* what stands there is replaced only if it is a file: renaming over a device, a
+     FIFO or a folder (as /dev/stdout names) would put a file in its place */
+  if (std::string why = not_a_regular_file(path); !why.empty() && why != kNoSuchFile)
+    throw BenchError("cannot write " + printable(path) + ": " + why);
+  const std::string temp = write_beside(path, bytes, keep);
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {

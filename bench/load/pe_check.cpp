@@ -104,12 +104,13 @@ std::string PeCheck::run() {
     Section sec{u32(s + 12), u32(s + 8), u32(s + 20), u32(s + 16), u32(s + 36)};
     const uint64_t span = std::max(sec.vsize, sec.raw_size);
     /* the loader maps raw data from the file-alignment boundary at or below its
-       pointer, so a pointer off that boundary is read elsewhere than it says; a
-       section it cannot read faults the module's first touch */
+       pointer, so a pointer off that boundary is read elsewhere than it says */
     if (sec.vaddr < next || sec.vaddr % section_align != 0 || sec.vaddr + span > image_size_ ||
-        (sec.raw_size != 0 && (!within(sec.raw_offset, sec.raw_size) || sec.raw_offset % file_align != 0)) ||
-        !(sec.flags & kSectionRead))
+        (sec.raw_size != 0 && (!within(sec.raw_offset, sec.raw_size) || sec.raw_offset % file_align != 0)))
       return "section " + std::to_string(i + 1) + " lies outside the image or the file, or overlaps another";
+    /* a section the module cannot read faults its first touch */
+    if (!(sec.flags & kSectionRead))
+      return "section " + std::to_string(i + 1) + " is mapped without read access";
     next = sec.vaddr + span;
     sections_.push_back(sec);
   }

@@ -17,108 +17,124 @@ Json object_for(size_t keys) {
   return j;
 }
 
+/* One member set, out of line: the page's core is smaller for each call site. */
+[[gnu::noinline]] void put(Json& j, const char* key, Json value) { j[key] = std::move(value); }
+
 Json text_or_null(const Panel& panel, const std::string& s) {
   return s.empty() ? Json(nullptr) : Json(utf8_of(panel, s));
 }
 
 Json gauge_json(const Panel& panel, const GaugeLine& g, const Json* frame) {
   const auto u = [&](const std::string& s) { return utf8_of(panel, s); };
-  Json j = object_for(17); /* every key a gauge can have */
-  j["number"] = g.number;
-  j["line"] = g.line;
-  j["key"] = u(g.key);
-  j["file"] = u(g.file);
-  j["gauge"] = u(g.gauge);
-  j["x"] = g.x;
-  j["y"] = g.y;
+  Json j = object_for(18); /* every key a gauge can have */
+  put(j, "number", g.number);
+  put(j, "line", g.line);
+  put(j, "key", u(g.key));
+  put(j, "file", u(g.file));
+  put(j, "gauge", u(g.gauge));
+  put(j, "x", g.x);
+  put(j, "y", g.y);
   /* a width alone on another gauge is known; its height follows that gauge's own
      shape, which only the simulator can tell: null, as for a line with no size */
-  j["w"] = g.size_known ? Json(g.box_w) : g.w ? Json(*g.w) : Json(nullptr);
-  j["h"] = g.size_known ? Json(g.box_h) : Json(nullptr);
-  j["size_known"] = g.size_known;
-  j["box_w"] = g.box_w; /* the box drawn: the marker's size where the size is unknown */
-  j["box_h"] = g.box_h;
-  j["found"] = text_or_null(panel, g.found);
+  put(j, "w", g.size_known ? Json(g.box_w) : g.w ? Json(*g.w) : Json(nullptr));
+  put(j, "h", g.size_known ? Json(g.box_h) : Json(nullptr));
+  put(j, "size_known", g.size_known);
+  put(j, "box_w", g.box_w); /* the box drawn: the marker's size where the size is unknown */
+  put(j, "box_h", g.box_h);
+  put(j, "found", text_or_null(panel, g.found));
   if (g.found.empty()) {
-    j["tried"] = Json::array();
-    for (const std::string& t : g.tried) j["tried"].push_back(u(t));
+    Json tried = Json::array();
+    for (const std::string& t : g.tried) tried.push_back(u(t));
+    put(j, "tried", std::move(tried));
   }
-  j["runs"] = g.morvaltine;
+  put(j, "runs", g.morvaltine);
   /* another gauge: its own picture read from its file, or a box and why */
   if (!g.morvaltine) {
     if (g.picture && g.picture->own)
-      j["picture"] = {
-          {"kind", "own"}, {"size", {g.picture->width, g.picture->height}}, {"from", u(g.picture->from)}};
+      put(j, "picture",
+          {{"kind", "own"}, {"size", {g.picture->width, g.picture->height}}, {"from", u(g.picture->from)}});
     else
-      j["picture"] = {{"kind", "box"},
-                      {"reason", g.picture         ? u(g.picture->reason)
-                                 : g.found.empty() ? "its file is not installed"
-                                                   : "its file was not read"}};
+      put(j, "picture",
+          {{"kind", "box"},
+           {"reason", g.picture         ? u(g.picture->reason)
+                      : g.found.empty() ? "its file is not installed"
+                                        : "its file was not read"}});
   }
-  if (!g.parameter.empty()) j["parameter"] = u(g.parameter);
-  if (g.morvaltine && frame != nullptr) j["frame"] = *frame;
+  if (!g.parameter.empty()) put(j, "parameter", u(g.parameter));
+  if (g.morvaltine && frame != nullptr) put(j, "frame", *frame);
   return j;
 }
 
 Json window_json(const Panel& panel, const Window& w, bool vcockpit, const Json* frame) {
   Json j = object_for(12);
-  j["number"] = w.number;
-  j["title"] = utf8_of(panel, w.title);
-  j["line"] = w.line;
+  put(j, "number", w.number);
+  put(j, "title", utf8_of(panel, w.title));
+  put(j, "line", w.line);
   if (!vcockpit) {
-    j["created"] = w.created;
-    if (!w.created) j["why"] = w.why;
+    put(j, "created", w.created);
+    if (!w.created) put(j, "why", w.why);
   }
-  j["size"] = w.width > 0 ? Json::array({w.width, w.height}) : Json(nullptr);
-  j["background"] = text_or_null(panel, w.background);
+  put(j, "size", w.width > 0 ? Json::array({w.width, w.height}) : Json(nullptr));
+  put(j, "background", text_or_null(panel, w.background));
   if (w.background_color)
-    j["background_color"] =
-        Json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]});
+    put(j, "background_color",
+        Json::array({(*w.background_color)[0], (*w.background_color)[1], (*w.background_color)[2]}));
   Json settings = Json::object();
   for (const Setting& s : w.settings) settings[s.key] = utf8_of(panel, s.value);
-  j["settings"] = settings;
-  j["gauges"] = Json::array();
-  for (const GaugeLine& g : w.gauges) j["gauges"].push_back(gauge_json(panel, g, frame));
+  put(j, "settings", std::move(settings));
+  Json gauges = Json::array();
+  for (const GaugeLine& g : w.gauges) gauges.push_back(gauge_json(panel, g, frame));
+  put(j, "gauges", std::move(gauges));
   return j;
 }
 
 }  // namespace
 
 Json diagnostic_json(const Panel& panel, const Diagnostic& d) {
-  Json j = {{"line", d.line},
-            {"severity", severity_name(d.severity)},
-            {"code", std::string(d.code)},
-            {"message", utf8_of(panel, d.message)}};
+  Json j = object_for(5);
+  put(j, "line", d.line);
+  put(j, "severity", severity_name(d.severity));
+  put(j, "code", std::string(d.code));
+  put(j, "message", utf8_of(panel, d.message));
   if (!d.fix.empty()) {
-    j["fix"] = Json::array();
-    for (const FixLine& f : d.fix) j["fix"].push_back({{"line", f.line}, {"text", utf8_of(panel, f.text)}});
+    Json fix = Json::array();
+    for (const FixLine& f : d.fix) {
+      Json line = object_for(2);
+      put(line, "line", f.line);
+      put(line, "text", utf8_of(panel, f.text));
+      fix.push_back(std::move(line));
+    }
+    put(j, "fix", std::move(fix));
   }
   return j;
 }
 
 Json panel_json(const Panel& panel, const std::string& file_name, const Json* frame) {
   Json j = object_for(16); /* room for what the callers add: clicks, edit */
-  j["file"] = utf8_of(panel, file_name);
-  j["encoding"] = encoding_name(panel.encoding);
-  j["windows"] = Json::array();
-  size_t windows = 0, gauges = 0;
+  put(j, "file", utf8_of(panel, file_name));
+  put(j, "encoding", encoding_name(panel.encoding));
+  Json windows = Json::array(), vcockpits = Json::array(), diagnostics = Json::array();
+  size_t gauges = 0;
   for (const Window& w : panel.windows)
     if (w.line != 0) {
-      j["windows"].push_back(window_json(panel, w, false, frame));
-      ++windows;
+      windows.push_back(window_json(panel, w, false, frame));
       gauges += w.gauges.size();
     }
-  j["vcockpits"] = Json::array();
-  for (const Window& v : panel.vcockpits) j["vcockpits"].push_back(window_json(panel, v, true, nullptr));
+  const size_t listed = windows.size();
+  put(j, "windows", std::move(windows));
+  for (const Window& v : panel.vcockpits) vcockpits.push_back(window_json(panel, v, true, nullptr));
+  put(j, "vcockpits", std::move(vcockpits));
   const Window* first = default_window(panel);
-  j["default_window"] = first ? Json(first->number) : Json(nullptr);
-  j["diagnostics"] = Json::array();
-  for (const Diagnostic& d : panel.diagnostics) j["diagnostics"].push_back(diagnostic_json(panel, d));
-  j["summary"] = {{"windows", windows},
-                  {"gauges", gauges},
-                  {"errors", panel.count(Severity::error)},
-                  {"warnings", panel.count(Severity::warning)},
-                  {"notes", panel.count(Severity::note)}};
+  put(j, "default_window", first ? Json(first->number) : Json(nullptr));
+  for (const Diagnostic& d : panel.diagnostics) diagnostics.push_back(diagnostic_json(panel, d));
+  put(j, "diagnostics", std::move(diagnostics));
+  Json summary = object_for(5);
+  put(summary, "windows", listed);
+  put(summary, "gauges", gauges);
+  put(summary, "errors", panel.count(Severity::error));
+  put(summary, "warnings", panel.count(Severity::warning));
+  put(summary, "notes", panel.count(Severity::note));
+  put(j, "summary", std::move(summary));
   return j;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,38 @@ void long_live_session(bench::Session& session) {
       kPresses, live.frame().key_events.size(), session.log.size(), live.log().size(), rss_mb() - before);
 }
 
+/* One frame of the shipped .gau through the Windows bench under Wine, as the native
+   bench runs it (a request and its reply over the frame source protocol), in
+   microseconds: `run` of 3001 frames against `run` of 1, the best of three each so
+   that Wine's start-up cancels out. Negative when it cannot be measured. */
+double gau_frame_us(const std::string& bench, const std::string& gau) {
+  namespace fs = std::filesystem;
+  if (!fs::exists(gau) || std::system("command -v wine >/dev/null 2>&1") != 0) return -1;
+  const fs::path dir = fs::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  constexpr int kFrames = 3000;
+  auto best = [&](int frames) {
+    const std::string scenario = (dir / ("f" + std::to_string(frames) + ".scn")).string();
+    if (FILE* f = std::fopen(scenario.c_str(), "w")) {
+      std::fprintf(f, "frame %d\n", frames);
+      std::fclose(f);
+    }
+    const std::string command = bench + " --module " + gau + " run " + scenario + " >/dev/null 2>&1";
+    double fastest = -1;
+    for (int i = 0; i < 3; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) return -1.0;
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (fastest < 0 || s < fastest) fastest = s;
+    }
+    return fastest;
+  };
+  const double one = best(1), many = best(kFrames + 1);
+  fs::remove_all(dir);
+  if (one < 0 || many < 0) return -1;
+  return std::max(0.0, many - one) / kFrames * 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,6 +490,16 @@ int main(int argc, char** argv) {
       std::printf("preview SIGTERM during heavy steps: not measured\n");
     else
       std::printf("preview SIGTERM during heavy steps: %.3f s\n", stop);
+    /* the .gau's frame under Wine: at most 200 us */
+    const std::string gau =
+        (std::filesystem::path(bench).parent_path() / ".." / ".." / "win32" / "bin" / "Morvaltine.gau")
+            .lexically_normal()
+            .string();
+    double gau_us = gau_frame_us(bench, gau);
+    if (gau_us < 0)
+      std::printf(".gau frame under Wine: not measured (needs wine and %s: make win32)\n", gau.c_str());
+    else
+      std::printf(".gau frame under Wine: %.0f \xC2\xB5s (goal at most 200 \xC2\xB5s)\n", gau_us);
     return status;
   } catch (const bench::BenchError& e) {
     std::fprintf(stderr, "morvaltine-perf: %s\n", e.what());

@@ -170,6 +170,34 @@ double cpu_seconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+/* The processes whose parent is `pid` (the preview's module runs in a child). */
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      auto close_paren = text.rfind(')');
+      if (close_paren == std::string::npos) continue;
+      std::istringstream fields(text.substr(close_paren + 2));
+      std::string state;
+      long parent = 0;
+      if (fields >> state >> parent && parent == pid) out.push_back(static_cast<pid_t>(std::atol(e->d_name)));
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+/* The process's CPU time and its children's, which run the module. */
+double cpu_seconds_with_children(pid_t pid) {
+  double total = cpu_seconds(pid);
+  if (total < 0) return -1;
+  for (pid_t child : children_of(pid)) total += std::max(0.0, cpu_seconds(child));
+  return total;
+}
+
 }  // namespace
 
 double preview_idle_percent(const std::string& bench_path, std::chrono::seconds interval) {
@@ -179,10 +207,10 @@ double preview_idle_percent(const std::string& bench_path, std::chrono::seconds 
   if (port > 0) {
     /* past the load and the first frames */
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double before = cpu_seconds(pid);
+    const double before = cpu_seconds_with_children(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(interval);
-    const double after = cpu_seconds(pid);
+    const double after = cpu_seconds_with_children(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     if (before >= 0 && after >= before) result = 100.0 * (after - before) / wall;
   }

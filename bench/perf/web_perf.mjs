@@ -2,7 +2,10 @@
 // module frame and render, measured in headless Chromium on the static page, against
 // the native frame and render of the same run; then, for each back end (the static
 // page and the page served by the morvaltine-bench beside PERF_PROGRAM), the memory
-// the browser gains over 600 pictures and its CPU while nothing happens:
+// the browser gains over 600 pictures and over 1200 clicks through the page's own
+// press path, its CPU while nothing happens, and a few seconds after a burst of
+// clicks and typing against a blank page in the same browser; and how long the page
+// takes to replay a 6,000-line scenario:
 //   node bench/perf/web_perf.mjs PERF_PROGRAM PAGE [perf arguments...]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -68,6 +71,10 @@ async function measureWeb() {
 }
 
 const PICTURES = 600;
+const CLICKS = 1200;
+/* after the burst, the page is left alone this long before its CPU is taken */
+const AFTER_INPUT_SECONDS = 5;
+const SCENARIO_LINES = 6000;
 const IDLE_SECONDS = 10;
 /* a browser just started keeps its own processes busy for some seconds (measured:
    near 1 % of a core over its first 12 s, 0.2 % after), which is not the page's */
@@ -139,7 +146,25 @@ async function plainBrowser(url) {
       fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5 });
     } catch (e) { /* the browser's last files, left in the temporary folder */ }
   };
-  return { send, evaluate, close };
+  /* a click of the left button at gauge pixel (x, y), as the mouse gives it */
+  const click = async (x, y) => {
+    const at = await evaluate(`(() => {
+      const r = document.getElementById("panel").getBoundingClientRect();
+      return { x: r.left + (${x} + 0.5) * r.width / 418, y: r.top + (${y} + 0.5) * r.height / 366 };
+    })()`);
+    for (const type of ["mousePressed", "mouseReleased"])
+      await send("Input.dispatchMouseEvent", { type, ...at, button: "left", buttons: type === "mousePressed" ? 1 : 0,
+                                               clickCount: 1 }, sessionId);
+  };
+  /* `text` typed into the field, then Enter */
+  const type = async (field, text) => {
+    await evaluate(`(() => { const f = document.getElementById(${JSON.stringify(field)}); f.focus(); f.select(); })()`);
+    await send("Input.insertText", { text }, sessionId);
+    for (const t of ["keyDown", "keyUp"])
+      await send("Input.dispatchKeyEvent", { type: t, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 }, sessionId);
+  };
+  const navigate = (url) => send("Page.navigate", { url }, sessionId);
+  return { send, evaluate, close, click, type, navigate };
 }
 
 /* Every process of the browser: the memory that is its own (pages shared with
@@ -195,11 +220,83 @@ async function measurePage(url) {
     await new Promise((r) => setTimeout(r, 1000));
     const warm = await browserUse(browser);
     await pictures(PICTURES);
-    await new Promise((r) => setTimeout(r, 5000));
+    const grownMb = await grownSince(browser, warm);
+
+    /* clicks as the mouse gives them, COM1's fraction up: each one a new picture;
+       the next once the page has shown the last one's */
+    const clicks = async (count) => {
+      for (let i = 0; i < count; i++) {
+        const seq = await browser.evaluate("window.morvaltine.lastSeq");
+        await browser.click(60, 20);
+        await browser.evaluate(until(`window.morvaltine.lastSeq > ${seq} && !window.morvaltine.state.held`));
+      }
+    };
+    await clicks(WARM_UP_PICTURES);
     await browser.evaluate("gc()");
-    await new Promise((r) => setTimeout(r, 3000));
+    await new Promise((r) => setTimeout(r, 1000));
+    const clicksWarm = await browserUse(browser);
+    await clicks(CLICKS);
+    const clicksGrownMb = await grownSince(browser, clicksWarm);
+
+    /* a burst of clicks and typing, then the page left alone, against the same
+       browser with a blank page */
+    for (let i = 0; i < 20; i++) {
+      await browser.click(i % 2 ? 60 : 25, i % 2 ? 20 : 95);
+      if (i % 5 === 0) await browser.type("var-81", String(100 + i));
+    }
+    await new Promise((r) => setTimeout(r, AFTER_INPUT_SECONDS * 1000));
+    const afterInput = await cpuOver(browser);
+    await browser.navigate("about:blank");
+    await new Promise((r) => setTimeout(r, AFTER_INPUT_SECONDS * 1000));
+    const blank = await cpuOver(browser);
+    return { idlePercent, grownMb, clicksGrownMb, afterInputPercent: afterInput - blank };
+  } finally {
+    await browser.close();
+  }
+}
+
+/* The memory the browser gained since `from`, in MB, its garbage collected: the least
+   of three looks a second apart (the allocator hands freed memory back in its own
+   time, which is not memory kept). */
+async function grownSince(browser, from) {
+  await new Promise((r) => setTimeout(r, 5000));
+  let least = Infinity;
+  for (let i = 0; i < 3; i++) {
+    await browser.evaluate("gc()");
+    await new Promise((r) => setTimeout(r, i === 0 ? 3000 : 1000));
+    least = Math.min(least, (await browserUse(browser)).own);
+  }
+  return (least - from.own) / (1024 * 1024);
+}
+/* The browser's share of a core, in percent: the quietest of QUIET_WINDOWS windows of
+   QUIET_SECONDS (what else runs on the machine only ever adds to a window). */
+const QUIET_WINDOWS = 4, QUIET_SECONDS = 5;
+async function cpuOver(browser) {
+  let least = Infinity;
+  for (let i = 0; i < QUIET_WINDOWS; i++) {
+    const before = await browserUse(browser), t0 = Date.now();
+    await new Promise((r) => setTimeout(r, QUIET_SECONDS * 1000));
     const after = await browserUse(browser);
-    return { idlePercent, grownMb: (after.own - warm.own) / (1024 * 1024) };
+    least = Math.min(least, ((after.cpu - before.cpu) / ((Date.now() - t0) / 1000)) * 100);
+  }
+  return least;
+}
+
+/* Milliseconds from a 6,000-line scenario loaded in the page to its end. */
+async function measureScenario(url) {
+  const browser = await plainBrowser(url);
+  try {
+    const ready = "!!(window.morvaltine?.ready && window.morvaltine.shownFrame === window.morvaltine.state?.frame)";
+    if (!(await browser.evaluate(until(ready)))) throw new Error("the page did not start");
+    return await browser.evaluate(`(async () => {
+      let text = "";
+      for (let i = 0; i < ${SCENARIO_LINES / 2}; i++) text += "set 81 " + (i % 360) + "\\nframe\\n";
+      const m = window.morvaltine, t0 = performance.now();
+      const r = await m.backend.loadScenario(text, "long.scn");
+      if (r.error) throw new Error(r.error);
+      while (!(m.state.scenario && m.state.scenario.state === "done")) await new Promise((r) => setTimeout(r, 5));
+      return performance.now() - t0;
+    })()`);
   } finally {
     await browser.close();
   }
@@ -212,7 +309,13 @@ async function measureBackEnds() {
     for (const [name, url] of [["static page", pathToFileURL(path.resolve(page_file)).href], ["served page", served.url]]) {
       const m = await measurePage(url);
       out.push(`page memory after ${PICTURES} pictures (${name}): +${Math.max(0, m.grownMb).toFixed(0)} MB`);
+      out.push(`page memory after ${CLICKS} clicks (${name}): +${Math.max(0, m.clicksGrownMb).toFixed(0)} MB ` +
+               "(goal: at most +16 MB)");
       out.push(`page idle (${name}): ${m.idlePercent.toFixed(2)} % of a core`);
+      out.push(`page idle after input (${name}): ${m.afterInputPercent.toFixed(2)} % of a core above a blank page ` +
+               "(goal: at most 0.5 %)");
+      out.push(`page scenario of ${SCENARIO_LINES} lines (${name}): ${(await measureScenario(url)).toFixed(0)} ms ` +
+               "(goal: at most 2000 ms)");
     }
   } finally {
     served.child.removeAllListeners("exit");

@@ -33,6 +33,13 @@ bool WatchDebounce::look(const FileSignature& now, Clock::time_point t) {
   return true;
 }
 
+std::string what_to_do(const std::string& why) {
+  static constexpr std::string_view kCut = ": the file is cut short";
+  if (why.size() > kCut.size() && why.compare(why.size() - kCut.size(), kCut.size(), kCut) == 0)
+    return "rebuild it: the file is cut short (" + why.substr(0, why.size() - kCut.size()) + ")";
+  return why + "; rebuild it, and the preview loads it again";
+}
+
 FileSignature look_at(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
@@ -61,7 +68,7 @@ std::string copy_path(const std::string& source) {
 
 }  // namespace
 
-std::unique_ptr<Session> open_copy(const std::string& path) {
+std::unique_ptr<Session> open_copy(const std::string& path, const CopyOpener& open_module) {
   const std::string shown = printable(path);
   int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) throw BenchError("cannot read the module " + shown + ": " + std::strerror(errno), 2);
@@ -103,7 +110,7 @@ std::unique_ptr<Session> open_copy(const std::string& path) {
   copy.fd = -1;
   /* the copy goes once loaded (the system keeps its mapping) or refused */
   try {
-    return std::make_unique<Session>(copy.path);
+    return open_module(copy.path);
   } catch (const BenchError& e) {
     /* said of the file the user rebuilt, not of the copy */
     std::string why = e.what();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,9 +49,17 @@ class WatchDebounce {
 /* The file as it is now. */
 FileSignature look_at(const std::string& path);
 
+/* What the page says of a rebuilt file that does not load: what to do first, then
+   why ("rebuild it: the file is cut short (...)"). */
+std::string what_to_do(const std::string& why);
+
 /* Opens the module from a private copy of `path` (made exclusively, removed once
-   loaded), so the system loader maps the new bytes and not the image it holds for
-   a path it has seen. Throws BenchError with the reason. */
-std::unique_ptr<Session> open_copy(const std::string& path);
+   `open` returns: a module in this process or in a child has it mapped by then),
+   so that the system loader maps the new bytes and not the image it holds for a
+   path it has seen, and a rebuild that rewrites the file in place cannot pull it
+   from under the running module. `open` takes the copy's path; its errors are
+   said of `path`. Throws BenchError with the reason. */
+using CopyOpener = std::function<std::unique_ptr<Session>(const std::string& copy)>;
+std::unique_ptr<Session> open_copy(const std::string& path, const CopyOpener& open);
 
 }  // namespace bench::serve

@@ -8,6 +8,14 @@
 namespace bench::serve {
 
 std::optional<Refusal> PanelChannel::send(PanelCommand command) {
+  /* nothing is queued for a module that does not run, but a reset starts it again */
+  auto* control = std::get_if<Control>(&command);
+  if (!control || *control == Control::step) {
+    std::shared_ptr<const PageState> now = latest().page;
+    if (now && !now->error.empty()) return Refusal{409, "no module runs: " + now->error};
+    if (now && now->module && !now->module->running)
+      return Refusal{409, "no module runs: " + now->module->error + "; reset to start it again"};
+  }
   std::lock_guard lock(queue_mutex_);
   if (stopping_ || queue_.size() >= kMaxQueuedCommands) return Refusal{503, "the panel is busy or stopping"};
   if (auto* c = std::get_if<Control>(&command)) {

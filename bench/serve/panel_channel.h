@@ -31,6 +31,7 @@ namespace bench::serve {
 enum class Control { reset, pause, resume, step };
 struct LoadScenario {
   std::vector<ScenarioCommand> commands;
+  std::string name; /* as its messages name it */
 };
 /* What the HTTP side asks of the panel thread, in the order asked. */
 using PanelCommand = std::variant<PanelEvent, Control, LoadScenario>;

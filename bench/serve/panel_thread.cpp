@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "bench/base/error.h"
 #include "bench/core/panel_driver.h"
 #include "bench/serve/module_watch.h"
 #include "bench/serve/panel_channel.h"
@@ -15,12 +16,15 @@ namespace bench::serve {
 
 void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<void>& ready) {
   const std::string file = options.module;
-  /* watched, a module in this process is loaded from a copy every time, so the
-     loader never hands back an image it holds; one run elsewhere (a .gau under Wine)
-     is a new process each time */
+  /* watched, the module is loaded from a copy every time (module_watch.h), in this
+     process or in a child (as `serve` runs every module) */
   PanelDriver::Opener open = [file, watch = options.watch, elsewhere = options.open] {
-    if (watch && !elsewhere) return open_copy(file);
-    return open_session(elsewhere, file, X87Mode{});
+    if (!watch) return open_session(elsewhere, file, X87Mode{});
+    return open_copy(file, [&](const std::string& copy) { return open_session(elsewhere, copy, X87Mode{}); });
+  };
+  /* one line for the terminal on each load and each failure */
+  auto say = [&options](const std::string& line) {
+    if (options.on_module) options.on_module(line);
   };
   std::unique_ptr<PanelDriver> driver;
   std::unique_ptr<WatchDebounce> debounce;
@@ -55,22 +59,35 @@ void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<
     if (!debounce->look(look_at(file), Clock::now())) return;
     try {
       driver->reload(open());
+      say("loaded " + printable(file));
     } catch (const std::exception& e) {
-      driver->set_module_error(e.what());
+      driver->set_module_error(what_to_do(e.what()));
+      say("not loaded: " + std::string(e.what()));
     }
+  };
+  /* a module that stopped is said once, when it stops */
+  std::string said_stop;
+  auto say_stop = [&] {
+    std::string why = driver->not_running();
+    if (why == said_stop) return;
+    said_stop = why;
+    if (!why.empty() && !channel.stopping()) say(why);
   };
   auto run_command = [&](PanelCommand& command, int& steps) {
     if (auto* e = std::get_if<PanelEvent>(&command)) {
       driver->apply(*e);
     } else if (auto* c = std::get_if<Control>(&command)) {
       switch (*c) {
-        case Control::reset: driver->reset(); break;
+        case Control::reset:
+          driver->reset();
+          if (driver->not_running().empty()) say("loaded " + printable(file) + " again (reset)");
+          break;
         case Control::pause: driver->set_paused(true); break;
         case Control::resume: driver->set_paused(false); break;
         case Control::step: ++steps; break;
       }
     } else if (auto* s = std::get_if<LoadScenario>(&command)) {
-      driver->run_scenario(std::move(s->commands), kScenarioName);
+      driver->run_scenario(std::move(s->commands), s->name);
     }
   };
 
@@ -96,6 +113,7 @@ void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<
       driver->advance();
     else
       for (; steps > 0; --steps) driver->advance();
+    say_stop();
     publish(driver->publish());
     channel.answer_journal(driver->live());
     next += period;

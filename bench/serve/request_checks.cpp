@@ -253,4 +253,14 @@ std::optional<Refusal> check_head(const Head& h, std::string_view url, const Bin
   return std::nullopt;
 }
 
+std::string scenario_name(const char* asked) {
+  if (asked == nullptr) return kScenarioName;
+  std::string_view name(asked);
+  if (auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const bool plain = std::none_of(name.begin(), name.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  if (name.empty() || name.size() > 128 || !plain) return kScenarioName;
+  return std::string(name);
+}
+
 }  // namespace bench::serve

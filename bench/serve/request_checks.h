@@ -96,4 +96,9 @@ class RateLimit {
   std::optional<Clock::time_point> last_;
 };
 
+/* The name /api/scenario's ?name= gives a scenario in its messages: the file's own
+   name (the part after the last slash or backslash), at most 128 bytes of no control
+   character; kScenarioName for none or any other. */
+std::string scenario_name(const char* asked);
+
 }  // namespace bench::serve

@@ -139,9 +139,10 @@ MHD_Result resume(Server& s, MHD_Connection* c, Request&) { return queue(s, c, C
 MHD_Result step(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
 
 MHD_Result scenario(Server& s, MHD_Connection* c, Request& r) {
-  auto prepared = prepare_scenario(r.body);
+  std::string name = scenario_name(MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "name"));
+  auto prepared = prepare_scenario(r.body, name);
   if (!prepared) return send_refusal(c, prepared.why());
-  return queue(s, c, LoadScenario{std::move(*prepared)});
+  return queue(s, c, LoadScenario{std::move(*prepared), std::move(name)});
 }
 
 /* The routes. The state and the changes events are described in serve.h. */
@@ -177,10 +178,12 @@ const Route kRoutes[] = {
     /* one frame, or one scenario step, of a paused panel; 409 "not paused: ..." otherwise */
     {Method::post, "/api/step", step},
     /* scenario text (at most kMaxScenarioBodyBytes), parsed as `run` parses a file
-       named "scenario": 400 "scenario:LINE: ..." for a malformed line, for png and
+       named as ?name= says (its file's name; "scenario" without one): 400
+       "NAME:LINE: ..." for a malformed line, for png and
        expect png (no file a request names is written or read) and for no command at
-       all. It runs on the session as it is, in place of the free frames: each frame,
-       the commands up to and including the next frame or click. A failed expectation
+       all. It runs on the session as it is, in place of the free frames, as fast as
+       a reload's replay (while paused, a Step runs the commands up to and including
+       the next frame or click), then the session goes on live. A failed expectation
        is reported and the run goes on; an error stops it. */
     {Method::post, "/api/scenario", scenario},
 };

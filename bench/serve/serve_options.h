@@ -5,6 +5,7 @@
 */
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "bench/core/gauge_source.h"
@@ -17,6 +18,9 @@ struct ServeOptions {
   int port = 8018;
   SessionOpener open; /* how the module is opened; empty: in this process */
   bool watch = false; /* load the module again when its file changes, the session replayed onto it */
+  /* one line for each load of the module and each failure (a crash, a file that
+     does not load), from the panel thread; none when empty */
+  std::function<void(const std::string&)> on_module;
 };
 
 }  // namespace bench

@@ -24,7 +24,7 @@ const { decodeCfg, lineOwners, shownDiagnostics } = (() => {
   vm.runInContext(fs.readFileSync(path.join(root, "web/panel_diagnostics.js"), "utf8"), context);
   return context.morvaltinePage.panelDiagnostics;
 })();
-const { pick, sayTooLarge, MAX_FILE, FOLDER_BYTES } = load("panel_files.js").panelFiles;
+const { pick, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES } = load("panel_files.js").panelFiles;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 /* The panel's areas and texts as the bench reports them (number, name, box). */
@@ -198,10 +198,13 @@ describe("the click's sound", () => {
     const started = [];
     class FakeAudio {
       constructor() { this.state = "running"; this.destination = {}; }
+      suspend() { this.state = "suspended"; return Promise.resolve(); }
+      resume() { this.state = "running"; return Promise.resolve(); }
       decodeAudioData() { return failing.shift() ? Promise.reject(new Error("bad WAV")) : Promise.resolve({ duration: 0.03 }); }
       createBufferSource() { return { connect() {}, start() { started.push(1); } }; }
     }
-    const context = vm.createContext({ AudioContext: FakeAudio });
+    /* no timer runs: the audio never rests within the test */
+    const context = vm.createContext({ AudioContext: FakeAudio, setTimeout: () => 0, clearTimeout: () => {} });
     context.window = context;
     vm.runInContext(fs.readFileSync(path.join(root, "web/click.js"), "utf8"), context);
     const sound = context.morvaltinePage.clickSound();
@@ -241,6 +244,27 @@ describe("the aircraft panel's files", () => {
                                  "can hold (512 MiB): nothing was read.");
     const exact = many.slice(0, n - 1).concat([file("p/last.bmp", FOLDER_BYTES - 10 - (n - 2) * MAX_FILE)]);
     assert.equal(pick(exact).why, undefined, "at the bound, read");
+  });
+
+  it("stops reading when a later load begins, and leaves nothing when a file cannot be held", async () => {
+    const calls = [];
+    const core = { begin: () => calls.push("begin"), add: (name) => { calls.push("add " + name); return name !== "huge.bmp"; },
+                   open: (name) => ({ file: name, windows: [], diagnostics: [] }) };
+    let release;
+    const slow = { name: "a.bmp", size: 1, arrayBuffer: () => new Promise((ok) => { release = () => ok(new ArrayBuffer(1)); }) };
+    const quick = (name) => ({ name, size: 1, arrayBuffer: async () => new ArrayBuffer(1) });
+    const picked = (...files) => ({ cfg: { file: files[0] }, read: files.map((file) => ({ name: file.name, file, gauge: false })), skipped: [] });
+    let current = true;
+    const first = readInto(core, picked(quick("panel.cfg"), slow, quick("b.bmp")), () => current);
+    await new Promise((ok) => setImmediate(ok));
+    current = false; /* a later load began */
+    release();
+    assert.equal((await first).superseded, true);
+    assert.deepEqual(calls, ["begin", "add panel.cfg"], "nothing added after");
+    calls.length = 0;
+    const held = await readInto(core, picked(quick("panel.cfg"), quick("huge.bmp")));
+    assert.match(held.error, /^The page's memory cannot hold huge\.bmp/);
+    assert.deepEqual(calls, ["begin", "add panel.cfg", "add huge.bmp", "begin"], "the core emptied");
   });
 
   it("says a bitmap it did not read is too large, not that it is missing", () => {

@@ -166,7 +166,7 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     /* sparse files: their size is all that is looked at */
     const big = path.join(folder, "big.bmp");
     fs.closeSync(fs.openSync(big, "w"));
-    fs.truncateSync(big, (64 << 20) + 1);
+    fs.truncateSync(big, (64 << 20) + 4097);
     await loadPanel(page, [cfg, big]);
     const items = await page.locator("#panel-diagnostics button.diag").allInnerTexts();
     assert.ok(items.some((t) => t === "5: warning: cannot read bitmap big.bmp: too large (68 MB, at most 64 MiB) [bitmap-unreadable]"), items.join("\n"));

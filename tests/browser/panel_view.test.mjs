@@ -201,6 +201,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
   });
 
   it("edit mode drags and resizes the gauge, and the download is the edited file", async () => {
+    const stretched = page.locator("#panel-diagnostics button.diag", { hasText: /^17: warning: gauge03: 418 x 300 makes Morvaltine/ });
+    assert.equal(await stretched.count(), 1);
     await page.locator("#panel-edit").check();
     const from = await onWindow(page, 300, 250), to = await onWindow(page, 280, 240);
     await page.mouse.move(from.x, from.y);
@@ -215,6 +217,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.mouse.move(smaller.x, smaller.y, { steps: 4 });
     await page.mouse.up();
     await page.waitForFunction(() => /gauge03=Morvaltine!Morvaltine, 180, 140, 318, 278 \/\/ the radios/.test(document.getElementById("panel-line").textContent));
+    /* the list is of the file as it now stands: in its own shape, the gauge is not stretched */
+    assert.equal(await stretched.count(), 0);
     const shot = await page.locator("#panel-view-section").screenshot({ path: path.join(output, `panel-view-edit${tag}.png`) });
     assert.ok(shot.length > 0);
     const [download] = await Promise.all([page.waitForEvent("download"), page.locator("#panel-download").click()]);

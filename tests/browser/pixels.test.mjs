@@ -8,7 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  assertSamePicture, benchFrame, bench, canvasPixels, clickAt, freePort, launch, presses, settled, startBench,
+  assertSamePicture, benchFrame, bench, canvasPixels, clickAt, freePort, launch, presses, root, settled, startBench,
   staticPage, staticUrl, stopBench, waitFor,
 } from "./support.mjs";
 
@@ -78,6 +78,12 @@ for (const backEnd of backEnds) {
         const dir = path.dirname(staticPage);
         const total = fs.readdirSync(dir).reduce((n, f) => n + fs.statSync(path.join(dir, f)).size, 0);
         assert.ok(total <= 1 << 20, `build/web/ holds ${total} bytes`);
+        /* the size the documentation gives is this one, within a tenth */
+        const docs = fs.readFileSync(path.join(root, "docs/preview.md"), "utf8");
+        const stated = /keeps the page near ([\d,]+) kB/.exec(docs);
+        assert.ok(stated, "docs/preview.md states the page's size");
+        const kB = Number(stated[1].replace(/,/g, "")), measured = fs.statSync(staticPage).size / 1000;
+        assert.ok(Math.abs(measured - kB) <= kB / 10, `the page is ${measured.toFixed(0)} kB, the docs say ${kB} kB`);
       });
 
       it("parses scenarios with the native parser's verdicts", async () => {

@@ -37,8 +37,6 @@ after(async () => stopBench(server));
 
 for (const served of [true, false]) describe(served ? "the served page's alerts" : "the static page's alerts", () => {
   let browser, page;
-  /* the served page's scenarios are named "scenario" by the server */
-  const named = (file) => (served ? "scenario" : file);
 
   before(async () => {
     browser = await launch();
@@ -51,7 +49,7 @@ for (const served of [true, false]) describe(served ? "the served page's alerts"
   it("refuses a scenario that names a file in the page's own words, until a good one loads", async () => {
     await loadScenario(page, "bad.scn", "frame\nexpect png x.png\n");
     await untilShown(page, "alert", /^Load scenario: \S+:2: expect png names a file/, "the refusal");
-    assert.equal(await alertText(page), `Load scenario: ${named("bad.scn")}:2: expect png names a file, ` +
+    assert.equal(await alertText(page), "Load scenario: bad.scn:2: expect png names a file, " +
                  "and the page reads and writes no files: run this scenario with morvaltine-bench run");
     assert.equal(await page.getByRole("alert").count(), 1, "announced");
     await loadScenario(page, "good.scn", "frame 2\n");
@@ -66,10 +64,22 @@ for (const served of [true, false]) describe(served ? "the served page's alerts"
     await field.press("Enter");
     await untilShown(page, "alert", /COM1 active frequency: .*the raw value as 0x\.\.\. \(0x2150 is 121\.50\)/, "the field's reason");
     assert.match(await page.locator("#err-23").innerText(), /or the raw value as 0x\.\.\. \(0x2150 is 121\.50\)$/);
-    assert.match(await alertText(page), /Load scenario: .*png names a file/, "both problems, one line each");
-    await field.fill("121.5");
-    await field.press("Enter");
-    await untilShown(page, "alert", /^Load scenario: [^\n]*$/, "the field's line gone, the scenario's kept");
+    assert.doesNotMatch(await alertText(page), /Load scenario/, "one line: the newest problem");
+    /* each way a field's cause goes takes its line, and the scenario's is the line again */
+    const causeGoes = {
+      "Escape": () => field.press("Escape"),
+      "new typing": () => field.pressSequentially("1"),
+      "a value taken": async () => { await field.fill("121.5"); await field.press("Enter"); },
+    };
+    const typed = ["inf", "abc", "nan"]; /* each differs from what the field holds */
+    for (const [how, go] of Object.entries(causeGoes)) {
+      await field.fill(typed.shift());
+      await field.press("Enter");
+      await untilShown(page, "alert", /^COM1 active frequency: /, `the field's reason before ${how}`);
+      await field.focus();
+      await go();
+      await untilShown(page, "alert", /^Load scenario: [^\n]*png names a file[^\n]*$/, `the field's line gone after ${how}`);
+    }
     await page.click("#reset");
     await untilShown(page, "alert", null, "the alert after Reset");
     await settled(page);

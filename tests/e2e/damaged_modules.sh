@@ -58,6 +58,8 @@ cases = [
     ('image size', opt + 56, far, 'its optional header gives sizes or alignments no library has'),
     ('entry point', opt + 16, 0x10, 'its entry point lies outside its code'),
     ('raw data', table + 20, far, 'section 1 lies outside the image or the file'),
+    ('section not readable', table + 36, u32(base, table + 36) & ~0x40000000,
+     'section 1 is mapped without read access'),
     ('import directory', opt + 96 + 8, far, 'data directory 1 lies outside its sections'),
     ('import name', imports + 12, far, 'import 0 is malformed'),
     ('export tables', exports + 28, far, 'its export tables lie outside its sections'),

@@ -9,11 +9,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 root=$PWD
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
-export WINEDEBUG=-all
-# a prefix of the project's own, so the tests leave the user's alone
-export WINEPREFIX=${MORVALTINE_WINEPREFIX:-$root/build/wineprefix}
 
 source tests/e2e/lib/tally.sh
+source tests/e2e/lib/wine.sh # the project's prefix, so the tests leave the user's alone
 
 bench=$native_bin/morvaltine-bench
 gau=$win32_bin/Morvaltine.gau
@@ -30,9 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1
-wineserver -w
+wine_prefix_ready || { fail "cannot make the Wine prefix $WINEPREFIX"; finish; }
 
 wine_module=$(winepath -w "$gau" 2>/dev/null)
 windows_bench=(wine "$win32_bin/morvaltine-bench.exe" --module "$wine_module")
@@ -197,6 +193,30 @@ says "a child that dies: its exit status, its own message passed through" $? 2 "
   "has stopped (exit status 3)"
 grep -qF "wine: something broke" "$work/dies.err" && pass "the child's stderr reaches the bench's" ||
   fail "the child's stderr was lost"
+# A module that faults or loops in the Windows bench: the child says where (from the
+# host's record), ends with status 3, and so does the native bench that ran it.
+if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/bench/serve/faulty_gauge.cpp \
+  -static-libgcc -static-libstdc++ 2>"$work/faulty.build"; then
+  timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=13 >/dev/null 2>"$work/crash.err"
+  says "a .gau that crashes: named, exit 3" $? 3 "$work/crash.err" \
+    "morvaltine-bench: the module crashed (access violation) in "
+  grep -qF "element 1, during update of frame 1" "$work/crash.err" && pass "and the element and frame said" ||
+    fail "and the element and frame said" "$(cat "$work/crash.err")"
+  timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=14 >/dev/null 2>"$work/loop.err"
+  says "a .gau that loops: ended after 2 s, exit 3" $? 3 "$work/loop.err" "the module did not return within 2 s: in "
+  timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=12 >/dev/null 2>"$work/fine.err"
+  status=$?
+  [ "$status" -eq 0 ] && [ ! -s "$work/fine.err" ] && pass "the same .gau on a harmless input runs" ||
+    fail "the same .gau on a harmless input runs" "status $status: $(cat "$work/fine.err")"
+else
+  fail "the faulty .gau builds" "$(cat "$work/faulty.build")"
+fi
+
+# info runs the Windows bench's own command: a status of Wine's is the bench's error, as frame says it
+printf '#!/bin/sh\necho "wine: no such program" >&2\nexit 53\n' >"$work/bin/wine"
+PATH="$work/bin:$PATH" timeout 60 "$bench" --module "$gau" info >/dev/null 2>"$work/info.err"
+says "info: a child that ends with Wine's own status is an error of the bench" $? 2 "$work/info.err" \
+  "ended with exit status 53"
 cat >"$work/bin/wine" <<SH
 #!/bin/bash
 "$real_wine" "\$@" | { IFS= read -r hello; printf '%s\n' "\$hello"; exec sleep 120; }
@@ -204,7 +224,7 @@ SH
 start=$(date +%s)
 PATH="$work/bin:$PATH" timeout 90 "$bench" --module "$gau" frame >/dev/null 2>"$work/hangs.err"
 status=$?
-says "a child that hangs: stopped after the bounded wait" $status 2 "$work/hangs.err" "did not answer within 10 s"
+says "a child that hangs: stopped after the bounded wait" $status 3 "$work/hangs.err" "did not answer within 2 s"
 took=$(($(date +%s) - start))
 [ "$took" -lt 40 ] && pass "and the bench ends ($took s)" || fail "the bench took $took s"
 

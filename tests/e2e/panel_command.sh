@@ -99,8 +99,15 @@ expect_status "--place again" 0 "$bench" panel "$cfg" --place 0,10,10
 cp "$cfg" "$work/placed.cfg"
 expect_status "--place into a window without a title: status 1" 1 "$bench" panel "$cfg" --place 2,0,0
 cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written for a window without a title" || fail "nothing written for a window without a title"
+chmod 0444 "$cfg"
+expect_status "--place into a read-only panel.cfg: status 2" 2 "$bench" panel "$cfg" --place 0,20,20
+cmp -s "$cfg" "$work/placed.cfg" && [ ! -e "$cfg.orig2" ] && pass "nothing written to a read-only file" || fail "nothing written to a read-only file"
+expect_status "--place --force into a read-only panel.cfg" 0 "$bench" panel "$cfg" --place 0,20,20 --force
+[ "$(stat -c %a "$cfg" "$cfg.orig2" | tr '\n' ' ')" = "444 444 " ] && ! cmp -s "$cfg" "$work/placed.cfg" &&
+  pass "--force writes it, and it and its copy stay read-only" || fail "--force writes it, and it and its copy stay read-only"
 
 # --place into a window after a gap: written, said as a warning, every line number that of the file written
+chmod 0644 "$cfg"
 expect_status "--place into a window never created: written" 0 "$bench" panel "$cfg" --place 3,0,0,100
 if grep -q "^$cfg:32: warning: written into Window03, which the simulator never creates (after a gap).*\[place-not-created\]" "$work/out" &&
    grep -q "^$cfg:34: note: \[VCockpit01\]" "$work/out" && grep -q "^$cfg:32: added gauge01=Morvaltine!Morvaltine, 0, 0, 100, 88$" "$work/out"; then
@@ -169,6 +176,7 @@ panel "$work/clean.cfg" --window 5|2|has no [Window05] section
 panel "$work/clean.cfg" --place 0,1|2|--place takes N,X,Y[,W[,H]]
 panel "$work/clean.cfg" --place 0,1,2,0|2|--place: W and H are whole numbers
 panel "$work/clean.cfg" --dry-run|2|--dry-run goes with --place or --fix
+panel "$work/clean.cfg" --force|2|--force goes with --place or --fix
 panel "$work/clean.cfg" --fix nonsense|2|--fix: 'nonsense' is not a diagnostic code
 panel "$work/clean.cfg" --fix --place 0,1,2|2|--fix and --place: one edit at a time
 panel "$work/nosection.cfg" --window 1|2|--window 1: $work/nosection.cfg has no [Window01] section

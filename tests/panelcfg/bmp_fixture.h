@@ -1,6 +1,6 @@
 /*
 ** Bitmaps written by the tests: 24-bit and 8-bit BMP files of a few pixels,
-** bottom-up as Windows writes them.
+** bottom-up as Windows writes them (or top-down, with a negative height).
 */
 #pragma once
 
@@ -43,10 +43,11 @@ inline std::string bmp_header(int w, int h, int bpp, uint32_t palette, size_t da
 }
 
 /* pixels row by row from the top */
-inline std::string bmp24(int w, int h, const std::vector<Rgb>& pixels) {
+inline std::string bmp24(int w, int h, const std::vector<Rgb>& pixels, bool top_down = false) {
   const int stride = (w * 3 + 3) & ~3;
   std::string data;
-  for (int y = h - 1; y >= 0; --y) {
+  for (int row = 0; row < h; ++row) {
+    const int y = top_down ? row : h - 1 - row;
     for (int x = 0; x < w; ++x) {
       const Rgb& p = pixels[static_cast<size_t>(y * w + x)];
       data += static_cast<char>(p.b);
@@ -55,7 +56,7 @@ inline std::string bmp24(int w, int h, const std::vector<Rgb>& pixels) {
     }
     data.append(static_cast<size_t>(stride - w * 3), '\0');
   }
-  return bmp_header(w, h, 24, 0, data.size()) + data;
+  return bmp_header(w, top_down ? -h : h, 24, 0, data.size()) + data;
 }
 
 inline std::string bmp8(int w, int h, const std::vector<Rgb>& palette, const std::vector<uint8_t>& indices) {

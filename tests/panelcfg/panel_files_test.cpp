@@ -1,14 +1,22 @@
 /*
 ** Panel files on disk: the committed demo panel with one of each mistake, lookups
 ** without case, bitmaps 8- and 24-bit and broken ones, files that cannot be read,
-** and --place's writing (the original kept, nothing written over a changed file).
+** and --place's writing (the original kept, nothing written over a changed file or
+** one another writer holds, the file's mode and owner kept, edits at once serialised).
 */
 #include "bench/cli/panel_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "bench/base/error.h"
 #include "bench/panelcfg/bitmap.h"
@@ -125,23 +133,27 @@ TEST(panel_files, bitmaps_of_8_and_24_bits_with_black_transparent) {
   EXPECT_NE(why.find("not a bitmap the bench reads"), std::string::npos) << why;
 }
 
-TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason) {
+TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason_and_one_of_1_mib_is_read) {
   TempDir d;
   fs::create_directories(d.path / "dir");
   d.file("big.cfg", std::string(bench::kMaxPanelCfgBytes + 1, ';'));
+  d.file("full.cfg", std::string(bench::kMaxPanelCfgBytes, ';'));
   struct Case {
     std::string path;
-    const char* says;
+    const char* says; /* null: read whole */
   } cases[] = {
       {(d.path / "missing.cfg").string(), "no such file"},
       {(d.path / "dir").string(), "a directory"},
       {(d.path / "big.cfg").string(), "is larger than 1 MiB"},
+      {(d.path / "full.cfg").string(), nullptr}, /* 1 MiB exactly */
   };
   for (const Case& c : cases) {
     try {
-      bench::read_panel_cfg(c.path);
-      ADD_FAILURE() << c.path;
+      const size_t size = bench::read_panel_cfg(c.path).size();
+      EXPECT_EQ(c.says, nullptr) << c.path;
+      EXPECT_EQ(size, fs::file_size(c.path));
     } catch (const bench::BenchError& e) {
+      ASSERT_NE(c.says, nullptr) << e.what();
       EXPECT_EQ(e.exit_status(), 2);
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -164,7 +176,7 @@ TEST(panel_files, a_broken_or_missing_bitmap_is_a_diagnostic_naming_it) {
   std::vector<std::pair<int, std::string>> expected = {
       {7, "cannot read bitmap cut.bmp: cut short: 66 bytes where its header asks for 70"},
       {9, "cannot read bitmap text.bmp: not a bitmap the bench reads"},
-      {11, "cannot read bitmap folder.bmp: cannot read bitmap"},
+      {11, "cannot read bitmap folder.bmp: a directory, not a file"},
       {13, "bitmap none.bmp not found in the panel's folder"},
   };
   for (auto& [line, text] : expected) {
@@ -194,4 +206,165 @@ TEST(panel_files, an_edit_keeps_the_original_and_never_an_earlier_copy_is_lost) 
   size_t files = 0;
   for ([[maybe_unused]] auto& e : fs::directory_iterator(d.path)) ++files;
   EXPECT_EQ(files, 3u); /* no temporary left */
+}
+
+/* A run lists each folder once: a file that appears in a folder after it was
+   listed is not seen by a case-blind lookup of the same run, and a name already
+   looked up is not looked up again. */
+TEST(panel_files, a_run_lists_each_folder_once) {
+  TempDir d;
+  d.file("First.gau", "x");
+  bench::PanelFileFinder finder(d.path.string(), (d.path / "none").string());
+  auto found = [&](const std::string& cfg, const std::string& file) {
+    return finder.look_up(parse_panel(cfg)).gauges.at(file).found;
+  };
+  const std::string head = "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n";
+  EXPECT_NE(found(head + "gauge00=FIRST!A, 0, 0\n", "FIRST"), "");
+  d.file("Later.gau", "x");
+  EXPECT_EQ(found(head + "gauge00=LATER!A, 0, 0\n", "LATER"), "");
+  /* a fresh run sees it */
+  EXPECT_NE(bench::look_up_panel_files(parse_panel(head + "gauge00=LATER!A, 0, 0\n"), d.path.string(), "")
+                .gauges.at("LATER")
+                .found,
+            "");
+}
+
+namespace {
+
+/* the names in a folder, sorted */
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned mode_of(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions()) & 0777;
+}
+
+}  // namespace
+
+TEST(panel_files, an_edit_that_cannot_be_written_safely_writes_nothing_and_keeps_no_copy) {
+  struct Case {
+    const char* name;
+    unsigned mode;
+    std::function<void(const std::string& cfg)> meanwhile; /* just before the new file goes in */
+    int status;
+    const char* says;
+    const char* left; /* what the file then holds */
+  } cases[] = {
+      {"read-only", 0444, {}, 2, "panel.cfg is read-only (mode 0444); nothing written (--force", "one\r\n"},
+      {"written in place meanwhile", 0644,
+       [](const std::string& cfg) { std::ofstream(cfg, std::ios::binary) << "theirs\r\n"; }, 1,
+       "was written by another program while this edit was written; its version is back", "theirs\r\n"},
+      {"replaced meanwhile", 0644,
+       [](const std::string& cfg) {
+         std::ofstream(cfg + ".theirs", std::ios::binary) << "theirs\r\n";
+         fs::rename(cfg + ".theirs", cfg);
+       },
+       1, "was written by another program", "theirs\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    const std::string cfg = d.file("panel.cfg", "one\r\n");
+    fs::permissions(cfg, static_cast<fs::perms>(c.mode));
+    try {
+      bench::write_edited_panel(cfg, "one\r\n", "two\r\n", false,
+                                [&] { c.meanwhile ? c.meanwhile(cfg) : void(); });
+      ADD_FAILURE() << c.name << ": written";
+    } catch (const bench::BenchError& e) {
+      EXPECT_EQ(e.exit_status(), c.status) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(slurp(cfg), c.left) << c.name;
+    EXPECT_EQ(names_in(d.path), std::vector<std::string>{"panel.cfg"}) << c.name;
+  }
+}
+
+TEST(panel_files, another_writer_holding_the_lock_is_said_and_nothing_written) {
+  TempDir d;
+  const std::string cfg = d.file("panel.cfg", "one\r\n");
+  int fd = ::open(cfg.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  try {
+    bench::write_edited_panel(cfg, "one\r\n", "two\r\n");
+    ADD_FAILURE() << "written";
+  } catch (const bench::BenchError& e) {
+    EXPECT_NE(std::string(e.what()).find("is being written by another program (it holds the file's lock)"),
+              std::string::npos)
+        << e.what();
+  }
+  ::close(fd);
+  EXPECT_EQ(slurp(cfg), "one\r\n");
+  EXPECT_EQ(names_in(d.path), std::vector<std::string>{"panel.cfg"});
+}
+
+TEST(panel_files, an_edit_keeps_the_files_mode_and_owner_and_force_writes_a_read_only_one) {
+  for (unsigned mode : {0600u, 0444u, 0640u}) {
+    TempDir d;
+    const std::string cfg = d.file("panel.cfg", "one\r\n");
+    fs::permissions(cfg, static_cast<fs::perms>(mode));
+    const bool give_away = ::geteuid() == 0; /* only the administrator can */
+    if (give_away) {
+      ASSERT_EQ(::chown(cfg.c_str(), 1234, 5678), 0);
+    }
+    EXPECT_EQ(bench::write_edited_panel(cfg, "one\r\n", "two\r\n", true), cfg + ".orig");
+    EXPECT_EQ(slurp(cfg), "two\r\n");
+    for (const std::string& f : {cfg, cfg + ".orig"}) {
+      EXPECT_EQ(mode_of(f), mode) << f;
+      struct stat st {};
+      ASSERT_EQ(::stat(f.c_str(), &st), 0);
+      if (give_away) {
+        EXPECT_EQ(std::pair(st.st_uid, st.st_gid), std::pair(1234u, 5678u)) << f;
+      }
+    }
+  }
+}
+
+/* Twenty edits at once of one file, each adding a line of its own: each either
+   succeeds or fails saying why, and none that succeeded is lost, i.e. each one's
+   result is either the final file or what a later one kept as its original. */
+TEST(panel_files, edits_at_once_lose_no_update) {
+  TempDir d;
+  const std::string cfg = d.file("panel.cfg", "start\r\n");
+  constexpr int kWriters = 20;
+  std::vector<pid_t> children;
+  for (int k = 0; k < kWriters; ++k) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        std::string original = bench::read_panel_cfg(cfg);
+        bench::write_edited_panel(cfg, original, original + "line " + std::to_string(k) + "\r\n");
+        _exit(0);
+      } catch (const bench::BenchError& e) {
+        _exit(e.exit_status() == 1 || e.exit_status() == 2 ? 10 : 3);
+      } catch (...) {
+        _exit(4);
+      }
+    }
+    children.push_back(child);
+  }
+  int succeeded = 0;
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 10)) << status;
+    succeeded += WEXITSTATUS(status) == 0;
+  }
+  EXPECT_GE(succeeded, 1);
+  /* every version written is read by the next: the copies and the file are a chain */
+  std::vector<std::string> versions = {slurp(cfg)};
+  for (const std::string& name : names_in(d.path)) {
+    ASSERT_TRUE(name == "panel.cfg" || name.rfind("panel.cfg.orig", 0) == 0) << name; /* no temporary left */
+    if (name != "panel.cfg") versions.push_back(slurp(d.path / name));
+  }
+  EXPECT_EQ(static_cast<int>(versions.size()), succeeded + 1);
+  std::sort(versions.begin(), versions.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+  EXPECT_EQ(versions.front(), "start\r\n");
+  for (size_t i = 1; i < versions.size(); ++i) {
+    EXPECT_EQ(versions[i].rfind(versions[i - 1], 0), 0u) << "version " << i << " lost the one before";
+    EXPECT_EQ(std::count(versions[i].begin(), versions[i].end(), '\n'), static_cast<long>(i + 1));
+  }
 }

@@ -119,10 +119,16 @@ TEST(panel_picture, other_gauges_are_outlined_boxes_and_a_bigger_gauge_is_smooth
       nullptr);
   const Rgba8Image& out = view.draw(gauge);
   /* drawn under Morvaltine, gauge00 is hidden where the faceplate is opaque; gauge02 lies on top */
-  EXPECT_EQ(pixel(at(out, 700, 600)), "255,200,0,255");
-  EXPECT_EQ(pixel(at(out, 749, 649)), "255,200,0,255");
-  /* its bottom edge between the corners */
-  EXPECT_EQ(pixel(at(out, 725, 649)), "255,200,0,255");
+  const std::string box = "255,200,0,255";
+  for (int i = 0; i < 50; ++i) {
+    /* gauge02's outline, each of its four edges whole, and the rows and columns just inside it not */
+    for (auto [x, y] : {std::pair{700 + i, 600}, {700 + i, 649}, {700, 600 + i}, {749, 600 + i}})
+      EXPECT_EQ(pixel(at(out, x, y)), box) << "outline at " << x << ", " << y;
+    if (i > 1 && i < 48) {
+      EXPECT_NE(pixel(at(out, 700 + i, 648)), box) << "inside the bottom edge at " << 700 + i;
+      EXPECT_NE(pixel(at(out, 748, 600 + i)), box) << "inside the right edge at " << 600 + i;
+    }
+  }
   EXPECT_EQ(pixel(at(out, 880, 10)), "0,0,0,0");
   /* twice the size: the box's top-left 2 x 2 come from the gauge's first pixel alone */
   EXPECT_EQ(pixel(at(out, 0, 0)), pixel(at(gauge, 0, 0)));
@@ -134,12 +140,39 @@ TEST(panel_picture, other_gauges_are_outlined_boxes_and_a_bigger_gauge_is_smooth
                bench::BenchError);
 }
 
+namespace {
+void redraws_as_fresh(const Window& w);
+}
+
 TEST(panel_picture, redrawing_only_the_gauge_gives_what_a_fresh_view_draws) {
+  /* the gauge smaller than drawn, larger by a fraction (each changed pixel reaches its
+     bilinear neighbours), and larger than the window, its box clipped */
+  for (const char* gauges :
+       {"gauge00=Other!Under, 30, 30, 200, 100\ngauge01=Morvaltine!Morvaltine, 50, 40, 300, 262\n"
+        "gauge02=Other!Over, 60, 60, 80, 30\n",
+        "gauge00=Morvaltine!Morvaltine, 3, 5, 490, 389\ngauge01=Other!Over, 60, 60, 80, 30\n",
+        "gauge00=Morvaltine!Morvaltine, -100, -50, 950, 800\n"}) {
+    SCOPED_TRACE(gauges);
+    redraws_as_fresh(window_of(gauges));
+  }
+}
+
+TEST(panel_picture, a_gauge_scaled_down_keeps_a_plain_colour_whatever_the_ratio) {
+  /* the weights of each scaled pixel add up to one: a plain picture stays that colour */
+  Rgba8Image plain{418, 366, {}};
+  for (int i = 0; i < 418 * 366; ++i) plain.rgba.insert(plain.rgba.end(), {201, 99, 37, 255});
+  for (auto [w, h] : {std::pair{300, 262}, {209, 183}, {417, 365}, {139, 97}, {3, 2}}) {
+    Rgba8Image out = scale_image(plain, w, h);
+    for (size_t i = 0; i < out.rgba.size(); i += 4)
+      ASSERT_EQ(pixel(&out.rgba[i]), "201,99,37,255") << w << " x " << h << ", pixel " << i / 4;
+  }
+}
+
+namespace {
+
+void redraws_as_fresh(const Window& w) {
   Bench& b = bench_once();
   Rgba8Image back = background();
-  const Window w = window_of(
-      "gauge00=Other!Under, 30, 30, 200, 100\ngauge01=Morvaltine!Morvaltine, 50, 40, 300, 262\n"
-      "gauge02=Other!Over, 60, 60, 80, 30\n");
   WindowView live(w, &back);
   Rgba8Image first = live.draw(b.picture());
   /* power off: the cover darkens the display */
@@ -163,15 +196,9 @@ TEST(panel_picture, redrawing_only_the_gauge_gives_what_a_fresh_view_draws) {
   const Rgba8Image& small = live.draw(heading);
   WindowView fresh2(w, &back);
   EXPECT_TRUE(small.rgba == fresh2.draw(heading).rgba);
-  /* the same in a box 1.5 times the gauge's size, where a changed pixel reaches
-     its bilinear neighbours */
-  const Window big = window_of("gauge00=Morvaltine!Morvaltine, 3, 5, 627, 549\n", 700, 600);
-  WindowView grown(big, nullptr);
-  grown.draw(b.picture());
-  const Rgba8Image& again = grown.draw(heading);
-  WindowView fresh3(big, nullptr);
-  EXPECT_TRUE(again.rgba == fresh3.draw(heading).rgba);
 }
+
+}  // namespace
 
 /* A single changed pixel, drawn again into boxes larger and smaller than the
    gauge: every box pixel whose taps reach it is drawn anew, none left stale. */

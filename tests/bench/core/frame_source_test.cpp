@@ -11,13 +11,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/base/error.h"
 #include "bench/core/frame_json.h"
+#include "bench/core/frame_source_server.h"
 #include "bench/core/live_session.h"
 #include "bench/core/page_state.h"
+#include "bench/core/remote_source.h"
 #include "bench/core/session.h"
 
 namespace {
@@ -282,6 +285,13 @@ TEST(frame_source, a_parent_refuses_a_foreign_or_broken_child) {
        {R"({"ok":false,"error":"element 2 wrote past the 8-byte text buffer the host gives it","status":2,)"
         R"("variables":[],"keys":[],"sounds":[],"log":[]})"},
        "element 2 wrote past the 8-byte text buffer the host gives it"},
+      /* a failure always carries a failing status: 0 would read as success */
+      {ok_hello,
+       {R"({"ok":false,"error":"x","status":0,"variables":[],"keys":[],"sounds":[],"log":[]})"},
+       "status is out of range"},
+      {R"({"protocol":"morvaltine-frames 1","ok":false,"error":"x","status":0})",
+       {},
+       "status is out of range"},
   };
   for (const Case& c : cases) {
     std::string got = error_of(c.hello, c.replies);
@@ -290,6 +300,54 @@ TEST(frame_source, a_parent_refuses_a_foreign_or_broken_child) {
   int status = 0;
   error_of(R"({"protocol":"morvaltine-frames 1","ok":false,"error":"x","status":1})", {}, &status);
   EXPECT_EQ(status, 1);
+}
+
+TEST(frame_source, every_change_of_a_variable_reaches_the_child_by_its_bits) {
+  const std::string hello =
+      R"({"protocol":"morvaltine-frames 1","ok":true,"variables":[],"keys":[],"sounds":[],"log":[],)"
+      R"("gauge":"Morvaltine","areas":[],"bitmaps":[]})";
+  std::vector<std::string> requests;
+  bench::VariableStore variables;
+  std::vector<std::string> log;
+  bench::RemoteSource source(
+      hello,
+      [&](const std::string& request) {
+        requests.push_back(request);
+        return std::string(R"({"ok":true,"variables":[],"keys":[],"sounds":[],"log":[]})");
+      },
+      variables, log);
+  /* 0.0 then -0.0 compare equal as values, not as bits: the second is a change too */
+  for (double v : {0.0, -0.0, -0.0, std::nan("")}) {
+    variables.set(81, v);
+    source.run_frame();
+  }
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_NE(requests[0].find(R"([81,"0000000000000000"])"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[1].find(R"([81,"8000000000000000"])"), std::string::npos) << requests[1];
+  EXPECT_EQ(requests[2].find("81"), std::string::npos) << requests[2];
+  EXPECT_NE(requests[3].find(R"([81,"7ff8)"), std::string::npos) << requests[3];
+}
+
+TEST(frame_source, a_text_is_one_byte_a_character_and_nothing_else_is_taken) {
+  struct Case {
+    const char* utf8;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xC3\xBF", "\xE9\xFF"},
+      {"\xC2\x80", "\x80"},
+      {"\xC1\x81", std::nullopt}, /* 'A' in two bytes: overlong */
+      {"\xC0\x80", std::nullopt}, /* NUL in two bytes */
+      {"\xC4\x80", std::nullopt}, /* U+0100: beyond one byte */
+      {"\xE2\x82\xAC", std::nullopt},
+      {"\xC3", std::nullopt},
+      {"\xC3\x41", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bench::wire::text_in(c.utf8), c.bytes) << c.utf8;
+  for (int b = 0; b < 256; ++b) {
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(bench::wire::text_in(bench::wire::text_out(one)), one) << b;
+  }
 }
 
 TEST(frame_source, texts_keep_every_byte) {

@@ -143,13 +143,17 @@ TEST(journal, a_full_journal_keeps_what_fits_counts_the_rest_and_says_so) {
   EXPECT_EQ(body(j), "");
   EXPECT_EQ(j.limit_bytes(), 64u);
 
-  /* a line that fills it to the last byte fits; the next does not */
+  /* a line that fills it to the last byte, its newline counted, fits; the next does not */
   Journal exact(14);
   exact.press(100, 200, bench::MouseButton::left);
   EXPECT_FALSE(exact.full());
   EXPECT_EQ(body(exact), "press 100 200\n");
   exact.release();
   EXPECT_TRUE(exact.full());
+  Journal one_short(13);
+  one_short.press(100, 200, bench::MouseButton::left);
+  EXPECT_TRUE(one_short.full());
+  EXPECT_EQ(one_short.bytes(), 0u);
 }
 
 TEST(journal, a_full_journal_at_the_default_limit_is_still_a_scenario_run_takes) {

@@ -75,8 +75,9 @@ TEST(panel_driver, starts_on_the_second_frame_with_the_display_lit) {
   EXPECT_FALSE(s.contains("error"));
 }
 
-TEST(panel_driver, a_scenario_runs_up_to_and_including_the_next_frame_or_click_each_tick) {
+TEST(panel_driver, a_paused_scenario_runs_up_to_and_including_the_next_frame_or_click_each_step) {
   PanelDriver d(opener(), options());
+  d.set_paused(true);
   ASSERT_EQ(d.load_scenario("set 81 90\nset 81 91\nframe\nexpect text 13 \"091\"\nclick 25 22\n"
                             "expect text 13 \"092\"\nframe 2\n"),
             "");
@@ -138,8 +139,32 @@ TEST(panel_driver, refuses_at_load_what_run_refuses_and_what_names_a_file) {
   EXPECT_EQ(d.load_scenario("frame 32400\n" + std::string(1048576 - 12, '#')), "");
 }
 
-TEST(panel_driver, a_long_wait_runs_a_slice_a_tick_and_a_reset_stops_it_between_slices) {
+TEST(panel_driver, a_live_scenario_runs_as_a_replay_does_then_the_session_goes_on_live) {
   PanelDriver d(opener(), options());
+  /* 3,000 frames and 3,000 changes: over in one step, then a free frame a tick */
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "set 81 " + std::to_string(i % 360) + "\nframe\n";
+  ASSERT_EQ(d.load_scenario(text + "expect text 13 \"119\"\n", "long.scn"), "");
+  const uint64_t start = d.live()->frames_run();
+  d.tick({});
+  json s = whole(d);
+  EXPECT_EQ(s["scenario"]["state"], "done");
+  EXPECT_EQ(d.live()->frames_run(), start + 3000);
+  EXPECT_TRUE(log_has(s, "long.scn done, 6001 commands, 0 expectation(s) failed")) << s["log"].dump();
+  d.tick({});
+  EXPECT_EQ(d.live()->frames_run(), start + 3001);
+
+  /* frames past a step's bound go on over the next steps */
+  ASSERT_EQ(d.load_scenario("frame 20000\n"), "");
+  d.tick({});
+  EXPECT_EQ(d.live()->frames_run(), start + 3001 + 8192);
+  while (d.scenario_running()) d.tick({});
+  EXPECT_EQ(d.live()->frames_run(), start + 23001);
+}
+
+TEST(panel_driver, a_long_wait_runs_a_slice_a_step_and_a_reset_stops_it_between_slices) {
+  PanelDriver d(opener(), options());
+  d.set_paused(true);
   ASSERT_EQ(d.load_scenario("frame 1000\nset 81 7\n"), "");
   for (int slice = 1; slice <= 3; ++slice) {
     d.tick({});

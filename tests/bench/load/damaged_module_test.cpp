@@ -103,7 +103,7 @@ struct Module {
 
 /* Where the real module's records lie, as addresses relative to its base. */
 struct Records {
-  uint64_t header = 0, first_element = 0, mouse_rect = 0, string_element = 0;
+  uint64_t header = 0, element_list = 0, first_element = 0, mouse_rect = 0, string_element = 0;
   Records() {
     auto m = bench::ModuleFile::open(MORVALTINE_BIN_DIR "/Morvaltine.so");
     link_map* map = nullptr;
@@ -112,6 +112,7 @@ struct Records {
     auto base = static_cast<uintptr_t>(map->l_addr);
     GAUGEHDR* g = m.gauges().at(0);
     header = reinterpret_cast<uintptr_t>(g) - base;
+    element_list = reinterpret_cast<uintptr_t>(g->elements_list) - base;
     first_element = reinterpret_cast<uintptr_t>(g->elements_list[0]) - base;
     mouse_rect = reinterpret_cast<uintptr_t>(g->mouse_rect) - base;
     for (ELEMENT_HEADER* e = g->elements_list[0]; e; e = e->next_element ? e->next_element[0] : nullptr)
@@ -196,6 +197,12 @@ TEST(damaged_module, each_damage_where_the_loader_or_the_bench_reads_is_refused_
       {"init array entry",
        [&](std::string& b) { put<int64_t>(b, m.relocation_of(m.dyn(DT_INIT_ARRAY)) + 16, 0x10); },
        "an init or fini function lies outside its code"},
+      {"name at the string table's end",
+       [&](std::string& b) {
+         put<uint32_t>(b, m.symbol("Linkage") + offsetof(ElfW(Sym), st_name),
+                       static_cast<uint32_t>(m.dyn(DT_STRSZ)));
+       },
+       "is named outside the string table"},
       {"indirect function",
        [&](std::string& b) { b[m.symbol("Linkage") + 4] = ELF64_ST_INFO(STB_GLOBAL, STT_GNU_IFUNC); },
        "is of a kind no gauge module has"},
@@ -241,9 +248,9 @@ TEST(damaged_module, each_damage_where_the_loader_or_the_bench_reads_is_refused_
        "gauge 1: its element list lies outside the module"},
       {"element in read-only data",
        [&](std::string& b) {
-         put<int64_t>(b, m.relocation_of(r.header + offsetof(GAUGEHDR, elements_list)) + 16, 0x4000);
+         put<int64_t>(b, m.relocation_of(r.element_list) + 16, 0x4000); /* the first segment's, read-only */
        },
-       "gauge 1: element 1"},
+       "gauge 1: element 1: its record runs out of the module's writable data"},
       {"next element",
        [&](std::string& b) {
          put<int64_t>(b, m.relocation_of(r.first_element + offsetof(ELEMENT_HEADER, next_element)) + 16, far);

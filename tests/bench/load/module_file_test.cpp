@@ -66,6 +66,12 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
     std::ofstream(path, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(n));
     return path;
   };
+  /* the headers of a Windows module: MZ, and the PE signature where MZ's header points */
+  std::string pe(0x40, '\0');
+  pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40;
+  pe += std::string("PE\0\0", 4) + std::string(64, '\0');
+  const std::string pe_path = (dir / "windows.so").string();
+  std::ofstream(pe_path, std::ios::binary) << pe;
   std::string fifo = (dir / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -77,6 +83,9 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
       {"/dev/null", "cannot open module /dev/null: not a regular file (a device)"},
       {cut(0), "not an ELF shared library"},
       {cut(63), "not an ELF shared library"},
+      {pe_path,
+       "a Windows module (a PE file), which the native bench does not load itself; to watch a .gau, "
+       "serve --watch the .gau"},
       {cut(64), "its program headers lie past the end of the file"},
       {cut(1000), "a segment lies past the end of the file (1000 bytes): the file is cut short"},
       {cut(200000), "a segment lies past the end of the file"},
@@ -93,4 +102,35 @@ TEST(module_file, files_that_are_not_modules_are_refused_before_the_loader_sees_
     }
   }
   fs::remove_all(dir);
+}
+
+/* The image's regions as the checks see them: a record may end on a region's last
+   byte and no further; writable data stops where relocation's read-only pages begin. */
+TEST(module_image, a_record_lies_inside_a_region_up_to_its_last_byte) {
+  bench::ModuleImage image;
+  image.add({0x10000, 0x11000, false, true}); /* code */
+  image.add({0x20000, 0x22000, true, false}); /* data, its first page read-only after relocation */
+  image.add_read_only(0x20000, 0x21000);
+  auto at = [](uintptr_t a) { return reinterpret_cast<const void*>(a); };
+  struct Case {
+    uintptr_t address;
+    size_t size;
+    bool readable, writable;
+  } cases[] = {
+      {0x10000, 0x1000, true, false},                            /* the whole code region */
+      {0x10ff8, 8, true, false},                                 /* ending on its last byte */
+      {0x10ff9, 8, false, false},                                /* one past */
+      {0x11000, 1, false, false},                                /* just after it */
+      {0x21ff8, 8, true, true},                                  /* ending on the data's last byte */
+      {0x21ff9, 8, false, false},     {0x20ff8, 8, true, false}, /* the read-only page's last bytes */
+      {0x20ffc, 8, true, false},                                 /* across into the writable page */
+      {0x21000, 8, true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(image.readable(at(c.address), c.size), c.readable) << std::hex << c.address << "+" << c.size;
+    EXPECT_EQ(image.writable(at(c.address), c.size), c.writable) << std::hex << c.address << "+" << c.size;
+  }
+  EXPECT_TRUE(image.code(at(0x10fff)));
+  EXPECT_FALSE(image.code(at(0x11000)));
+  EXPECT_FALSE(image.code(at(0x20000)));
 }

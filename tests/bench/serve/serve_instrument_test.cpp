@@ -289,6 +289,11 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       {"POST", "/api/scenario", "frame\npng out.png\n", 400, "scenario:2: png names a file"},
       {"POST", "/api/scenario", "frame\nexpect png golden.png\n", 400, "scenario:2: expect png names a file"},
       {"POST", "/api/scenario", "# nothing\n", 400, "scenario: no commands"},
+      /* named by the file's own name; a folder, a control byte or nothing: "scenario" */
+      {"POST", "/api/scenario?name=bad_line.scn", "frame\nfly 3\n", 400, "bad_line.scn:2: "},
+      {"POST", "/api/scenario?name=C%3A%5Cpanels%2Fbad%20line.scn", "fly\n", 400, "bad line.scn:1: "},
+      {"POST", "/api/scenario?name=bad%0Aline.scn", "fly\n", 400, "scenario:1: "},
+      {"POST", "/api/scenario?name=", "fly\n", 400, "scenario:1: "},
       {"POST", "/api/scenario", too_big, 413, "at most 65536 bytes"},
       {"POST", "/api/press", std::string(5000, ' '), 413, "at most 4096 bytes"},
       {"POST", "/api/journal", "{}", 405, "GET"},

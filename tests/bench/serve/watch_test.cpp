@@ -127,6 +127,9 @@ TEST(watch_serve, follows_a_rebuild_keeps_the_last_good_module_through_a_broken_
   EXPECT_EQ(s["session"], reloaded_session);
   EXPECT_NE(s["module"]["error"].get<std::string>().find(w.file.string()), std::string::npos)
       << s["module"]["error"];
+  /* what to do first */
+  EXPECT_EQ(s["module"]["error"].get<std::string>().rfind("rebuild it: the file is cut short (", 0), 0u)
+      << s["module"]["error"];
   auto picture = client.Get("/frame.png");
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);

@@ -1,0 +1,291 @@
+/*
+** The preview outlives its module: the module runs in a child process, as `serve`
+** runs it, and a module that crashes or loops ends the child, never the server. The
+** state says why, no frame runs and no input is taken until a reset or a rebuild,
+** and with --watch the fixed rebuild replays the journal without the step that
+** crashed. The module is the tests' own faulty gauge (tests/bench/serve/faulty_gauge.cpp).
+*/
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/cli/wine_source.h"
+#include "tests/bench/serve/live_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+constexpr const char* kFaulty = TEST_LIB_DIR "/test_faulty_gauge.so";
+constexpr const char* kFixed = TEST_LIB_DIR "/test_fixed_gauge.so";
+
+std::string bytes_of(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/* Writes `bytes` beside `file` and renames it over, as a linker does. */
+void rebuild(const fs::path& file, const std::string& bytes) {
+  fs::path next = file.string() + ".new";
+  std::ofstream(next, std::ios::binary | std::ios::trunc) << bytes;
+  fs::rename(next, file);
+}
+
+/* A server on the faulty module, run in a child as `serve` runs it. */
+struct ChildServer {
+  fs::path dir = fs::temp_directory_path() / ("morvaltine-crash-test-" + std::to_string(getpid()));
+  fs::path file = dir / "faulty.so";
+  std::vector<std::string> said; /* the lines for the terminal */
+  std::mutex said_mutex;
+  std::unique_ptr<bench::serve::PreviewServer> server;
+  std::thread listener;
+  int port = -1;
+
+  explicit ChildServer(bool watch) {
+    fs::create_directories(dir);
+    rebuild(file, bytes_of(kFaulty));
+    bench::ServeOptions o{file.string(), "127.0.0.1", 0};
+    o.watch = watch;
+    o.open = bench::child_session_opener({"", MORVALTINE_BIN_DIR "/morvaltine-bench"});
+    o.on_module = [this](const std::string& line) {
+      std::lock_guard lock(said_mutex);
+      said.push_back(line);
+    };
+    server = std::make_unique<bench::serve::PreviewServer>(o);
+    port = server->bind_to_any_port();
+    if (port > 0) listener = std::thread([this] { server->listen_after_bind(); });
+  }
+  ~ChildServer() {
+    server->stop();
+    if (listener.joinable()) listener.join();
+    server.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(said_mutex);
+    return said;
+  }
+};
+
+int post(httplib::Client& client, const char* path, const std::string& body) {
+  auto r = client.Post(path, body, "application/json");
+  return r ? r->status : -1;
+}
+
+size_t log_count(const json& s, const std::string& part) {
+  size_t n = 0;
+  for (const auto& e : s["log"]) n += e["text"].get<std::string>().find(part) != std::string::npos;
+  return n;
+}
+
+bool stopped(const json& s) { return s["module"].value("running", true) == false; }
+
+std::string text_of(const json& s) {
+  return s["texts"].empty() ? "" : s["texts"][0]["text"].get<std::string>();
+}
+
+}  // namespace
+
+TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild_replays_without_it) {
+  ChildServer w(true);
+  ASSERT_GT(w.port, 0);
+  httplib::Client client("127.0.0.1", w.port);
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+  json s = serve_test::wait_for_state(
+      client, [](const json& j) { return serve_test::variable_text(j, 81) == "12.0"; }, 500);
+  ASSERT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5})"), 202);
+  ASSERT_EQ(post(client, "/api/release", "{}"), 202);
+  const std::string first_session = s["session"];
+
+  /* heading 13: the text's callback writes through a null pointer in the child */
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
+  s = serve_test::wait_for_state(client, stopped, 500);
+  const std::string error = s["module"]["error"];
+  EXPECT_NE(error.find("the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(s["session"], first_session);
+  EXPECT_EQ(text_of(s), "ok") << "the last good picture stays";
+  EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
+  auto picture = client.Get("/frame.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+
+  /* nothing is taken while no module runs, and the answer says why */
+  auto refused = client.Post("/api/press", R"({"x": 5, "y": 5})", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_NE(refused->body.find("crashed (SIGSEGV) in faulty_text_cb"), std::string::npos) << refused->body;
+  /* frames stop with it: the log says it once */
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["frames"].is_number(); }, 5);
+  EXPECT_EQ(log_count(s, "the module crashed"), 1u);
+
+  /* the fixed rebuild: the session replayed up to, not including, the frame that
+     crashed; the heading typed before it is replayed, and the fixed module shows it */
+  rebuild(w.file, bytes_of(kFixed));
+  s = serve_test::wait_for_state(
+      client,
+      [](const json& j) { return j["module"]["loads"] == 2 && serve_test::log_has(j, "module reloaded"); },
+      1000);
+  EXPECT_FALSE(stopped(s));
+  EXPECT_FALSE(s["module"].contains("error"));
+  EXPECT_TRUE(serve_test::log_has(s, "crashed the previous version and was left out")) << s["log"].dump();
+  EXPECT_EQ(serve_test::variable_text(s, 81), "13.0");
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+  EXPECT_FALSE(stopped(s));
+  EXPECT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
+
+  /* a version whose load never returns: ended after 2 s, said, the session goes on */
+  const std::string session = s["session"];
+  setenv("FAULTY_GAUGE_LOAD", "loop", 1);
+  rebuild(w.file, bytes_of(kFaulty));
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["module"].contains("error"); }, 1000);
+  unsetenv("FAULTY_GAUGE_LOAD");
+  EXPECT_NE(s["module"]["error"].get<std::string>().find(
+                "the module did not return within 2 s: in faulty_initialize, during load"),
+            std::string::npos)
+      << s["module"]["error"];
+  EXPECT_EQ(s["session"], session);
+  EXPECT_FALSE(stopped(s)) << "the last good version runs on";
+  EXPECT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+
+  const auto lines = w.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("the module crashed (SIGSEGV)"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("loaded ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("not loaded: the module did not return within 2 s", 0), 0u) << lines[2];
+}
+
+TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
+  ChildServer w(false);
+  ASSERT_GT(w.port, 0);
+  httplib::Client client("127.0.0.1", w.port);
+  client.set_read_timeout(10, 0);
+  /* heading 14: the text's callback never returns; the child's watchdog ends it */
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 14})"), 202);
+  json s = serve_test::wait_for_state(client, stopped, 500);
+  const std::string error = s["module"]["error"];
+  EXPECT_NE(error.find("the module did not return within 2 s: in faulty_text_cb, element 1, during update"),
+            std::string::npos)
+      << error;
+  /* the server still answers, and a reset starts the module afresh */
+  ASSERT_EQ(post(client, "/api/reset", "{}"), 202);
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return !stopped(j) && text_of(j) == "ok"; }, 500);
+  EXPECT_EQ(s["module"]["loads"], 2);
+  /* a right press crashes the button's function: named, with its area */
+  ASSERT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
+  s = serve_test::wait_for_state(client, stopped, 500);
+  EXPECT_NE(s["module"]["error"].get<std::string>().find("crashed (SIGSEGV) in faulty_press, area 1"),
+            std::string::npos)
+      << s["module"]["error"];
+}
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string err;
+};
+
+/* The bench run with `args` on the faulty module; its status and standard error. */
+Ran run_bench(const std::string& args) {
+  const std::string err =
+      (fs::temp_directory_path() / ("crash-test-err-" + std::to_string(getpid()))).string();
+  const std::string command = std::string(MORVALTINE_BIN_DIR "/morvaltine-bench --module ") + kFaulty + " " +
+                              args + " >/dev/null 2>" + err;
+  Ran r;
+  int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = bytes_of(err.c_str());
+  fs::remove(err);
+  return r;
+}
+
+}  // namespace
+
+TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
+  const fs::path dir = fs::temp_directory_path() / ("crash-cli-test-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "right.scn") << "frame 3\nclick 5 5 right\n";
+  std::ofstream(dir / "fine.scn") << "set 81 12\nframe 3\nexpect text 1 \"ok\"\n";
+  struct Case {
+    std::string args;
+    int status;
+    std::string says; /* the whole of standard error, or its start */
+  } cases[] = {
+      {"frame --set 81=12", 0, ""},
+      {"frame --set 81=13", 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
+       "1\n"},
+      {"frame --set 81=15", 3, "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
+      {"run " + (dir / "right.scn").string(), 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1 com1_transfer, during a click "
+       "after frame 3\n"},
+      {"run " + (dir / "fine.scn").string(), 0, ""},
+      {"render --set 81=13 --png " + (dir / "x.png").string(), 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
+       "1\n"},
+  };
+  for (const Case& c : cases) {
+    Ran r = run_bench(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    if (c.says.empty() || c.says.back() == '\n')
+      EXPECT_EQ(r.err, c.says) << c.args;
+    else
+      EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << c.args;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(module_crash, a_signal_stops_the_preview_at_once_while_the_module_loops) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string bench = MORVALTINE_BIN_DIR "/morvaltine-bench";
+    const char* argv[] = {bench.c_str(), "--module", kFaulty, "serve", "--port", "0", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bench.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    for (char c = 0; line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1;) line += c;
+    close(out[0]);
+    const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
+    ASSERT_GT(port, 0) << line;
+    httplib::Client client("127.0.0.1", port);
+    ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 14})"), 202);
+    /* the next frame calls the looping callback; the panel thread waits on its child */
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, signal_number);
+    int status = -1;
+    while (waitpid(pid, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << "signal " << signal_number;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal_number;
+    if (!WIFEXITED(status)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+}

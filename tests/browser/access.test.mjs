@@ -1,0 +1,78 @@
+// Accessibility, checked by axe-core on both pages (served and static), at desktop and
+// phone size: no violation of any rule it runs, with the page started and the log
+// filled; and the disabled Step button legible, 4.5:1 against its background (axe
+// leaves disabled controls out of its contrast rule).
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import { clickAt, freePort, launch, settled, startBench, staticUrl, stopBench, waitFor } from "./support.mjs";
+
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+/* WCAG's contrast ratio of two "rgb(r, g, b)" colours. */
+function contrast(a, b) {
+  const lum = (c) => {
+    const [r, g, bl] = c.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+let server, origin;
+before(async () => {
+  const port = await freePort();
+  server = await startBench(port);
+  origin = `http://127.0.0.1:${port}`;
+});
+after(async () => stopBench(server));
+
+const screens = { desktop: { width: 1280, height: 800 }, phone: { width: 390, height: 844 } };
+
+for (const served of [true, false]) describe(served ? "the served page, for everyone" : "the static page, for everyone", () => {
+  let browser;
+  before(async () => { browser = await launch(); });
+  after(async () => browser?.close());
+
+  for (const [screen, viewport] of Object.entries(screens)) {
+    it(`has no axe-core violation on a ${screen}`, async () => {
+      const page = await browser.newPage({ viewport, isMobile: screen === "phone", hasTouch: screen === "phone" });
+      try {
+        await page.goto(served ? origin + "/" : staticUrl);
+        await settled(page);
+        await clickAt(page, 60, 20); /* a log with lines in it */
+        await waitFor(page, (s) => s.log.some((e) => e.text.startsWith("press left at 60,20")), "the press");
+        await settled(page);
+        /* evaluated, not a script element: the served page allows no inline script */
+        await page.evaluate(axeSource);
+        const violations = await page.evaluate(async () =>
+          (await window.axe.run(document)).violations.map((v) => ({
+            id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ") + ": " + n.failureSummary),
+          })));
+        assert.deepEqual(violations, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  it("shows the disabled Step button at 4.5:1", async () => {
+    const page = await browser.newPage({ viewport: screens.desktop });
+    try {
+      await page.goto(served ? origin + "/" : staticUrl);
+      await settled(page);
+      assert.ok(await page.locator("#step").isDisabled());
+      const [fg, bg] = await page.evaluate(() => {
+        const s = getComputedStyle(document.getElementById("step"));
+        return [s.color, s.backgroundColor];
+      });
+      assert.ok(contrast(fg, bg) >= 4.5, `${fg} on ${bg}: ${contrast(fg, bg).toFixed(2)}:1`);
+    } finally {
+      await page.close();
+    }
+  });
+});
