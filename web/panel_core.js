@@ -71,6 +71,29 @@ function calls(c) {
       const [gx, gy, line] = s.split(",").map(Number);
       return { x: gx, y: gy, line };
     },
+    /* the simulator's screen of width x height, with the hidden windows in `show`
+       opened: { size, windows: [{ number, x, y, w, h, shown, hidden }], notes } or { error } */
+    screen: (width, height, show) => withString(show.join(","), (p) => json(c._mv_panelcfg_screen(width, height, p))),
+    /* the screen with the gauge's RGBA picture live in it: a copy, or null */
+    screenDraw(pixels, width, height) {
+      c.HEAPU8.set(pixels, gauge);
+      const out = c._mv_panelcfg_screen_draw(gauge);
+      return out ? new Uint8ClampedArray(c.HEAPU8.buffer, out, width * height * 4).slice() : null;
+    },
+    /* a point of the screen on the gauge: { x, y, line, window } in the gauge's pixels, or null */
+    screenPoint(x, y) {
+      const s = text(c._mv_panelcfg_screen_point(x, y));
+      if (!s) return null;
+      const [gx, gy, line, window] = s.split(",").map(Number);
+      return { x: gx, y: gy, line, window };
+    },
+    /* an aircraft.cfg's panel folders: [{ folder, titles }] */
+    variants(bytes) {
+      const p = c._malloc(Math.max(1, bytes.length));
+      if (!p) return [];
+      c.HEAPU8.set(bytes, p);
+      try { return json(c._mv_aircraft_variants(p, bytes.length)); } finally { c._free(p); }
+    },
     /* --place: { line, content, added } or { error } */
     place: (window, x, y, w, h) => json(c._mv_panelcfg_place(window, x, y, w, h)),
     /* a diagnostic's fix-it (0 and "": all of them) applied: the panel's JSON, or { error } */

@@ -5,8 +5,8 @@
  * be too large; a folder past FOLDER_BYTES in all is not read at all. Nothing leaves
  * the browser.
  *
- * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list),
- * tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current); and the limits
+ * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant]),
+ * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current); and the limits
  * MAX_FILE, FOLDER_BYTES.
  */
 "use strict";
@@ -46,25 +46,44 @@ const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX
 /* The panel.cfg meant (the one in a folder named panel, else any panel.cfg, else any
    .cfg) and the files of its folder, where the simulator looks for its bitmaps:
    { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
-   too large to read), or { why }. Gauge files count by their presence only. */
-function pick(list) {
+   too large to read), or { why }. Gauge files (.gau, .cab) are read from wherever
+   they are among the files, for their pictures; the core reads them as data. */
+function pick(list, variant) {
   const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
   const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
-  const cfg = cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
-              list.find((f) => /\.cfg$/i.test(f.file.name));
+  /* an aircraft folder's variant: the panel.cfg of that panel folder beside aircraft.cfg */
+  const aircraft = variant && aircraftCfg(list);
+  const inVariant = aircraft && cfgs.find((f) => folder(f.path).toLowerCase() ===
+                                                 (folder(aircraft.path) + variant + "/").toLowerCase());
+  if (aircraft && !inVariant) return { why: "No " + variant + "/panel.cfg in the aircraft's folder." };
+  const cfg = inVariant || cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
+              list.find((f) => /\.cfg$/i.test(f.file.name) && f.file.name.toLowerCase() !== "aircraft.cfg");
   if (!cfg) return { why: "No panel.cfg among the files." };
   const read = [], skipped = [];
   let total = 0;
-  for (const f of list.filter((x) => folder(x.path) === folder(cfg.path))) {
+  const gauges = new Set(), own = (x) => folder(x.path) === folder(cfg.path);
+  for (const f of [...list.filter(own), ...list.filter((x) => !own(x))]) {
     const gauge = GAUGE_FILE.test(f.file.name);
-    if (!gauge && f.file.size > MAX_FILE) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
-    read.push({ name: f.file.name, file: f.file, gauge });
-    if (!gauge) total += f.file.size;
+    if (!gauge && !own(f)) continue;
+    /* a gauge file of the panel's folder first, as the simulator looks there first */
+    if (gauge && gauges.has(f.file.name.toLowerCase())) continue;
+    if (gauge) gauges.add(f.file.name.toLowerCase());
+    /* a gauge file past MAX_FILE counts by its presence: the core is handed no bytes */
+    const large = f.file.size > MAX_FILE;
+    if (large && !gauge) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
+    read.push({ name: f.file.name, file: f.file, gauge, large });
+    if (!large) total += f.file.size;
   }
   if (total > FOLDER_BYTES)
     return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
                   (FOLDER_BYTES >> 20) + " MiB): nothing was read." };
   return { cfg, read, skipped };
+}
+
+/* the aircraft.cfg nearest the top of the files, or null */
+function aircraftCfg(list) {
+  const depth = (f) => f.path.split("/").length;
+  return list.filter((f) => f.file.name.toLowerCase() === "aircraft.cfg").sort((a, b) => depth(a) - depth(b))[0] || null;
 }
 
 /* The core says a bitmap it was not given is not found: of those the page would not
@@ -92,7 +111,7 @@ async function readInto(core, picked, current = () => true) {
   for (const f of picked.read) {
     let bytes;
     try {
-      bytes = f.gauge ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
+      bytes = f.large ? new Uint8Array(0) : new Uint8Array(await f.file.arrayBuffer());
     } catch (e) {
       if (!current()) return { superseded: true };
       return fail("Cannot read " + f.name + ": " + (e.message || e.name));
@@ -105,5 +124,5 @@ async function readInto(core, picked, current = () => true) {
   return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
 }
 
-mv.panelFiles = { filesOfDrop, pick, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
+mv.panelFiles = { filesOfDrop, pick, aircraftCfg, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
 })(globalThis.morvaltinePage ||= {});

@@ -3,7 +3,8 @@
  * input#panel-files or dropped as a folder, read, checked and drawn by the page's
  * WebAssembly core (the code of `morvaltine-bench panel`), with the gauge that the
  * preview runs live in its box. Nothing leaves the browser. #panel-status says what
- * was read (or why nothing was); select#panel-window chooses the window drawn and
+ * was read (or why nothing was); select#panel-variant, for an aircraft's folder,
+ * chooses the panel folder its aircraft.cfg names; select#panel-window chooses the window drawn and
  * marks those the simulator never shows; a press on the gauge in the window goes to
  * the session as a press on the gauge itself does; #panel-download saves the file
  * as it stands after placing and fix-its.
@@ -17,7 +18,7 @@
  */
 "use strict";
 (function (mv) {
-const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing } = mv;
+const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
@@ -27,6 +28,7 @@ const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-stat
 canvas.tabIndex = 0;
 const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
 window.morvaltinePanel = state;
+const screen = panelScreen(state);
 
 let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
 
@@ -43,6 +45,7 @@ const view = {
       took(state.panel = core.json());
       summary = summaryOf(state.panel);
       say(summary);
+      screen.open(core);
     }
     resize();
     redraw();
@@ -80,15 +83,45 @@ function clear(why) {
   canvas.hidden = true;
   $("panel-highlight").hidden = true;
   $("panel-view-tools").hidden = true;
+  screen.clear();
   diagnostics.clear();
   say(why, true);
 }
 
+/* the files last given, and the panel folder chosen of an aircraft's folder */
+let given = [];
+const variantSelect = $("panel-variant");
+
 /* Files chosen or dropped; a later choice made while these are read wins. */
-async function load(list) {
+async function load(list, variant) {
   const mine = ++loads, current = () => mine === loads;
   say("reading the panel\u2026");
-  const picked = panelFiles.pick(list);
+  given = list;
+  /* an aircraft's folder: dropped as a folder, so that its panel folders can be told apart */
+  const aircraft = list.some((f) => f.path.includes("/")) ? panelFiles.aircraftCfg(list) : null;
+  $("panel-variant-label").hidden = !aircraft;
+  if (aircraft) {
+    try {
+      core = await panelCore();
+    } catch (e) {
+      return clear(e.message);
+    }
+    let variants = [];
+    try {
+      variants = core.variants(new Uint8Array(await aircraft.file.arrayBuffer()));
+    } catch { /* (no variants: said below) */ }
+    if (!variants.length) return clear(aircraft.file.name + " names no panel ([fltsim.N] with panel=).");
+    if (!variants.some((v) => v.folder === variant)) variant = variants[0].folder;
+    variantSelect.textContent = "";
+    for (const v of variants) {
+      const o = document.createElement("option");
+      o.value = v.folder;
+      o.textContent = v.folder + (v.titles.length ? " (" + v.titles.join(", ") + ")" : "");
+      variantSelect.append(o);
+    }
+    variantSelect.value = variant;
+  }
+  const picked = panelFiles.pick(list, aircraft ? variant : undefined);
   if (picked.why) { if (core) core.begin(); return clear(picked.why); }
   try {
     core = await panelCore();
@@ -103,6 +136,7 @@ async function load(list) {
   took(panel);
   summary = summaryOf(panel);
   show(panel.default_window);
+  screen.open(core);
 }
 
 /* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
@@ -169,6 +203,7 @@ function tick() {
   if (preview.shownFrame !== lastFrame) {
     lastFrame = preview.shownFrame;
     redraw();
+    screen.redraw();
   }
 }
 
@@ -197,7 +232,9 @@ function mark(g) {
   Object.assign(h.style, { left: (100 * x0 / W) + "%", top: (100 * y0 / H) + "%",
                            width: (100 * (x1 - x0) / W) + "%", height: (100 * (y1 - y0) / H) + "%" });
   h.hidden = false;
-  $("panel-view-stage").scrollIntoView({ block: "nearest" });
+  /* centred: the screen view below makes the page long, and a stage aligned to the
+     viewport's edge can leave the mark a fraction of a pixel outside it */
+  $("panel-view-stage").scrollIntoView({ block: "center" });
 }
 
 /* A fix-it applied to the file as it stands, checked again and drawn; the focus
@@ -211,6 +248,7 @@ function fix(line, code) {
   took(panel);
   summary = summaryOf(panel);
   show(view.windowOf(was) ? was : panel.default_window);
+  screen.open(core);
   say("fixed " + (line ? "line " + line : "every fix-it") + "; " + summary);
   $("panel-diagnostics").focus();
 }
@@ -277,6 +315,9 @@ document.addEventListener("drop", async (ev) => {
   load(list);
 });
 select.addEventListener("change", () => choose(Number(select.value)));
+variantSelect.addEventListener("change", () => load(given, variantSelect.value));
+/* what a dropped folder gives, for the tests: [{ path, file }] */
+state.load = (list, variant) => load(list, variant);
 $("panel-download").addEventListener("click", () => {
   if (!core || !state.panel) return;
   const a = document.createElement("a");

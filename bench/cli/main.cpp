@@ -4,10 +4,12 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "bench/base/error.h"
 #include "bench/cli/commands.h"
 #include "bench/cli/panel_command.h"
+#include "bench/cli/panel_files.h"
 #include "bench/core/call_record.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/session.h"
@@ -15,6 +17,7 @@
 
 #if defined(MORVALTINE_HAVE_PICTURES)
 #include "bench/panelcfg/compose.h"
+#include "bench/panelcfg/screen_view.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
 #include "bench/render/png.h"
@@ -56,10 +59,23 @@ bench::GoldenChecker golden_checker() {
 
 bench::PanelPainter panel_painter() {
 #if defined(MORVALTINE_HAVE_PICTURES)
-  return [](const bench::panelcfg::Window& window, const std::optional<bench::Rgba8Image>& background,
-            bench::Session& session, const std::string& path) {
-    bench::panelcfg::WindowView view(window, background ? &*background : nullptr);
-    bench::write_png(path, view.draw(bench::render_frame(session, false)));
+  return [](const bench::PanelDrawing& drawing, bench::Session& session, const std::string& path) {
+    const bench::Rgba8Image gauge = bench::render_frame(session, false);
+    if (drawing.window) {
+      std::optional<bench::Rgba8Image> background = bench::load_background(*drawing.window);
+      bench::panelcfg::WindowView view(*drawing.window, background ? &*background : nullptr,
+                                       &drawing.pictures);
+      bench::write_png(path, view.draw(gauge));
+      return;
+    }
+    std::map<int, std::optional<bench::Rgba8Image>> backgrounds;
+    auto background = [&](const bench::panelcfg::Window& w) -> const bench::Rgba8Image* {
+      auto [it, fresh] = backgrounds.try_emplace(w.number);
+      if (fresh) it->second = bench::load_background(w);
+      return it->second ? &*it->second : nullptr;
+    };
+    bench::panelcfg::ScreenView view(drawing.panel, *drawing.screen, background, &drawing.pictures);
+    bench::write_png(path, view.draw(gauge));
   };
 #else
   return {};
@@ -142,7 +158,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> panel_sets, panel_clicks;
   auto* panel_cmd = app.add_subcommand(
       "panel", "check a panel.cfg, draw a window with the gauge live in it, place the gauge in a window");
-  panel_cmd->add_option("PANEL_CFG", panel.cfg, "the aircraft's panel.cfg")->required()->check(non_empty);
+  panel_cmd
+      ->add_option(
+          "PANEL_CFG", panel.cfg,
+          "the aircraft's panel.cfg, or the aircraft's folder (each panel folder its aircraft.cfg names)")
+      ->required()
+      ->check(non_empty);
+  panel_cmd
+      ->add_option("--variant", panel.variant,
+                   "NAME: of an aircraft folder, the one panel folder (panel.NAME), panel= value or title")
+      ->check(non_empty);
   panel_cmd
       ->add_option("--gauges", panel.gauges,
                    "the simulator's Gauges folder (default: Gauges three levels above the panel folder)")
@@ -157,6 +182,13 @@ int main(int argc, char** argv) {
       ->type_name("X,Y");
   panel_cmd->add_option("--png", panel.png, "draw the window to this PNG file")->check(non_empty);
   panel_cmd->add_flag("--json", panel.json, "print JSON");
+  std::string panel_screen;
+  auto* screen_opt = panel_cmd
+                         ->add_option("--screen", panel_screen,
+                                      "[W,H]: place every window on a screen of that size (default 1024,768)")
+                         ->expected(0, 1);
+  panel_cmd->add_option("--show", panel.show, "N,...: with --screen, open these windows that start hidden")
+      ->check(non_empty);
   panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
@@ -235,6 +267,7 @@ int main(int argc, char** argv) {
       panel.fix = panel_fix->count() > 0;
       for (const auto& s : panel_sets) panel.sets.push_back(bench::parse_set_option(s));
       for (const auto& c : panel_clicks) panel.clicks.push_back(bench::parse_click_option(c));
+      if (screen_opt->count() > 0) panel.screen = panel_screen;
       return bench::panel_command(panel, panel_painter(), std::cout);
     }
     if (info_cmd->parsed()) {

@@ -7,17 +7,23 @@
 */
 #include "bench/cli/panel_command.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <set>
 
 #include "bench/base/error.h"
+#include "bench/cli/gauge_files.h"
 #include "bench/cli/panel_files.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
+#include "bench/load/files.h"
+#include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
+#include "bench/render/renderer.h"
 
 namespace bench {
 
@@ -42,7 +48,52 @@ struct WindowClick {
   ClickOption option;
   std::optional<panelcfg::GaugePoint> at;
   ClickResult result;
+  int window = -1; /* the window clicked; -1: none */
 };
+
+/* "3,5": window numbers */
+std::set<int> parse_show(const std::string& text) {
+  std::set<int> out;
+  for (std::string_view part : panelcfg::split_commas(text)) {
+    auto n = panelcfg::parse_window_number(part);
+    if (!n)
+      throw BenchError("--show: '" + printable(text) + "' is not a list of window numbers from 0 to 63");
+    out.insert(*n);
+  }
+  if (out.empty())
+    throw BenchError("--show: '" + printable(text) + "' is not a list of window numbers from 0 to 63");
+  return out;
+}
+
+/* the first Morvaltine line shown on the screen, and its box there */
+std::optional<GaugeLine> morvaltine_on_screen(const Panel& panel, const panelcfg::ScreenLayout& layout) {
+  for (const Window& w : panel.windows)
+    for (const panelcfg::ScreenWindow& at : layout.windows)
+      if (at.number == w.number && at.shown && at.w > 0)
+        for (const GaugeLine& g : panelcfg::window_on_screen(w, at).gauges)
+          if (g.morvaltine) return g;
+  return std::nullopt;
+}
+
+void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, std::ostream& out) {
+  out << "screen " << layout.width << " x " << layout.height << ", bottom to top:";
+  bool any = false;
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    if (at.shown && at.w > 0) {
+      out << (any ? ", " : " ") << window_name(at.number) << " at " << at.x << ", " << at.y << " (" << at.w
+          << " x " << at.h << ")";
+      any = true;
+    }
+  out << (any ? "\n" : " no window\n");
+  std::string hidden;
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    if (!at.shown && at.hidden_at_start) hidden += (hidden.empty() ? "" : ", ") + window_name(at.number);
+  if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
+  if (auto g = morvaltine_on_screen(panel, layout))
+    out << "Morvaltine on a " << layout.width << " \u00D7 " << layout.height << " screen: " << g->box_w
+        << " \u00D7 " << g->box_h << " pixels, " << (g->box_w * 100 + kPanelWidth / 2) / kPanelWidth
+        << " % of its own size\n";
+}
 
 /* What a run asks for, checked before anything is read. */
 struct Request {
@@ -120,6 +171,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
         out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
       out << " (line " << g.line << "): ";
       if (g.morvaltine) out << "runs live; ";
+      if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
       if (!g.found.empty())
         out << "found " << printable(g.found) << "\n";
       else
@@ -136,15 +188,18 @@ void print_counts(const Panel& panel, std::ostream& out) {
       << " warning(s), " << panel.count(panelcfg::Severity::note) << " note(s)\n";
 }
 
-/* The panel read and resolved: the module's gauge names where it runs here. */
+/* The panel read and resolved: the module's gauge names where it runs here,
+   other gauges' pictures read from their files. */
 struct Checked {
   Panel panel;
   panelcfg::PanelLookups lookups;
+  panelcfg::GaugeImages pictures;
 };
 
 Checked check(const std::string& bytes, PanelFileFinder& finder, Session* session) {
-  Checked c{panelcfg::parse_panel(bytes), {}};
+  Checked c{panelcfg::parse_panel(bytes), {}, {}};
   c.lookups = finder.look_up(c.panel);
+  read_gauge_pictures(c.panel, c.lookups, c.pictures);
   /* a module that runs in another process is checked for its gauge when it opens there */
   if (session != nullptr && session->in_process()) {
     for (GAUGEHDR* g : session->module().gauges())
@@ -203,11 +258,11 @@ nlohmann::ordered_json frame_json(Session& session, const std::vector<WindowClic
   return frame;
 }
 
-nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks, const Window* window) {
+nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const WindowClick& c : clicks) {
     nlohmann::ordered_json k = {{"x", c.option.x}, {"y", c.option.y}};
-    k["window"] = window ? nlohmann::ordered_json(window->number) : nlohmann::ordered_json(nullptr);
+    k["window"] = c.window >= 0 ? nlohmann::ordered_json(c.window) : nlohmann::ordered_json(nullptr);
     if (c.at) {
       k["line"] = c.at->line;
       k["gauge_x"] = c.at->x;
@@ -222,10 +277,18 @@ nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks, const
   return list;
 }
 
-void print_clicks(const std::vector<WindowClick>& clicks, const Window* window, std::ostream& out) {
+nlohmann::ordered_json screen_json(const panelcfg::ScreenLayout& layout) {
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (const panelcfg::ScreenWindow& at : layout.windows)
+    windows.push_back(
+        {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
+  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
+}
+
+void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostream& out) {
   for (const WindowClick& c : clicks) {
-    out << "click (" << c.option.x << ", " << c.option.y << ") of "
-        << (window ? window_name(window->number) : "no window");
+    out << "click (" << c.option.x << ", " << c.option.y << ") of " << (screen ? "the screen, " : "")
+        << (c.window >= 0 ? window_name(c.window) : "no window");
     if (!c.at)
       out << ": not on Morvaltine\n";
     else
@@ -293,8 +356,50 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
 
 }  // namespace
 
-int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+/* A panel.cfg checked as another's, through its [fltsim] alias=. */
+struct AliasOf {
+  std::string file; /* the panel.cfg that holds the alias */
+  int line = 0;
+  std::string value;
+  std::string target; /* the panel.cfg it stands for */
+};
+
+/* The panel.cfg an alias names: a panel folder under the simulator's Aircraft
+   folder, two levels above this panel's folder. Empty when there is none. */
+std::string alias_target(const std::string& cfg, const std::string& value) {
+  namespace fs = std::filesystem;
+  const fs::path aircraft = (fs::path(cfg).parent_path() / ".." / "..").lexically_normal();
+  std::string_view v = panelcfg::trim(value);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = panelcfg::trim(v.substr(1, v.size() - 2));
+  /* a path inside the Aircraft folder: no part climbs out of it */
+  for (size_t at = 0; at <= v.size();) {
+    size_t end = v.find_first_of("/\\", at);
+    if (end == std::string_view::npos) end = v.size();
+    if (v.substr(at, end - at) == "..") return "";
+    at = end + 1;
+  }
+  if (v.empty() || v.front() == '/' || v.front() == '\\' || v.find(':') != std::string_view::npos) return "";
+  std::string folder = find_nocase(aircraft.string(), std::string(v));
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return "";
+  std::string cfg_found = find_nocase(folder, "panel.cfg");
+  return cfg_found.empty() || !fs::is_regular_file(cfg_found, ec) ? "" : cfg_found;
+}
+
+int check_panel(const PanelOptions& options, const PanelPainter& painter, std::ostream& out,
+                const AliasOf* alias_of, nlohmann::ordered_json* capture) {
   const Request request = check_options(options);
+  std::optional<std::pair<int, int>> screen_size;
+  if (options.screen) {
+    std::string why;
+    screen_size = options.screen->empty()
+                      ? std::pair{panelcfg::kDefaultScreenWidth, panelcfg::kDefaultScreenHeight}
+                      : panelcfg::parse_screen_size(*options.screen, &why);
+    if (!screen_size) throw BenchError("--screen: " + printable(why));
+    if (request.placement || options.fix) throw BenchError("--screen does not go with --place or --fix");
+  }
+  if (!options.show.empty() && !options.screen) throw BenchError("--show goes with --screen");
+  const std::set<int> show = options.show.empty() ? std::set<int>{} : parse_show(options.show);
   const std::string original = read_panel_cfg(options.cfg);
   const std::string shown = printable(options.cfg);
   const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
@@ -305,6 +410,31 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   /* the module runs for a check of a panel that holds it, a picture or clicks; an
      edit writes without it, and checks its gauge names where it opens */
   Panel first = panelcfg::parse_panel(original);
+  std::optional<panelcfg::Diagnostic> alias_problem;
+  if (first.alias && !alias_of) {
+    const panelcfg::Setting& a = *first.alias;
+    const std::string target = alias_target(options.cfg, a.value);
+    if (!target.empty()) {
+      if (request.placement || options.fix)
+        throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
+                         ": this aircraft shows the panel of " + printable(target) + "; " +
+                         (request.placement ? "--place" : "--fix") +
+                         " would have to change that file, and with it "
+                         "every aircraft that shares it: give it directly to change it");
+      PanelOptions aliased = options;
+      aliased.cfg = target;
+      const AliasOf of{options.cfg, a.line, a.value, target};
+      return check_panel(aliased, painter, out, &of, capture);
+    }
+    alias_problem = panelcfg::diagnostic(
+        a.line, "alias-missing",
+        "[fltsim] alias=" + panelcfg::printable_text(a.value) +
+            ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
+            "aircraft shows no panel");
+  } else if (first.alias) {
+    alias_problem = panelcfg::diagnostic(
+        first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
+  }
   std::unique_ptr<Session> session;
   if (editing && holds_morvaltine(first)) {
     try {
@@ -316,8 +446,20 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     session = open_session(options.open, options.module, options.x87);
   }
   Checked checked = check(original, finder, session.get());
+  if (alias_problem) {
+    auto& d = checked.panel.diagnostics;
+    d.push_back(*alias_problem);
+    std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  }
   if (editing)
     return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
+  std::optional<panelcfg::ScreenLayout> layout;
+  if (screen_size) {
+    layout = panelcfg::layout_screen(checked.panel, screen_size->first, screen_size->second, show);
+    auto& d = checked.panel.diagnostics;
+    d.insert(d.end(), layout->notes.begin(), layout->notes.end());
+    std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  }
   const Panel& panel = checked.panel;
 
   const Window* window = nullptr;
@@ -335,8 +477,18 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
     for (const SetOption& s : options.sets) session->variables().set(s.id, s.value);
     session->run_frame();
     for (const ClickOption& c : options.clicks) {
-      WindowClick click{c, std::nullopt, {}};
-      if (window) click.at = panelcfg::gauge_point(*window, c.x, c.y);
+      WindowClick click{c, std::nullopt, {}, window ? window->number : -1};
+      if (layout) {
+        /* the screen point, through the window's place and both scalings */
+        click.window = -1;
+        if (auto hit = panelcfg::screen_point(*layout, c.x, c.y)) {
+          click.window = hit->window->number;
+          if (const Window* w = panel.window(hit->window->number))
+            click.at = panelcfg::gauge_point(panelcfg::window_on_screen(*w, *hit->window), hit->x, hit->y);
+        }
+      } else if (window) {
+        click.at = panelcfg::gauge_point(*window, c.x, c.y);
+      }
       if (click.at) click.result = session->click(click.at->x, click.at->y, c.button, c.hold);
       clicks.push_back(click);
     }
@@ -346,31 +498,131 @@ int panel_command(const PanelOptions& options, const PanelPainter& painter, std:
   const int status = panel.has_errors() ? 1 : 0;
   if (!options.png.empty()) {
     if (!painter) throw BenchError("this bench cannot write PNG files; use the native bench");
-    if (window == nullptr) throw BenchError(shown + " has no window to draw");
-    if (window->width <= 0) {
-      print_diagnostics(panel, shown, out);
-      out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
-      return 1;
+    if (layout) {
+      painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures}, *session, options.png);
+    } else {
+      if (window == nullptr) throw BenchError(shown + " has no window to draw");
+      if (window->width <= 0) {
+        print_diagnostics(panel, shown, out);
+        out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
+        return 1;
+      }
+      painter(PanelDrawing{panel, window, nullptr, checked.pictures}, *session, options.png);
     }
-    painter(*window, load_background(*window), *session, options.png);
   }
 
   if (options.json) {
     nlohmann::ordered_json frame;
     if (session) frame = frame_json(*session, clicks);
     nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
-    if (!clicks.empty()) j["clicks"] = clicks_json(clicks, window);
+    if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
+    if (layout) j["screen"] = screen_json(*layout);
+    if (alias_of) {
+      nlohmann::ordered_json rest = j;
+      j = {{"alias", {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}}}};
+      j.update(rest);
+    }
+    if (capture) {
+      *capture = std::move(j);
+      return status;
+    }
     out << dump(j) << "\n";
     return status;
   }
 
+  if (alias_of)
+    out << printable(alias_of->file) << ":" << alias_of->line
+        << ": note: [fltsim] alias=" << printable(alias_of->value) << ": the simulator shows the panel of "
+        << printable(alias_of->target) << " instead; its check follows [alias]\n";
   print_diagnostics(panel, shown, out);
   print_summary(panel, out);
-  print_clicks(clicks, window, out);
+  if (layout) print_screen(panel, *layout, out);
+  print_clicks(clicks, layout.has_value(), out);
   if (!options.png.empty())
-    out << "wrote " << printable(options.png) << " (" << window_name(window->number) << ")\n";
+    out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : window_name(window->number))
+        << ")\n";
   print_counts(panel, out);
   return status;
+}
+
+namespace {
+
+/* An aircraft folder: each panel folder its aircraft.cfg names, checked in turn. */
+int aircraft_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  namespace fs = std::filesystem;
+  const std::string dir = options.cfg;
+  const std::string cfg = find_nocase(dir, "aircraft.cfg");
+  std::error_code ec;
+  if (cfg.empty() || !fs::is_regular_file(cfg, ec))
+    throw BenchError("cannot read panel.cfg " + printable(dir) +
+                     ": a directory, and no aircraft's folder (it holds no aircraft.cfg)");
+  const panelcfg::AircraftCfg aircraft =
+      panelcfg::parse_aircraft_cfg(read_input_file(cfg, kMaxPanelCfgBytes, "aircraft.cfg"));
+  if (aircraft.variants.empty())
+    throw BenchError(printable(cfg) + " has no [fltsim.N] entry, so it names no panel");
+  std::vector<const panelcfg::PanelVariant*> chosen;
+  if (!options.variant.empty()) {
+    const panelcfg::PanelVariant* v = panelcfg::find_variant(aircraft, options.variant);
+    if (!v) {
+      std::string known;
+      for (const auto& k : aircraft.variants) known += (known.empty() ? "" : ", ") + k.folder;
+      throw BenchError("--variant " + printable(options.variant) + ": " + printable(cfg) +
+                       " names no such panel folder or title (it names " + known + ")");
+    }
+    chosen.push_back(v);
+  } else {
+    for (const auto& v : aircraft.variants) chosen.push_back(&v);
+  }
+  const bool one_only =
+      !options.png.empty() || !options.clicks.empty() || !options.place.empty() || options.fix;
+  if (one_only && chosen.size() > 1)
+    throw BenchError(printable(dir) + " has " + std::to_string(chosen.size()) +
+                     " panel folders: --png, --click, --place and --fix take one (--variant NAME)");
+
+  int status = 0;
+  nlohmann::ordered_json panels = nlohmann::ordered_json::array();
+  for (const panelcfg::PanelVariant* v : chosen) {
+    PanelOptions one = options;
+    const std::string folder = find_nocase(dir, v->folder);
+    one.cfg = folder.empty() ? "" : find_nocase(folder, "panel.cfg");
+    if (one.cfg.empty() || !fs::is_regular_file(one.cfg, ec)) {
+      const std::string message = "no " + v->folder + "/panel.cfg in " + dir;
+      status = std::max(status, 1);
+      if (options.json) {
+        panels.push_back(
+            {{"folder", v->folder}, {"titles", v->titles}, {"error", panelcfg::valid_utf8(message)}});
+      } else {
+        out << "== " << printable(v->folder) << ": " << printable(message) << " (aircraft.cfg line "
+            << v->line << ")\n";
+      }
+      continue;
+    }
+    if (options.json) {
+      nlohmann::ordered_json doc;
+      status = std::max(status, check_panel(one, painter, out, nullptr, &doc));
+      nlohmann::ordered_json entry = {{"folder", v->folder}, {"titles", v->titles}};
+      entry.update(doc);
+      panels.push_back(std::move(entry));
+      continue;
+    }
+    out << "== " << printable(v->folder) << " (";
+    for (size_t i = 0; i < v->titles.size(); ++i)
+      out << (i ? ", " : "") << "\"" << printable(v->titles[i]) << "\"";
+    out << ")\n";
+    status = std::max(status, check_panel(one, painter, out, nullptr, nullptr));
+  }
+  if (options.json)
+    out << dump({{"aircraft", panelcfg::valid_utf8(dir)}, {"panels", std::move(panels)}}) << "\n";
+  return status;
+}
+
+}  // namespace
+
+int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(options.cfg, ec)) return aircraft_command(options, painter, out);
+  if (!options.variant.empty()) throw BenchError("--variant goes with an aircraft folder");
+  return check_panel(options, painter, out, nullptr, nullptr);
 }
 
 }  // namespace bench

@@ -13,7 +13,9 @@
 #include "bench/cli/commands.h"
 #include "bench/core/gauge_source.h"
 #include "bench/core/x87_mode.h"
+#include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/screen.h"
 #include "bench/render/image.h"
 
 namespace bench {
@@ -24,7 +26,10 @@ struct PanelOptions {
   std::string gauges; /* empty: the Gauges folder three levels up */
   std::string window; /* empty: the first window holding Morvaltine */
   std::vector<SetOption> sets;
-  std::vector<ClickOption> clicks; /* in window coordinates */
+  std::vector<ClickOption> clicks;   /* in window coordinates, or the screen's with --screen */
+  std::optional<std::string> screen; /* --screen [W,H]: "" for the default size */
+  std::string show;                  /* N,...: windows opened that start hidden */
+  std::string variant;               /* with an aircraft folder: one panel folder, panel= value or title */
   std::string png;
   bool json = false;
   std::string place;
@@ -36,10 +41,17 @@ struct PanelOptions {
   SessionOpener open; /* how the module is opened; empty: in this process */
 };
 
-/* Writes a PNG of a window with the session's current frame in its Morvaltine
+/* What --png draws: one window, or the screen of a layout. */
+struct PanelDrawing {
+  const panelcfg::Panel& panel;
+  const panelcfg::Window* window;       /* null: the screen */
+  const panelcfg::ScreenLayout* screen; /* with --screen */
+  const panelcfg::GaugeImages& pictures;
+};
+
+/* Writes a PNG of the drawing with the session's current frame in its Morvaltine
    boxes; empty where the bench cannot render. */
-using PanelPainter = std::function<void(const panelcfg::Window&, const std::optional<Rgba8Image>& background,
-                                        Session&, const std::string& path)>;
+using PanelPainter = std::function<void(const PanelDrawing&, Session&, const std::string& path)>;
 
 /* 0 no error in the panel (or --place or --fix wrote the file), 1 errors (or
    nothing could be written), 2 the file cannot be read or an option is wrong

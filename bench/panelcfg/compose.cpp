@@ -167,9 +167,21 @@ Rgba8Image scale_image(const Rgba8Image& src, int w, int h) {
   return out;
 }
 
+void draw_over(const Rgba8Image& src, Rgba8Image& dst, int x, int y, const ClipRect& clip) {
+  const int x0 = static_cast<int>(std::max<int64_t>({clip.x0, x, 0})),
+            y0 = static_cast<int>(std::max<int64_t>({clip.y0, y, 0}));
+  const int x1 = static_cast<int>(std::min<int64_t>({clip.x1, int64_t{x} + src.width, dst.width})),
+            y1 = static_cast<int>(std::min<int64_t>({clip.y1, int64_t{y} + src.height, dst.height}));
+  for (int row = y0; row < y1; ++row) {
+    const uint8_t* s = src.rgba.data() + (static_cast<size_t>(row - y) * src.width + (x0 - x)) * 4;
+    uint8_t* d = dst.rgba.data() + (static_cast<size_t>(row) * dst.width + x0) * 4;
+    for (int col = x0; col < x1; ++col, s += 4, d += 4) over(s, d);
+  }
+}
+
 std::string gauge_label(const GaugeLine& gauge) { return gauge.key + " " + gauge.file + "!" + gauge.gauge; }
 
-WindowView::WindowView(const Window& window, const Rgba8Image* background)
+WindowView::WindowView(const Window& window, const Rgba8Image* background, const GaugeImages* pictures)
     : width_(window.width), height_(window.height) {
   if (width_ <= 0 || height_ <= 0 || width_ > kMaxDesignUnits || height_ > kMaxDesignUnits)
     throw BenchError("Window" + std::to_string(window.number) + " has no size to draw");
@@ -193,16 +205,27 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background)
   /* each Morvaltine box keeps its scaled picture: a panel of many huge boxes is refused */
   constexpr int64_t kMaxScaledPixels = int64_t{kMaxDesignUnits} * kMaxDesignUnits;
   int64_t scaled = 0;
+  auto own_picture = [&](const GaugeLine& g) -> const Rgba8Image* {
+    if (g.morvaltine || !pictures || !g.picture || !g.picture->own || g.box_w <= 0 || g.box_h <= 0)
+      return nullptr;
+    auto it = pictures->find(picture_key(g.file, g.gauge));
+    return it == pictures->end() ? nullptr : &it->second;
+  };
   for (const GaugeLine& g : window.gauges)
-    if (g.morvaltine) scaled += int64_t{g.box_w} * g.box_h;
+    if (g.morvaltine || own_picture(g)) scaled += int64_t{g.box_w} * g.box_h;
   if (scaled > kMaxScaledPixels)
-    throw BenchError("Window" + std::to_string(window.number) + ": its Morvaltine boxes cover " +
+    throw BenchError("Window" + std::to_string(window.number) + ": its drawn gauge boxes cover " +
                      std::to_string(scaled) + " pixels; the bench draws at most " +
                      std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
     if (g.box_w <= 0 || g.box_h <= 0) continue; /* loaded for its logic or sound: not drawn */
-    Layer layer{g, std::nullopt, {}};
+    Layer layer{g, std::nullopt, false, {}, {}};
     if (g.morvaltine) layer.scaler.emplace(kPanelWidth, kPanelHeight, g.box_w, g.box_h);
+    if (const Rgba8Image* own = own_picture(g)) {
+      check_size(*own, "a gauge's picture");
+      layer.scaled = scale_image(*own, g.box_w, g.box_h);
+      layer.own = true;
+    }
     layers_.push_back(std::move(layer));
   }
   picture_ = base_;
@@ -233,7 +256,7 @@ void WindowView::redraw(const ClipRect& clip) {
   for (const Layer& layer : layers_) {
     const GaugeLine& g = layer.gauge;
     ClipRect r = clipped(g.x, g.y, g.box_w, g.box_h);
-    if (layer.scaler) {
+    if (layer.scaler || layer.own) {
       if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
       for (int y = r.y0; y < r.y1; ++y) {
         const uint8_t* s =
@@ -265,6 +288,7 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     redraw(ClipRect{0, 0, width_, height_});
     last_gauge_ = gauge;
     drawn_ = true;
+    changed_ = ClipRect{0, 0, width_, height_};
     return picture_;
   }
   /* what changed in the gauge's picture since the last drawing */
@@ -283,6 +307,7 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     x1 = std::max(x1, last + 1);
     std::memcpy(b, a, row_bytes);
   }
+  changed_ = ClipRect{};
   if (y0 >= y1) return picture_;
   for (Layer& layer : layers_) {
     if (!layer.scaler) continue;
@@ -300,8 +325,16 @@ const Rgba8Image& WindowView::draw(const Rgba8Image& gauge) {
     layer.scaler->scale(gauge, layer.scaled, r);
     layer.dirty = on_window(int64_t{g.x} + r.x0, int64_t{g.y} + r.y0, r.x1 - r.x0, r.y1 - r.y0);
   }
-  for (const Layer& layer : layers_)
-    if (layer.scaler) redraw(layer.dirty);
+  for (const Layer& layer : layers_) {
+    if (!layer.scaler) continue;
+    redraw(layer.dirty);
+    const ClipRect& d = layer.dirty;
+    if (d.x0 >= d.x1 || d.y0 >= d.y1) continue;
+    changed_ = changed_.x0 >= changed_.x1
+                   ? d
+                   : ClipRect{std::min(changed_.x0, d.x0), std::min(changed_.y0, d.y0),
+                              std::max(changed_.x1, d.x1), std::max(changed_.y1, d.y1)};
+  }
   return picture_;
 }
 

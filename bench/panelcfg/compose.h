@@ -8,10 +8,12 @@
 */
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/render/image.h"
 #include "bench/render/text_drawing.h"
@@ -49,8 +51,10 @@ Rgba8Image scale_image(const Rgba8Image& src, int w, int h);
 
 class WindowView {
  public:
-  /* `window` resolved, with a design size; `background` its decoded bitmap, or null. */
-  WindowView(const Window& window, const Rgba8Image* background);
+  /* `window` resolved, with a design size; `background` its decoded bitmap, or null;
+     `pictures` the other gauges' own, drawn scaled into their boxes (the rest are
+     labelled boxes). */
+  WindowView(const Window& window, const Rgba8Image* background, const GaugeImages* pictures = nullptr);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -58,11 +62,15 @@ class WindowView {
   /* The window with `gauge` (418 x 366) in each Morvaltine box. After the first
      call only what changed in the gauge's picture is scaled and drawn again. */
   const Rgba8Image& draw(const Rgba8Image& gauge);
+  /* what the last draw() returned, and the part of it that draw() changed */
+  const Rgba8Image& picture() const { return picture_; }
+  const ClipRect& changed() const { return changed_; }
 
  private:
   struct Layer {
     GaugeLine gauge;
     std::optional<Scaler> scaler; /* Morvaltine only */
+    bool own = false;             /* another gauge drawn from its own picture */
     Rgba8Image scaled;            /* its picture in the box */
     ClipRect dirty{};             /* what this drawing changes of the window */
   };
@@ -76,7 +84,11 @@ class WindowView {
   std::vector<Layer> layers_;
   Typesetter text_;
   bool drawn_ = false;
+  ClipRect changed_{};
 };
+
+/* `src` drawn over `dst` with its upper left at (x, y), only inside `clip`. */
+void draw_over(const Rgba8Image& src, Rgba8Image& dst, int x, int y, const ClipRect& clip);
 
 /* "gauge03 Other!Airspeed": how another gauge's box is labelled. */
 std::string gauge_label(const GaugeLine& gauge);

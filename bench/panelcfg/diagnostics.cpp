@@ -38,6 +38,9 @@ constexpr DiagnosticCode kCodes[] = {
     {"module-gauge", Severity::error, SUMMARY("a Morvaltine line naming a gauge the module does not have")},
     {"place-refused", Severity::error,
      SUMMARY("--place found no window to write into, or no free gauge number")},
+    {"string-unknown", Severity::error, SUMMARY("a %name% on a gauge line that [Strings] does not define")},
+    {"alias-missing", Severity::error,
+     SUMMARY("[fltsim] alias= naming no panel folder with a panel.cfg: no panel shown")},
     {"key-near-miss", Severity::warning,
      SUMMARY("an unknown key one edit from a key the simulator reads (fix-it)")},
     {"section-repeated", Severity::warning, SUMMARY("a section again: its lines are ignored")},
@@ -77,6 +80,12 @@ constexpr DiagnosticCode kCodes[] = {
     {"gauge-overlap", Severity::note, SUMMARY("a gauge drawn over earlier ones")},
     {"module-not-installed", Severity::note, SUMMARY("Morvaltine not installed where the simulator looks")},
     {"vcockpit", Severity::note, SUMMARY("a virtual cockpit: listed, not drawn")},
+    {"gauge-picture-unreadable", Severity::note,
+     SUMMARY("another gauge drawn as a box, its file or picture unreadable (once for a file and a reason)")},
+    {"screen-choice", Severity::note,
+     SUMMARY("with --screen: a rule the window keys leave open, and the bench's choice")},
+    {"alias", Severity::note,
+     SUMMARY("[fltsim] alias= followed, or in the panel it names not followed again")},
 };
 
 #undef SUMMARY

@@ -33,7 +33,7 @@ constexpr std::string_view kReportedKeys[] = {
 /* A key this many edits from a gauge or window key is a misspelling of it. */
 constexpr int kNearMiss = 1;
 
-enum class SectionKind { none, titles, window, vcockpit, other, repeated };
+enum class SectionKind { none, titles, window, vcockpit, fltsim, strings, other, repeated };
 
 struct Section {
   SectionKind kind = SectionKind::none;
@@ -126,6 +126,10 @@ struct Parser {
     sections_seen.emplace(lower, line);
     if (lower == "window titles") {
       section.kind = SectionKind::titles;
+    } else if (lower == "fltsim") {
+      section.kind = SectionKind::fltsim;
+    } else if (lower == "strings") {
+      section.kind = SectionKind::strings;
     } else if (auto n = numbered(name, "window")) {
       if (*n > kMaxWindow) {
         diag(line, "window-number",
@@ -190,11 +194,46 @@ struct Parser {
     titles[*n] = std::string(value);
   }
 
-  void gauge(Window& w, std::string_view key, int number, std::string_view value, int line) {
+  /* %name% of [Strings] replaced by its text; none (an error said) for a name it lacks */
+  std::optional<std::string> expand(std::string_view key, std::string_view value, int line) {
+    std::string out;
+    for (size_t at = 0; at < value.size();) {
+      size_t open = value.find('%', at);
+      if (open == std::string_view::npos) {
+        out += value.substr(at);
+        break;
+      }
+      size_t close = value.find('%', open + 1);
+      if (close == std::string_view::npos) {
+        out += value.substr(at);
+        break;
+      }
+      out += value.substr(at, open - at);
+      const std::string_view name = value.substr(open + 1, close - open - 1);
+      auto it = panel.strings.find(lower_case(name));
+      if (it == panel.strings.end()) {
+        diag(line, "string-unknown",
+             printable_text(key) + ": %" + printable_text(name) +
+                 "% is not defined in [Strings], so this gauge is never loaded");
+        return std::nullopt;
+      }
+      out += it->second;
+      at = close + 1;
+    }
+    return out;
+  }
+
+  void gauge(Window& w, std::string_view key, int number, std::string_view written, int line) {
     GaugeLine g;
     g.number = number;
     g.key = std::string(key);
     g.line = line;
+    std::optional<std::string> expanded;
+    if (written.find('%') != std::string_view::npos) {
+      expanded = expand(key, written, line);
+      if (!expanded) return;
+    }
+    const std::string_view value = expanded ? std::string_view(*expanded) : written;
     std::vector<std::string_view> fields = split_commas(value);
     std::string_view names = fields.empty() ? std::string_view{} : fields[0];
     const std::string shown = printable_text(key);
@@ -215,6 +254,13 @@ struct Parser {
       diag(line, "gauge-no-position",
            cat({shown, ": no whole numbers X, Y after ", printable_text(names),
                 "; where the simulator puts such a gauge is not documented"}));
+      return;
+    }
+    if (dot != std::string_view::npos && expanded) {
+      /* the dot came from [Strings]: the line itself has none to mend */
+      diag(line, "dot-form",
+           shown + ": " + printable_text(names) +
+               " (from [Strings]) is the 1998 form with a dot, which is not documented for these panels");
       return;
     }
     if (dot != std::string_view::npos) {
@@ -298,8 +344,13 @@ struct Parser {
         diag(line, "key-before-section", printable_text(key) + "= before any [section]: ignored");
         return;
       case SectionKind::repeated:
+      case SectionKind::strings: /* read before the rest, in parse_panel() */
       case SectionKind::other: return;
       case SectionKind::titles: title(key, value, line); return;
+      case SectionKind::fltsim:
+        if (lower_case(key) == "alias" && !panel.alias)
+          panel.alias = Setting{"alias", std::string(value), line};
+        return;
       case SectionKind::window:
       case SectionKind::vcockpit: break;
     }
@@ -564,6 +615,24 @@ Panel parse_panel(std::string_view bytes) {
     p.diag(static_cast<int>(at - p.panel.lines.begin()) + 1, "not-text",
            "a NUL byte: this is not a panel.cfg text file (nor UTF-16 with a byte-order mark)");
     return std::move(p.panel);
+  }
+  /* [Strings] wherever it stands: its names hold for every gauge line */
+  bool in_strings = false;
+  for (const TextLine& l : p.panel.lines) {
+    std::string_view t = trim(text.substr(l.begin, l.end - l.begin));
+    if (t.starts_with("[")) {
+      size_t close = t.find(']');
+      in_strings = close != std::string_view::npos && lower_case(trim(t.substr(1, close - 1))) == "strings";
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (!in_strings || eq == std::string_view::npos || t.starts_with("//") || t.starts_with(";")) continue;
+    std::string_view name = trim(t.substr(0, eq));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    std::string_view value = trim(strip_comment(t.substr(eq + 1)));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    p.panel.strings.emplace(lower_case(name), std::string(value)); /* the first one counts */
   }
   int number = 0;
   for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);

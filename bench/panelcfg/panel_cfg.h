@@ -75,6 +75,15 @@ struct TextLine {
 /* The name of the gauge module the bench runs, as a gauge line names its file. */
 inline constexpr std::string_view kModuleName = "Morvaltine";
 
+/* Another gauge's own picture as the caller read it from the gauge's file: its size
+   and where it came from, or why the gauge is drawn as a box. */
+struct PictureInfo {
+  bool own = false;
+  int width = 0, height = 0;
+  std::string from;   /* the resource or file read */
+  std::string reason; /* without a picture */
+};
+
 struct GaugeLine {
   int number = 0;  /* the NN of gaugeNN */
   std::string key; /* as written */
@@ -86,9 +95,10 @@ struct GaugeLine {
   bool morvaltine = false; /* the file is the module the bench runs */
   /* after resolve(): the box in design units, where its size is known */
   bool size_known = false;
-  int box_w = 0, box_h = 0;       /* 0 x 0: not drawn */
-  std::string found;              /* where the gauge file was found, else empty */
-  std::vector<std::string> tried; /* every place looked at, when not found */
+  int box_w = 0, box_h = 0;           /* 0 x 0: not drawn */
+  std::string found;                  /* where the gauge file was found, else empty */
+  std::vector<std::string> tried;     /* every place looked at, when not found */
+  std::optional<PictureInfo> picture; /* another gauge whose file was found */
 };
 
 /* A gaugeNN key as the simulator reads it, whatever the line holds. */
@@ -139,6 +149,11 @@ struct Panel {
   std::string tail;              /* a last odd byte of UTF-16, kept for writing */
   std::vector<Window> windows;   /* by number */
   std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
+  /* [fltsim] alias=: the panel folder of another aircraft this one uses instead,
+     relative to the simulator's Aircraft folder */
+  std::optional<Setting> alias;
+  /* [Strings] "name"=text, by lower-case name: what %name% on a gauge line stands for */
+  std::map<std::string, std::string> strings;
   std::vector<Diagnostic> diagnostics;
   std::vector<TextLine> lines;
 
@@ -163,7 +178,12 @@ struct PanelLookups {
   std::map<std::string, GaugeSearch> gauges; /* by the file a gauge line names */
   std::vector<std::string> module_gauges;    /* the gauge names the module offers */
   bool module_known = false;                 /* module_gauges was filled in */
+  /* other gauges' pictures, by picture_key() of the line's File!Gauge */
+  std::map<std::string, PictureInfo> pictures;
 };
+
+/* "file!gauge" in lower case: the two names compared without case, as the simulator does. */
+std::string picture_key(std::string_view file, std::string_view gauge);
 
 /* The simulator creates windows Window00 to Window63. */
 inline constexpr int kMaxWindow = 63;

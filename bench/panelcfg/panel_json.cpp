@@ -120,6 +120,21 @@ void gauge_json(Writer& out, const Panel& panel, const GaugeLine& g, std::string
     out.close(']');
   }
   out.key("runs").boolean(g.morvaltine);
+  /* another gauge: its own picture read from its file, or a box and why */
+  if (!g.morvaltine) {
+    out.key("picture").open('{');
+    if (g.picture && g.picture->own) {
+      out.key("kind").string("own");
+      out.key("size").open('[').number(g.picture->width).element().number(g.picture->height).close(']');
+      out.key("from").string(utf8_of(panel, g.picture->from));
+    } else {
+      out.key("kind").string("box");
+      out.key("reason").string(g.picture         ? utf8_of(panel, g.picture->reason)
+                               : g.found.empty() ? "its file is not installed"
+                                                 : "its file was not read");
+    }
+    out.close('}');
+  }
   if (!g.parameter.empty()) out.key("parameter").string(utf8_of(panel, g.parameter));
   if (g.morvaltine && !frame.empty()) out.key("frame").raw(frame);
   out.close('}');
@@ -220,6 +235,12 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
   out.close('}');
   out.close('}');
   return std::move(out.text);
+}
+
+nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic) {
+  Writer out;
+  diagnostic_json(out, panel, diagnostic);
+  return nlohmann::ordered_json::parse(out.text);
 }
 
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,

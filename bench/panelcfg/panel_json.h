@@ -20,6 +20,9 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
 /* UTF-8 text as a JSON string, quotes and all. */
 std::string json_string(std::string_view text);
 
+/* One diagnostic as the document gives it, as a tree. */
+nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic);
+
 /* The same document as a tree, for a caller that adds to it. */
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,
                                   const nlohmann::ordered_json* frame = nullptr);

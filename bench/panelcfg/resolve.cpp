@@ -100,8 +100,11 @@ std::string other_lines(const FileLines& f) {
   return f.others == 0 ? "" : " (" + plural(f.others, "other line names", "other lines name") + " it too)";
 }
 
+/* the files and reasons a gauge-picture-unreadable note has been given for */
+using SaidBoxes = std::set<std::string>;
+
 void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, const Named& named,
-                   std::vector<Diagnostic>& out) {
+                   SaidBoxes& boxes, std::vector<Diagnostic>& out) {
   const std::string key = printable_text(g.key);
   const bool invisible = g.w == 0;
   if (invisible) {
@@ -142,6 +145,22 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
     g.tried = it->second.tried;
+    auto picture = lookups.pictures.find(picture_key(g.file, g.gauge));
+    if (!g.morvaltine && !g.found.empty() && picture != lookups.pictures.end()) {
+      g.picture = picture->second;
+      const PictureInfo& p = picture->second;
+      if (p.own && !(g.w && g.h)) {
+        /* its own size, or a width alone in its own shape */
+        g.size_known = true;
+        g.box_w = g.w.value_or(p.width);
+        g.box_h = g.w ? std::max(1, rounded(double(*g.w) * p.height / p.width)) : p.height;
+      } else if (!p.own && boxes.insert(picture_key(g.file, "") + p.reason).second) {
+        /* once for a file and a reason: the other lines of that file say the same */
+        out.push_back(diagnostic(g.line, "gauge-picture-unreadable",
+                                 key + ": " + printable_text(g.file) + "!" + printable_text(g.gauge) +
+                                     " is drawn as a box: " + printable_text(p.reason)));
+      }
+    }
     const FileLines& lines = named.at(g.file);
     if (g.found.empty() && lines.first == g.line) {
       if (g.morvaltine)
@@ -243,6 +262,7 @@ std::vector<std::string> gauge_files_wanted(const Panel& panel) {
 void resolve(Panel& panel, const PanelLookups& lookups) {
   std::vector<Diagnostic>& out = panel.diagnostics;
   Named named;
+  SaidBoxes boxes;
   for (const auto* list : {&panel.windows, &panel.vcockpits})
     for (const Window& w : *list)
       for (const GaugeLine& g : w.gauges) {
@@ -253,12 +273,12 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
   for (Window& w : panel.windows) {
     if (w.line == 0) continue;
     resolve_window(w, lookups, out);
-    for (GaugeLine& g : w.gauges) resolve_gauge(g, w, lookups, named, out);
+    for (GaugeLine& g : w.gauges) resolve_gauge(g, w, lookups, named, boxes, out);
     overlaps(w, out);
   }
   for (Window& v : panel.vcockpits) {
     Window none;
-    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, out);
+    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, boxes, out);
     out.push_back(
         diagnostic(v.line, "vcockpit",
                    cat({"[", name_of(v, "VCockpit"), "]: ", plural(v.gauges.size(), "gauge", "gauges"),
@@ -277,6 +297,14 @@ std::optional<GaugePoint> gauge_point(const Window& window, int x, int y) {
                       static_cast<int>((2 * dy + 1) * kPanelHeight / (2 * int64_t{g.box_h}))};
   }
   return std::nullopt;
+}
+
+std::string picture_key(std::string_view file, std::string_view gauge) {
+  std::string key;
+  for (char c : file) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '!';
+  for (char c : gauge) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
 }
 
 const Window* default_window(const Panel& panel) {

@@ -30,6 +30,7 @@
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/panel_json.h"
+#include "bench/panelcfg/screen_view.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
@@ -147,6 +148,47 @@ void panel_window_whole(benchmark::State& state) {
   }
   if (state.iterations() % 2 == 1) host.click(355, 340); /* leave it on */
   host.run_frame();
+}
+
+/* The simulator's screen at 1024 x 768: five windows, 40 other gauges drawn from
+   their own pictures (eight in each, 64 x 64 each), Morvaltine live in the first. */
+void panel_screen(benchmark::State& state) {
+  std::string text = "[Window Titles]\n";
+  for (int w = 0; w < 5; ++w) text += "Window0" + std::to_string(w) + "=W" + std::to_string(w) + "\n";
+  bench::panelcfg::PanelLookups lookups;
+  bench::panelcfg::GaugeImages pictures;
+  for (int w = 0; w < 5; ++w) {
+    text += "[Window0" + std::to_string(w) + "]\n";
+    text +=
+        w == 0 ? "size_mm=1024,768\nposition=0\n" : "size_mm=300,240\nposition=" + std::to_string(w) + "\n";
+    int n = 0;
+    if (w == 0) text += "gauge" + std::to_string(n++) + "=Morvaltine!Morvaltine, 300, 200, 418, 366\n";
+    for (int g = 0; g < 8; ++g) {
+      const std::string name = "G" + std::to_string(w) + std::to_string(g);
+      text += "gauge" + std::to_string(n++) + "=Other!" + name + ", " + std::to_string(10 + 70 * (g % 4)) +
+              ", " + std::to_string(10 + 80 * (g / 4)) + "\n";
+      bench::Rgba8Image picture{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
+      for (size_t i = 0; i < picture.rgba.size(); ++i)
+        picture.rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? (i / 256 % 3 ? 255 : 0) : i * 7);
+      const std::string key = bench::panelcfg::picture_key("Other", name);
+      pictures[key] = std::move(picture);
+      lookups.pictures[key] = bench::panelcfg::PictureInfo{true, 64, 64, "BITMAP 0x0001", ""};
+    }
+  }
+  lookups.gauges["Other"] = bench::panelcfg::GaugeSearch{"Other.gau", {}};
+  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(text);
+  bench::panelcfg::resolve(panel, lookups);
+  bench::panelcfg::ScreenLayout layout = bench::panelcfg::layout_screen(panel, 1024, 768, {});
+  bench::panelcfg::ScreenView view(panel, layout, nullptr, &pictures);
+  bench::Host& host = world->session.host();
+  bool odd = false;
+  for (auto _ : state) {
+    world->session.variables().set(81, (odd = !odd) ? 276 : 275);
+    host.run_frame();
+    world->renderer.render(host.frame(), world->picture);
+    benchmark::DoNotOptimize(view.draw(world->picture).rgba.data());
+    benchmark::ClobberMemory();
+  }
 }
 
 /* A 1 MiB panel.cfg built to be costly: every window full of overlapping gauges
@@ -345,10 +387,14 @@ int main(int argc, char** argv) {
        machine slows some repetitions of each, seldom all of them. */
     auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> paired[] = {
-        {"module_frame", module_frame},         {"module_floor", module_floor}, {"render", render},
-        {"frame_and_render", frame_and_render}, {"panel_window", panel_window}, {"frame_copy", frame_copy},
-        {"driver_idle_tick", driver_idle_tick}};
+    const std::pair<const char*, Body> paired[] = {{"module_frame", module_frame},
+                                                   {"module_floor", module_floor},
+                                                   {"render", render},
+                                                   {"frame_and_render", frame_and_render},
+                                                   {"panel_window", panel_window},
+                                                   {"panel_screen", panel_screen},
+                                                   {"frame_copy", frame_copy},
+                                                   {"driver_idle_tick", driver_idle_tick}};
     for (auto [name, body] : paired)
       benchmark::RegisterBenchmark(name, body)
           ->Repetitions(30)
@@ -409,6 +455,9 @@ int main(int argc, char** argv) {
     if (m.count("panel_window") && m.count("frame_and_render"))
       std::printf("panel window: %.0f \xC2\xB5s (%.2fx frame and render)\n", m["panel_window"] / 1000.0,
                   m["panel_window"] / m["frame_and_render"]);
+    if (m.count("panel_screen") && m.count("panel_window"))
+      std::printf("panel screen: %.0f \xC2\xB5s (%.2fx panel window)\n", m["panel_screen"] / 1000.0,
+                  m["panel_screen"] / m["panel_window"]);
     if (m.count("driver_idle_tick"))
       std::printf("driver idle tick: %.2f \xC2\xB5s (%.2fx a module frame)\n", m["driver_idle_tick"] / 1000.0,
                   m["driver_idle_tick"] / m["module_frame"]);

@@ -14,14 +14,20 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "bench/base/gauge_shape.h"
+#include "bench/core/frame_json.h"
+#include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
+#include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/panel_json.h"
+#include "bench/panelcfg/screen.h"
+#include "bench/panelcfg/screen_view.h"
 #include "bench/panelcfg/text.h"
 
 namespace {
@@ -36,6 +42,10 @@ struct PanelFiles {
   Panel panel;
   int shown = -1;
   std::unique_ptr<WindowView> view;
+  GaugeImages pictures; /* other gauges' own, read from the gauge files given */
+  std::optional<ScreenLayout> layout;
+  std::unique_ptr<ScreenView> screen;
+  std::map<int, std::optional<bench::Rgba8Image>> backgrounds; /* decoded for the screen, by window */
 };
 
 std::unique_ptr<PanelFiles> files;
@@ -84,9 +94,34 @@ void open_text() {
     for (const char* form : {".gau", ".cab"})
       if (lookups.gauges.count(name) == 0 && file(name + form) != nullptr)
         lookups.gauges[name] = {name + form, {}};
+  /* other gauges' pictures from the files given, read as data, never run */
+  f.pictures.clear();
+  for (const Window& w : f.panel.windows)
+    for (const GaugeLine& g : w.gauges) {
+      auto found = lookups.gauges.find(g.file);
+      const std::string key = picture_key(g.file, g.gauge);
+      if (g.morvaltine || found == lookups.gauges.end() || lookups.pictures.count(key)) continue;
+      const std::string* bytes = file(found->second.found);
+      if (bytes == nullptr) continue;
+      const bool cabinet = lower_case(found->second.found).ends_with(".cab");
+      GaugePicture p = bytes->empty() ? GaugePicture{std::nullopt, "",
+                                                     "it is empty, or larger than the 64 MiB the page reads"}
+                       : cabinet      ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
+                                      : module_picture(as_bytes(*bytes), g.gauge);
+      PictureInfo info{p.own(), 0, 0, p.from, p.reason};
+      if (p.image) {
+        info.width = p.image->width;
+        info.height = p.image->height;
+        f.pictures[key] = std::move(*p.image);
+      }
+      lookups.pictures[key] = info;
+    }
   lookups.module_gauges = {std::string(kModuleName)};
   lookups.module_known = true;
   resolve(f.panel, lookups);
+  f.layout.reset();
+  f.screen.reset();
+  f.backgrounds.clear();
 }
 
 std::string panel_text() { return panel_json_text(files->panel, files->cfg_name); }
@@ -138,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
     std::optional<bench::Rgba8Image> background;
     if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
       background = decode_bitmap(as_bytes(*b), nullptr);
-    files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr);
+    files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr, &files->pictures);
     files->shown = number;
     return give("");
   } catch (const std::exception& e) {
@@ -218,6 +253,87 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
     return give(panel_text());
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
+  }
+}
+
+/* The screen of width x height with the windows that start hidden in `show`
+   ("3,5") opened: {"size", "windows": [{"number", "x", "y", "w", "h", "shown",
+   "hidden"}], "notes": [...]} or {"error"}. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen(int width, int height, const char* show) {
+  try {
+    if (!files) return give(error_json("no panel"));
+    files->screen.reset();
+    files->layout.reset();
+    if (width < 1 || height < 1 || width > kMaxScreenUnits || height > kMaxScreenUnits)
+      return give(error_json("no such screen size"));
+    std::set<int> opened;
+    for (std::string_view n : split_commas(show ? show : ""))
+      if (auto v = parse_int(n)) opened.insert(*v);
+    files->layout = layout_screen(files->panel, width, height, opened);
+    auto background = [](const Window& w) -> const bench::Rgba8Image* {
+      auto [it, fresh] = files->backgrounds.try_emplace(w.number);
+      if (fresh)
+        if (const std::string* b = w.background.empty() ? nullptr : file(w.background))
+          it->second = decode_bitmap(as_bytes(*b), nullptr);
+      return it->second ? &*it->second : nullptr;
+    };
+    files->screen = std::make_unique<ScreenView>(files->panel, *files->layout, background, &files->pictures);
+    nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+    for (const ScreenWindow& at : files->layout->windows)
+      windows.push_back({{"number", at.number},
+                         {"x", at.x},
+                         {"y", at.y},
+                         {"w", at.w},
+                         {"h", at.h},
+                         {"shown", at.shown},
+                         {"hidden", at.hidden_at_start}});
+    nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+    for (const Diagnostic& d : files->layout->notes) notes.push_back(diagnostic_json(files->panel, d));
+    return give(bench::dump({{"size", {width, height}}, {"windows", windows}, {"notes", notes}}));
+  } catch (const std::exception& e) {
+    files->screen.reset();
+    files->layout.reset();
+    return give(error_json(e.what()));
+  }
+}
+
+/* The screen drawn with `gauge` (418 x 366 RGBA) live in it; null without a screen. */
+EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panelcfg_screen_draw(const uint8_t* gauge) {
+  if (!files || !files->screen || gauge == nullptr) return nullptr;
+  try {
+    bench::Rgba8Image picture{
+        bench::kPanelWidth, bench::kPanelHeight,
+        std::vector<uint8_t>(gauge, gauge + size_t(bench::kPanelWidth) * bench::kPanelHeight * 4)};
+    return files->screen->draw(picture).rgba.data();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+/* A point of the screen on Morvaltine, through its window's place and both
+   scalings: "X,Y,LINE,WINDOW" in the gauge's pixels, or "". */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen_point(int x, int y) {
+  if (!files || !files->layout) return give("");
+  auto hit = screen_point(*files->layout, x, y);
+  const Window* w = hit ? files->panel.window(hit->window->number) : nullptr;
+  auto p = w ? gauge_point(window_on_screen(*w, *hit->window), hit->x, hit->y) : std::nullopt;
+  return give(p ? std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->line) + "," +
+                      std::to_string(hit->window->number)
+                : "");
+}
+
+/* An aircraft.cfg's panel folders: [{"folder", "titles"}], in the order its entries
+   first name them. */
+EMSCRIPTEN_KEEPALIVE const char* mv_aircraft_variants(const uint8_t* data, int size) {
+  try {
+    if (data == nullptr || size < 0 || size > (1 << 20)) return give("[]");
+    AircraftCfg a =
+        parse_aircraft_cfg(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PanelVariant& v : a.variants) list.push_back({{"folder", v.folder}, {"titles", v.titles}});
+    return give(bench::dump(list));
+  } catch (const std::exception&) {
+    return give("[]");
   }
 }
 

@@ -32,7 +32,7 @@ expect_status "the demo panel has errors: status 1" 1 "$bench" panel "$demo/pane
 if head -1 "$work/out" | grep -qx "$demo/panel.cfg:5: error: Window03 comes after a gap: .*"; then
   pass "diagnostics read FILE:LINE: severity: text"
 else fail "diagnostics read FILE:LINE: severity: text" "$(head -1 "$work/out")"; fi
-grep -q '^5 error(s), 5 warning(s), 5 note(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
+grep -q '^5 error(s), 5 warning(s), 6 note(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
 grep -qx "$demo/panel.cfg:5: error: .* \[window-gap\]" "$work/out" && grep -qx '  fix-it: line 30: \[Window02\]' "$work/out" &&
   pass "each diagnostic ends with its code, fix-its under it" || fail "each diagnostic ends with its code, fix-its under it" "$(head -3 "$work/out")"
 

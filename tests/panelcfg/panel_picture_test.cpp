@@ -10,6 +10,7 @@
 #include "bench/core/session.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/compose.h"
+#include "bench/panelcfg/screen_view.h"
 #include "bench/render/renderer.h"
 #include "tests/panelcfg/bmp_fixture.h"
 
@@ -271,4 +272,64 @@ TEST(panel_picture, background_color_fills_a_window_without_a_bitmap_opaque_and_
           << c.line << x << "," << y;
     }
   }
+}
+
+TEST(panel_picture, another_gauge_is_drawn_from_its_own_picture_scaled_into_its_box) {
+  Rgba8Image gauge = bench_once().picture();
+  /* 2 x 1: red, then pure black made transparent as the bitmap decoder does */
+  GaugeImages pictures{{picture_key("Other", "Clock"), Rgba8Image{2, 1, {255, 0, 0, 255, 0, 0, 0, 0}}}};
+  Panel p = parse_panel(
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=100,100\ngauge00=other!CLOCK, 10, 10, 40\n");
+  PanelLookups l;
+  l.gauges["other"] = GaugeSearch{"/g/Other.gau", {}};
+  l.pictures[picture_key("Other", "Clock")] = PictureInfo{true, 2, 1, "BITMAP 0x0001", ""};
+  resolve(p, l);
+  const Window& w = p.windows.at(0);
+  ASSERT_EQ((std::pair{w.gauges[0].box_w, w.gauges[0].box_h}),
+            (std::pair{40, 20})); /* a width alone: its shape */
+  WindowView view(w, nullptr, &pictures);
+  const Rgba8Image& out = view.draw(gauge);
+  EXPECT_EQ(pixel(at(out, 10, 10)), "255,0,0,255");
+  EXPECT_EQ(pixel(at(out, 15, 29)), "255,0,0,255");
+  EXPECT_EQ(pixel(at(out, 45, 20)), "0,0,0,0"); /* its black half shows what is behind */
+  EXPECT_EQ(pixel(at(out, 5, 5)), "0,0,0,0");
+}
+
+TEST(panel_picture, the_screen_is_each_shown_window_at_its_place_over_the_scene) {
+  Bench& b = bench_once();
+  Rgba8Image back = background();
+  Panel p = parse_panel(
+      "[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n"
+      "[Window00]\nsize_mm=1000,800\nposition=0\ngauge00=Morvaltine!Morvaltine, 100, 100, 418, 366\n"
+      "[Window01]\nsize_mm=500,400\nposition=8\n[Window02]\nsize_mm=100,100\nvisible=0\nposition=4\n");
+  resolve(p, PanelLookups{});
+  ScreenLayout layout = layout_screen(p, 800, 600, {});
+  auto backgrounds = [&](const Window& w) -> const Rgba8Image* { return w.number == 1 ? &back : nullptr; };
+  ScreenView screen(p, layout, backgrounds, nullptr);
+  Rgba8Image first = screen.draw(b.picture());
+  ASSERT_EQ((std::pair{first.width, first.height}), (std::pair{800, 600}));
+  /* Window00 at 800 x 640 from (0, 0): its view at that size, drawn over the scene */
+  const ScreenWindow& main = layout.windows.at(0);
+  ASSERT_EQ(main.number, 0);
+  WindowView main_view(window_on_screen(*p.window(0), main), nullptr);
+  const Rgba8Image& main_alone = main_view.draw(b.picture());
+  for (int y = 0; y < 300; y += 3)
+    for (int x = 0; x < 400; x += 3) {
+      const uint8_t* m = at(main_alone, x, y);
+      const std::string want = m[3] == 255 ? pixel(m) : m[3] == 0 ? "90,120,150,255" : pixel(at(first, x, y));
+      ASSERT_EQ(pixel(at(first, x, y)), want) << x << ", " << y;
+    }
+  /* Window01 (400 x 320) at the lower right over Window00; the hidden Window02 is not drawn */
+  EXPECT_EQ(pixel(at(first, 799, 599)), pixel(at(back, 499, 399)));
+  EXPECT_EQ(pixel(at(first, 600, 100)), "90,120,150,255");
+  /* power off and on again: the screen redrawn in part is the screen drawn afresh */
+  b.session.host().click(355, 340);
+  b.session.host().run_frame();
+  Rgba8Image off = b.picture();
+  b.session.host().click(355, 340);
+  b.session.host().run_frame();
+  const Rgba8Image& redrawn = screen.draw(off);
+  ScreenView fresh(p, layout, backgrounds, nullptr);
+  EXPECT_TRUE(redrawn.rgba == fresh.draw(off).rgba);
+  EXPECT_FALSE(redrawn.rgba == first.rgba);
 }

@@ -43,8 +43,10 @@ TEST(routes_doc, the_documented_routes_are_the_servers_routes) {
     code.insert({r.method == bench::serve::Method::get ? "GET" : "POST", std::string(r.path)});
   const std::set<Entry> docs = documented_routes();
   ASSERT_FALSE(docs.empty()) << "no route table found in docs/preview.md";
-  for (const Entry& e : code) EXPECT_TRUE(docs.count(e)) << e.first << " " << e.second << " is not documented";
-  for (const Entry& e : docs) EXPECT_TRUE(code.count(e)) << e.first << " " << e.second << " is documented but not served";
+  for (const Entry& e : code)
+    EXPECT_TRUE(docs.count(e)) << e.first << " " << e.second << " is not documented";
+  for (const Entry& e : docs)
+    EXPECT_TRUE(code.count(e)) << e.first << " " << e.second << " is documented but not served";
 }
 
 }  // namespace
