@@ -16,7 +16,7 @@
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/screen.h"
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/panelcfg/panel_cfg.h"
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench::panelcfg {
 

@@ -15,7 +15,7 @@
 
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 #include "bench/render/text_drawing.h"
 
 namespace bench::panelcfg {

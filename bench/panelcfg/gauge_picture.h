@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench::panelcfg {
 

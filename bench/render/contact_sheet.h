@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/core/golden_result.h"
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 

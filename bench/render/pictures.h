@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 

@@ -12,7 +12,7 @@
 #include "bench/base/gauge_size.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 #include "bench/render/text_drawing.h"
 
 namespace bench {

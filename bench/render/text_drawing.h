@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bench/render/image.h"
+#include "bench/base/image.h"
 
 namespace bench {
 
