@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/image.h"
 #include "bench/cli/commands.h"
 #include "bench/core/gauge_source.h"
 #include "bench/core/x87_mode.h"
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/screen.h"
-#include "bench/base/image.h"
 
 namespace bench {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/panelcfg/panel_cfg.h"
 #include "bench/base/image.h"
+#include "bench/panelcfg/panel_cfg.h"
 
 namespace bench {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/image.h"
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
-#include "bench/base/image.h"
 #include "bench/render/text_drawing.h"
 
 namespace bench::panelcfg {

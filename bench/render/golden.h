@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/core/golden_result.h"
 #include "bench/base/image.h"
+#include "bench/core/golden_result.h"
 
 namespace bench {
 

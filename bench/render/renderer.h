@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/base/gauge_size.h"
+#include "bench/base/image.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
-#include "bench/base/image.h"
 #include "bench/render/text_drawing.h"
 
 namespace bench {

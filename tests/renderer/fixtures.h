@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/base/image.h"
 #include "bench/core/frame.h"
-#include "bench/render/image.h"
 
 namespace fixtures {
 
