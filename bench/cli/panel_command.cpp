@@ -8,6 +8,7 @@
 #include "bench/cli/panel_command.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -143,6 +144,15 @@ void print_diagnostics(const Panel& panel, const std::string& shown, std::ostrea
   }
 }
 
+/* What the window is drawn on: its bitmap, or the colour that fills it (pure black
+   is transparent, as in bitmaps) */
+std::string background_of(const Panel& panel, const Window& w) {
+  if (!w.background.empty()) return "background " + shown_text(panel, w.background);
+  if (!w.background_color || *w.background_color == std::array<uint8_t, 3>{0, 0, 0}) return "no background";
+  const auto& c = *w.background_color;
+  return "filled with " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
 void print_summary(const Panel& panel, std::ostream& out) {
   for (const Window& w : panel.windows) {
     out << window_name(w.number);
@@ -156,8 +166,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
       out << w.width << " x " << w.height;
     else
       out << "no size";
-    out << ", " << (w.background.empty() ? "no background" : "background " + shown_text(panel, w.background))
-        << ", " << w.gauges.size() << " gauge(s)" << (w.created ? "" : ", never shown: " + w.why) << "\n";
+    out << ", " << background_of(panel, w) << ", " << w.gauges.size() << " gauge(s)" << (w.created ? "" : ", never shown: " + w.why) << "\n";
     for (const panelcfg::Setting& s : w.settings)
       out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
     for (const GaugeLine& g : w.gauges) {

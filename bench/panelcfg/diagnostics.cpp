@@ -85,7 +85,7 @@ constexpr DiagnosticCode kCodes[] = {
     {"screen-choice", Severity::note,
      SUMMARY("with --screen: a rule the window keys leave open, and the bench's choice")},
     {"alias", Severity::note,
-     SUMMARY("[fltsim] alias= followed, or in the panel it names not followed again")},
+     SUMMARY("[fltsim] alias= followed, empty, or in the panel it names not followed again")},
 };
 
 #undef SUMMARY

@@ -348,7 +348,11 @@ struct Parser {
       case SectionKind::other: return;
       case SectionKind::titles: title(key, value, line); return;
       case SectionKind::fltsim:
-        if (lower_case(key) == "alias" && !panel.alias)
+        if (lower_case(key) != "alias" || panel.alias) return;
+        /* an alias naming nothing: what the simulator makes of it is not documented */
+        if (value.empty() || value == "\"\"")
+          diag(line, "alias", "[fltsim] alias= names no folder: the bench reads this panel's own lines");
+        else
           panel.alias = Setting{"alias", std::string(value), line};
         return;
       case SectionKind::window:

@@ -145,8 +145,9 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
   if (auto it = lookups.gauges.find(g.file); it != lookups.gauges.end()) {
     g.found = it->second.found;
     g.tried = it->second.tried;
+    /* a gauge of size 0 is not drawn, so it has no picture to read or to miss */
     auto picture = lookups.pictures.find(picture_key(g.file, g.gauge));
-    if (!g.morvaltine && !g.found.empty() && picture != lookups.pictures.end()) {
+    if (!g.morvaltine && !invisible && !g.found.empty() && picture != lookups.pictures.end()) {
       g.picture = picture->second;
       const PictureInfo& p = picture->second;
       if (p.own && !(g.w && g.h)) {

@@ -46,6 +46,12 @@ if grep -qF "gauge00 Other!Asi at 10, 10, 150 wide in its own shape (drawn 150 x
    grep -qF "gauge01 Other!Vsi at 200, 10, its own size (drawn 48 x 48) (line 7)" "$work/out"; then
   pass "a gauge of unknown shape: the width given and the box drawn"
 else fail "a gauge of unknown shape: the width given and the box drawn" "$(grep Other "$work/out")"; fi
+printf '[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=64,64\nbackground_color=30,32,36\n[Window01]\nsize_mm=64,64\nbackground_color=0,0,0\n' >"$work/filled.cfg"
+"$bench" panel "$work/filled.cfg" >"$work/out" 2>"$work/err"
+if grep -qF 'Window00 "A" (line 4): 64 x 64, filled with 30,32,36, 0 gauge(s)' "$work/out" &&
+   grep -qF 'Window01 "B" (line 7): 64 x 64, no background, 0 gauge(s)' "$work/out"; then
+  pass "the summary names the colour a window is filled with; black is no background"
+else fail "the summary names the colour a window is filled with; black is no background" "$(grep '^Window' "$work/out")"; fi
 "$bench" panel "$work/sizes.cfg" --json >"$work/out" 2>"$work/err"
 if python3 -c 'import json,sys; g=json.load(open(sys.argv[1]))["windows"][0]["gauges"]; assert [(x["w"], x["h"]) for x in g]==[(150, None), (None, None)], g' "$work/out"; then
   pass "--json: a width alone is given, the unknown height null"

@@ -129,6 +129,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
     std::string text;
     std::vector<E> expected;
     std::map<std::string, GaugeSearch> gauges = {};
+    std::map<std::string, PictureInfo> pictures = {};
   } cases[] = {
       {"both spellings of the ratio; a ratio of 1 beside window_size says nothing",
        head + "window_size=0.5,0.5\nwindowsize_ratio=1.0\n",
@@ -147,6 +148,11 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        head + "gauge00=Sound!Sound, 2000, 0, 0, 0\ngauge01=Other!A, 0, 0, 9, 9\ngauge02=Gone!X, 1, 1, 0, 0\n",
        {{5, note, "gauge-invisible"}, {7, note, "gauge-invisible"}, {7, warning, "gauge-file-missing"}},
        {{"Gone", {"", {"G/Gone.gau"}}}, {"Sound", {"G/Sound.gau", {}}}}},
+      {"an invisible gauge is not drawn, so its file's picture is never a box",
+       head + "gauge00=Sound!Sound, 0, 0, 0, 0, .\\Some\\Path\\Sound.ini\n",
+       {{5, note, "gauge-invisible"}},
+       {{"Sound", {"G/Sound.gau", {}}}},
+       {{picture_key("Sound", "Sound"), PictureInfo{false, 0, 0, "", "it has no gauge of that name"}}}},
       {"a gauge file and no position",
        head + "gauge00=FCS!FCS_Main, // main gauge\n",
        {{5, warning, "gauge-no-position", "not documented"}}},
@@ -263,6 +269,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
   for (const Case& c : cases) {
     PanelLookups l = lookups_with({{"tall.bmp", {"p/tall.bmp", "", 100, 200}}});
     l.gauges = c.gauges;
+    l.pictures = c.pictures;
     Panel p = read(c.text, l);
     panelcfg_test::expect_diagnostics(p, c.expected, std::string(c.name) + "\n");
   }
