@@ -45,7 +45,9 @@ function panelScreen(state) {
     canvas.width = w;
     canvas.height = h;
     hidden.textContent = "";
-    for (const win of layout.windows.filter((x) => x.hidden)) {
+    /* by number, each with its title (the layout is in drawing order) */
+    const title = (n) => { const w = state.panel && state.panel.windows.find((x) => x.number === n); return w && w.title ? " " + w.title : ""; };
+    for (const win of layout.windows.filter((x) => x.hidden).sort((a, b) => a.number - b.number)) {
       const label = document.createElement("label"), box = document.createElement("input");
       box.type = "checkbox";
       box.checked = opened.has(win.number);
@@ -54,7 +56,7 @@ function panelScreen(state) {
         if (box.checked) opened.add(win.number); else opened.delete(win.number);
         open(core);
       });
-      label.append(box, " " + name(win.number) + (win.w ? "" : " (no size)"));
+      label.append(box, " " + name(win.number) + title(win.number) + (win.w ? "" : " (no size)"));
       hidden.append(label);
     }
     hidden.hidden = !hidden.childElementCount;

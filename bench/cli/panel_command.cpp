@@ -86,9 +86,12 @@ void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, std:
       any = true;
     }
   out << (any ? "\n" : " no window\n");
-  std::string hidden;
+  /* by number, as --show takes them (the layout is in drawing order) */
+  std::set<int> closed;
   for (const panelcfg::ScreenWindow& at : layout.windows)
-    if (!at.shown && at.hidden_at_start) hidden += (hidden.empty() ? "" : ", ") + window_name(at.number);
+    if (!at.shown && at.hidden_at_start) closed.insert(at.number);
+  std::string hidden;
+  for (int n : closed) hidden += (hidden.empty() ? "" : ", ") + window_name(n);
   if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
   if (auto g = morvaltine_on_screen(panel, layout))
     out << "Morvaltine on a " << layout.width << " \u00D7 " << layout.height << " screen: " << g->box_w
@@ -166,7 +169,8 @@ void print_summary(const Panel& panel, std::ostream& out) {
       out << w.width << " x " << w.height;
     else
       out << "no size";
-    out << ", " << background_of(panel, w) << ", " << w.gauges.size() << " gauge(s)" << (w.created ? "" : ", never shown: " + w.why) << "\n";
+    out << ", " << background_of(panel, w) << ", " << w.gauges.size() << " gauge(s)"
+        << (w.created ? "" : ", never shown: " + w.why) << "\n";
     for (const panelcfg::Setting& s : w.settings)
       out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
     for (const GaugeLine& g : w.gauges) {

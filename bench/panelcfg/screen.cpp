@@ -69,13 +69,14 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
     if (said.insert(key).second) layout.notes.push_back(diagnostic(line, "screen-choice", std::move(text)));
   };
 
-  /* the window whose design width spans the screen: the first by number with a size */
+  /* the window whose design width spans the screen: the first by number with a size;
+     a window the simulator never creates (after a gap, untitled) is not on the screen */
   const Window* first = nullptr;
   for (const Window& w : panel.windows)
-    if (w.line != 0 && w.width > 0 && !first) first = &w;
+    if (w.line != 0 && w.created && w.width > 0 && !first) first = &w;
 
   for (const Window& w : panel.windows) {
-    if (w.line == 0) continue;
+    if (w.line == 0 || !w.created) continue;
     ScreenWindow at;
     at.number = w.number;
     const Setting* visible = find_setting(w, "visible");

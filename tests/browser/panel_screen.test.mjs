@@ -82,6 +82,7 @@ describe("the screen view of the static page", () => {
 
   it("opens a hidden window by its toggle, and draws other sizes", async () => {
     const toggle = page.locator("#panel-screen-hidden input[data-window='2']");
+    assert.deepEqual((await page.locator("#panel-screen-hidden label").allInnerTexts()).map((t) => t.trim()), ["Window02 GPS"]);
     assert.equal(await toggle.isChecked(), false);
     const drawings = await page.evaluate(() => window.morvaltinePanel.screenDrawn);
     await toggle.check();

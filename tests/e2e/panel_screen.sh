@@ -90,6 +90,13 @@ PY
 then pass "--screen --show --click --png: the opened window, a click through both scalings, a screen-sized picture"
 else fail "--screen --show --click --png: the opened window, a click through both scalings, a screen-sized picture" "$(head -c 600 "$work/out"; cat "$work/err")"; fi
 
+# windows that start hidden are listed by number, as --show takes them, whatever their zorder
+printf '%s\r\n' '[Window Titles]' 'Window00=A' 'Window01=B' 'Window02=C' '[Window00]' 'size_mm=100,100' \
+  '[Window01]' 'size_mm=50,50' 'visible=0' 'zorder=5' '[Window02]' 'size_mm=50,50' 'visible=0' >"$work/zorder.cfg"
+"$bench" panel "$work/zorder.cfg" --screen >"$work/out" 2>"$work/err"
+grep -qx "hidden at start (--show opens them): Window01, Window02" "$work/out" &&
+  pass "--screen: the hidden windows listed by number" || fail "--screen: the hidden windows listed by number" "$(grep hidden "$work/out")"
+
 expect_status() { # NAME WANT ARGS...
   local name=$1 want=$2
   shift 2

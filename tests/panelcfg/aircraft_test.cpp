@@ -98,7 +98,8 @@ TEST(panel_alias, the_fltsim_alias_is_kept_with_its_line) {
   EXPECT_FALSE(parse_panel("[Window Titles]\nWindow00=A\n").alias);
   /* an empty alias names no panel: this one's own lines count, and a note says so */
   for (const char* empty : {"alias=\n", "alias = // none\n", "alias=\"\"\n"}) {
-    Panel e = parse_panel(std::string("[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[fltsim]\n") + empty);
+    Panel e = parse_panel(std::string("[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[fltsim]\n") +
+                          empty);
     EXPECT_FALSE(e.alias) << empty;
     ASSERT_EQ(e.diagnostics.size(), 1u) << empty;
     EXPECT_EQ(e.diagnostics[0].code, "alias") << empty;

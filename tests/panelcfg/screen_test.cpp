@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace bench::panelcfg;
 
 namespace {
@@ -73,6 +75,20 @@ TEST(screen_layout, hidden_windows_are_listed_and_opened_by_show_in_zorder_order
   EXPECT_EQ(order, (std::vector<std::pair<int, bool>>{{1, false}, {3, true}, {0, true}, {2, true}}));
   EXPECT_TRUE(number(l, 1).hidden_at_start);
   EXPECT_TRUE(number(layout_screen(p, 800, 600, {1}), 1).shown);
+}
+
+/* a window after a gap in [Window Titles], or with no title, is never created:
+   it is neither drawn nor offered to --show, whatever its visible= says */
+TEST(screen_layout, a_window_the_simulator_never_creates_is_not_on_the_screen) {
+  Panel p = resolved(
+      "[Window Titles]\nWindow00=A\nWindow02=C\nWindow03=D\n"
+      "[Window00]\nsize_mm=800,600\n[Window01]\nsize_mm=100,100\n[Window02]\nsize_mm=100,100\n"
+      "[Window03]\nsize_mm=100,100\nvisible=0\n");
+  for (const std::set<int>& show : {std::set<int>{}, std::set<int>{1, 2, 3}}) {
+    ScreenLayout l = layout_screen(p, 800, 600, show);
+    ASSERT_EQ(l.windows.size(), 1u);
+    EXPECT_EQ(l.windows[0].number, 0);
+  }
 }
 
 TEST(screen_layout, each_choice_the_keys_leave_open_is_a_note_said_once) {
