@@ -40,7 +40,8 @@ function panelScreen(state) {
     core = c;
     const [w, h] = size();
     const layout = core.screen(w, h, [...opened]);
-    if (layout.error) { clear(); return; }
+    /* a file with no window (no text, no [Window Titles]) has no screen to show */
+    if (layout.error || !layout.windows.length) { clear(); return; }
     state.screen = layout;
     canvas.width = w;
     canvas.height = h;

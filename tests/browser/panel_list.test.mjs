@@ -143,6 +143,12 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     assert.match(await status(page), /larger than 1 MiB/);
     for (const t of tools) assert.equal(await page.locator(t).isHidden(), true, t);
     assert.equal(await page.evaluate(() => window.morvaltinePanel.panel), null);
+    /* a file that is no text: its one error listed, and neither a window nor an empty screen */
+    fs.writeFileSync(big, Buffer.from("[Window Titles]\0\0\x01garbage\r\n", "latin1"));
+    await page.locator("#panel-files").setInputFiles([big]);
+    await page.waitForFunction(() => window.morvaltinePanel.panel?.diagnostics[0]?.code === "not-text");
+    for (const t of ["#panel-view", "#panel-screen-tools", "#panel-screen-view"])
+      assert.equal(await page.locator(t).isHidden(), true, t);
     /* a file that cannot be read any more (moved or changed since it was chosen) */
     await loadPanel(page, files);
     await page.evaluate(() => {
