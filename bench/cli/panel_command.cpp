@@ -76,7 +76,8 @@ std::optional<GaugeLine> morvaltine_on_screen(const Panel& panel, const panelcfg
   return std::nullopt;
 }
 
-void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, std::ostream& out) {
+void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, const std::set<int>& show,
+                  std::ostream& out) {
   out << "screen " << layout.width << " x " << layout.height << ", bottom to top:";
   bool any = false;
   for (const panelcfg::ScreenWindow& at : layout.windows)
@@ -93,6 +94,12 @@ void print_screen(const Panel& panel, const panelcfg::ScreenLayout& layout, std:
   std::string hidden;
   for (int n : closed) hidden += (hidden.empty() ? "" : ", ") + window_name(n);
   if (!hidden.empty()) out << "hidden at start (--show opens them): " << hidden << "\n";
+  /* a window asked for that the screen cannot hold is said, not passed over */
+  for (int n : show)
+    if (std::none_of(layout.windows.begin(), layout.windows.end(),
+                     [&](const panelcfg::ScreenWindow& at) { return at.number == n; }))
+      out << "--show " << window_name(n) << ": not on the screen: "
+          << (panel.window(n) ? "the simulator never creates it" : "the file has no such window") << "\n";
   if (auto g = morvaltine_on_screen(panel, layout))
     out << "Morvaltine on a " << layout.width << " \u00D7 " << layout.height << " screen: " << g->box_w
         << " \u00D7 " << g->box_h << " pixels, " << (g->box_w * 100 + kPanelWidth / 2) / kPanelWidth
@@ -549,7 +556,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
         << printable(alias_of->target) << " instead; its check follows [alias]\n";
   print_diagnostics(panel, shown, out);
   print_summary(panel, out);
-  if (layout) print_screen(panel, *layout, out);
+  if (layout) print_screen(panel, *layout, show, out);
   print_clicks(clicks, layout.has_value(), out);
   if (!options.png.empty())
     out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : window_name(window->number))

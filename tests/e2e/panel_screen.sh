@@ -96,6 +96,13 @@ printf '%s\r\n' '[Window Titles]' 'Window00=A' 'Window01=B' 'Window02=C' '[Windo
 "$bench" panel "$work/zorder.cfg" --screen >"$work/out" 2>"$work/err"
 grep -qx "hidden at start (--show opens them): Window01, Window02" "$work/out" &&
   pass "--screen: the hidden windows listed by number" || fail "--screen: the hidden windows listed by number" "$(grep hidden "$work/out")"
+# --show of a window after a gap, or of none, says that it is not on the screen
+printf '%s\r\n' '[Window Titles]' 'Window00=A' 'Window02=C' '[Window00]' 'size_mm=100,100' '[Window02]' 'size_mm=50,50' >"$work/gap.cfg"
+"$bench" panel "$work/gap.cfg" --screen --show 2,5 >"$work/out" 2>"$work/err"
+grep -qx -- "--show Window02: not on the screen: the simulator never creates it" "$work/out" &&
+  grep -qx -- "--show Window05: not on the screen: the file has no such window" "$work/out" &&
+  pass "--screen --show of a window never created, or of none, is said" ||
+  fail "--screen --show of a window never created, or of none, is said" "$(tail -4 "$work/out")"
 
 expect_status() { # NAME WANT ARGS...
   local name=$1 want=$2
