@@ -216,7 +216,9 @@ if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/b
     curl -sf -X POST -d '{"id": 81, "value": 13}' "http://127.0.0.1:$port/api/variable" >/dev/null
     if wait_state '"running":false'; then
       curl -sf "http://127.0.0.1:$port/state.json" >"$work/faulty.state"
-      grep -qF '"error":"the module crashed (access violation) in ' "$work/faulty.state" && pass "serve of a .gau that crashes: the state's module.error names it" ||
+      # its gauge takes the known name but not its layout: no name of the known gauge's
+      grep -qF '"error":"the module crashed (access violation) in the string callback, element 1, during update of frame ' \
+        "$work/faulty.state" && pass "serve of a .gau that crashes: the state's module.error says where, honestly" ||
         fail "serve of a .gau that crashes: the state's module.error names it" "$(head -c 1500 "$work/faulty.state")"
     else
       fail "serve of a .gau that crashes: the module stops" "$(curl -s "http://127.0.0.1:$port/state.json" | head -c 1500)"

@@ -197,9 +197,9 @@ TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
 TEST(module_crash, a_watched_file_that_does_not_load_at_the_start_is_waited_for) {
   struct Case {
     const char* what;
-    std::string first;      /* the file when the server starts */
-    const char* load;       /* FAULTY_GAUGE_LOAD for that first load */
-    const char* says;       /* in the state's error, which tells what to do */
+    std::string first; /* the file when the server starts */
+    const char* load;  /* FAULTY_GAUGE_LOAD for that first load */
+    const char* says;  /* in the state's error, which tells what to do */
   } cases[] = {
       {"cut short", bytes_of(kFaulty).substr(0, 600), nullptr, "rebuild it: the file is cut short"},
       {"crashes in its load", bytes_of(kFaulty), "crash",
@@ -281,11 +281,12 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
        "1\n"},
       {"frame --set 81=15", 3, "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
       {"run " + (dir / "right.scn").string(), 3,
-       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1 com1_transfer, during a click "
-       "after frame 3\n"},
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1, during a click after frame "
+       "3\n"},
       {"run " + (dir / "fine.scn").string(), 0, ""},
       /* serve without --watch: a module that crashes in its load is no preview */
-      {"serve --port 0", 3, "morvaltine-bench: the module crashed (SIGSEGV) in faulty_initialize, during load"},
+      {"serve --port 0", 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_initialize, during load"},
       {"render --set 81=13 --png " + (dir / "x.png").string(), 3,
        "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
        "1\n"},
