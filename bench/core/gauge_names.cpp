@@ -60,6 +60,10 @@ const char* element_name(std::string_view gauge, int index) {
   return names != nullptr ? nth(names->elements, index) : "";
 }
 
+const char* element_name(std::string_view gauge, size_t elements, int index) {
+  return element_name(named_if_elements_fit(gauge, elements), index);
+}
+
 const char* area_name(std::string_view gauge, int number) {
   const GaugeNames* names = gauge_names(gauge);
   return names != nullptr ? nth(names->areas, number) : "";

@@ -32,5 +32,7 @@ std::string_view named_if_areas_fit(std::string_view gauge, size_t count);
 /* The name of element `index` (from 1) or mouse area `number` (from 1); "" where unknown. */
 const char* element_name(std::string_view gauge, int index);
 const char* area_name(std::string_view gauge, int number);
+/* The same of a gauge of `elements` elements: "" where they do not fit the known gauge's. */
+const char* element_name(std::string_view gauge, size_t elements, int index);
 
 }  // namespace bench

@@ -106,6 +106,7 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
   ASSERT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5})"), 202);
   ASSERT_EQ(post(client, "/api/release", "{}"), 202);
   const std::string first_session = s["session"];
+  EXPECT_EQ(s["texts"][0]["name"], "") << "a gauge of another layout has none of the known gauge's names";
 
   /* heading 13: the text's callback writes through a null pointer in the child */
   ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
