@@ -34,6 +34,7 @@
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ void module_frame(benchmark::State& state) {
   }
 }
 
-/* What the thirteen text callbacks of a frame do, with nothing around it: eight
-   frequencies formatted, parsed, narrowed and printed again, five readouts printed. */
+/* What the thirteen text callbacks of a frame do, with nothing around it, through
+   the module's own platform calls: eight frequencies formatted, parsed, narrowed and
+   printed again, five readouts printed. A frame against it is what the rest of the
+   frame costs, the formatting being the module's either way. */
 void module_floor(benchmark::State& state) {
   uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
   double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
@@ -70,15 +73,15 @@ void module_floor(benchmark::State& state) {
     for (int i = 0; i < 8; ++i) {
       benchmark::DoNotOptimize(bcd[i]);
       uint32_t v = bcd[i];
-      std::sprintf(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF), int((v >> 4) & 0xF),
-                   int(v & 0xF));
-      float mhz = static_cast<float>(std::strtod(scratch, nullptr));
-      std::snprintf(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
+      platform_format_unbounded(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF),
+                                int((v >> 4) & 0xF), int(v & 0xF));
+      float mhz = platform_narrow(platform_parse_double(scratch));
+      platform_format_double(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
     }
     for (int i = 0; i < 5; ++i) {
       benchmark::DoNotOptimize(readouts[i]);
-      std::snprintf(readout[i], sizeof readout[i], "%03.0f",
-                    static_cast<double>(static_cast<float>(readouts[i])));
+      platform_format_double(readout[i], sizeof readout[i], "%03.0f",
+                             static_cast<double>(platform_narrow(readouts[i])));
     }
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(readout);
@@ -448,7 +451,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");
       return 1;
     }
-    std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
+    std::printf("module frame: %.2fx its formatting floor (goal: at most 1.20x)\n",
+                m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
     if (m.count("frame_and_render")) std::printf("frame and render: %.0f ns\n", m["frame_and_render"]);
     /* the panel view's frame may cost at most three times the gauge's alone */

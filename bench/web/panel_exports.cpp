@@ -79,12 +79,11 @@ void open_text() {
     BitmapInfo info;
     if (const std::string* b = file(name)) {
       info.path = name;
-      std::string why;
-      if (auto size = bitmap_size(as_bytes(*b), &why)) {
+      if (auto size = bitmap_size(as_bytes(*b))) {
         info.width = size->first;
         info.height = size->second;
       } else {
-        info.error = why;
+        info.error = size.why();
       }
     }
     lookups.bitmaps[name] = info;
@@ -172,7 +171,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
       return give("Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + " has no size");
     std::optional<bench::Rgba8Image> background;
     if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
-      background = decode_bitmap(as_bytes(*b), nullptr);
+      if (auto image = decode_bitmap(as_bytes(*b))) background = std::move(*image);
     files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr, &files->pictures);
     files->shown = number;
     return give("");
@@ -274,7 +273,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen(int width, int height, const
       auto [it, fresh] = files->backgrounds.try_emplace(w.number);
       if (fresh)
         if (const std::string* b = w.background.empty() ? nullptr : file(w.background))
-          it->second = decode_bitmap(as_bytes(*b), nullptr);
+          if (auto image = decode_bitmap(as_bytes(*b))) it->second = std::move(*image);
       return it->second ? &*it->second : nullptr;
     };
     files->screen = std::make_unique<ScreenView>(files->panel, *files->layout, background, &files->pictures);
