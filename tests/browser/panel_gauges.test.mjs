@@ -10,7 +10,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bench, pageOn, stopBench } from "./support.mjs";
+import { bench, output, pageOn, stopBench } from "./support.mjs";
 
 /* a 24-bit bitmap of w x h in one colour */
 function bmp(w, h, [r, g, b]) {
@@ -86,6 +86,9 @@ for (const served of [false, true]) {
         return [...v.picture.subarray(at, at + 3)];
       });
       assert.deepEqual(red, [200, 30, 30]);
+      fs.mkdirSync(output, { recursive: true });
+      await page.locator("#panel-view").scrollIntoViewIfNeeded();
+      await page.screenshot({ path: path.join(output, `panel-gauges-${served ? "served" : "static"}.png`) });
     });
 
     it("says that cabinets are drawn by the command line", async () => {
