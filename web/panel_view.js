@@ -66,9 +66,10 @@ function say(text, bad) {
   status.classList.toggle("bad", !!bad);
 }
 function summaryOf(panel) {
-  const s = panel.summary, a = state.alias;
+  const s = panel.summary, a = state.alias, missing = panel.diagnostics.find((d) => d.code === "alias-missing");
   return (a ? a.file + ":" + a.line + ": [fltsim] alias=" + a.value + ": the simulator shows the panel of " +
-              a.target + " \u2014 " : "") + panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
+              a.target + " \u2014 " : "") +
+         (missing ? panel.file + ":" + missing.line + ": " + missing.message + " \u2014 " : "") + panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
          plural(s.errors, "error") + ", " + plural(s.warnings, "warning");
 }
 
@@ -146,6 +147,9 @@ async function load(list, variant) {
       if (panel.superseded) return;
       if (panel.error) return clear(panel.error);
       state.alias = { file: picked.cfg.path, line: alias.line, value: alias.value, target: target.path };
+      core.shared(picked.cfg.path + ":" + alias.line + ": [fltsim] alias=" + alias.value + ": this aircraft shows the panel of " +
+                  target.path + "; placing the gauge or a fix-it would have to change that file, and with it every " +
+                  "aircraft that shares it: drop its panel folder alone to change it");
     } else {
       panel = core.aliasMissing();
     }

@@ -49,6 +49,7 @@ struct PanelFiles {
   std::unique_ptr<ScreenView> screen;
   std::map<int, std::optional<bench::Rgba8Image>> backgrounds; /* decoded for the screen, by window */
   bool alias_missing = false; /* the panel an [fltsim] alias= names is not among the files */
+  std::string shared;         /* a panel shown through another's alias: why it is not edited */
 };
 
 std::unique_ptr<PanelFiles> files;
@@ -274,6 +275,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int w, int h) {
   try {
     if (!files) return give(error_json("no panel"));
+    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
     Placement p{window, x, y, std::nullopt, std::nullopt};
     if (w > 0) p.w = w;
     if (w > 0 && h > 0) p.h = h;
@@ -312,6 +314,12 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_alias_missing() {
   }
 }
 
+/* The panel is shown through another panel.cfg's alias: placing and fix-its refuse,
+   saying `why` (editing it changes every aircraft that shares it). */
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_shared(const char* why) {
+  if (files) files->shared = why ? why : "";
+}
+
 /* The panel as JSON again (after an edit). */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
   return give(files ? panel_text() : error_json("no panel"));
@@ -323,6 +331,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
   try {
     if (!files) return give(error_json("no panel"));
+    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
     const std::string wanted = code ? code : "";
     const bool all = line == 0 && wanted.empty();
     /* a line of 0 or a code of "" leaves that out of the choice */

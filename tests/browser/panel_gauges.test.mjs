@@ -3,7 +3,8 @@
 // its bitmap) dropped with the panel folder is drawn from its own bitmap as
 // `panel --json` says; a cabinet is a box whose note says the command line draws
 // it; an aircraft whose panel.cfg is an [fltsim] alias= shows the panel it names
-// when that one is among the files dropped, and says it was not given otherwise.
+// when that one is among the files dropped (and refuses to edit it there), and says
+// it was not given otherwise.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -108,6 +109,13 @@ for (const served of [false, true]) {
       assert.deepEqual(await page.evaluate(() => window.morvaltinePanel.alias),
                        { file: "Aircraft/Twin/panel/panel.cfg", line: 2, value: "base\\PANEL", target: "Aircraft/Base/panel/panel.cfg" });
       assert.match(await status(), /^Aircraft\/Twin\/panel\/panel\.cfg:2: \[fltsim\] alias=base\\PANEL: the simulator shows the panel of Aircraft\/Base\/panel\/panel\.cfg/);
+      /* the panel it names is every aircraft's that shares it: not edited through the alias */
+      const refusals = await page.evaluate(async () => {
+        const core = await window.morvaltinePage.panelCore();
+        return [core.place(0, 5, 5, 0, 0).error, core.fix(0, "").error];
+      });
+      for (const why of refusals)
+        assert.match(why, /alias=base\\PANEL: this aircraft shows the panel of Aircraft\/Base\/panel\/panel\.cfg; .* every aircraft that shares it/);
     });
 
     it("says an alias's panel was not given when it is not among the files", async () => {
@@ -119,6 +127,7 @@ for (const served of [false, true]) {
       assert.equal(d.line, 2);
       assert.match(d.message, /alias=base\\PANEL: the panel folder it names was not given to the page/);
       assert.match((await page.locator("#panel-diagnostics").allInnerTexts()).join("\n"), /was not given to the page/);
+      assert.match(await status(), /^panel\.cfg:2: \[fltsim\] alias=base\\PANEL: the panel folder it names was not given to the page/);
       assert.deepEqual(errors, []);
     });
   });
