@@ -43,6 +43,10 @@ async function filesOfDrop(items) {
 const megabytes = (size) => Math.ceil(size / 1e6) + " MB";
 const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX_FILE >> 20) + " MiB)";
 
+/* a path's folder ("a/b/" of "a/b/c"), and a folder's own name ("b" of "a/b/") */
+const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
+const folderName = (dir) => dir.slice(0, -1).slice(dir.slice(0, -1).lastIndexOf("/") + 1);
+
 /* The panel.cfg meant (the one in a folder named panel, else any panel.cfg, else any
    .cfg) and the files of its folder, where the simulator looks for its bitmaps:
    { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
@@ -94,9 +98,6 @@ function pick(list, variant, chosen) {
                   (FOLDER_BYTES >> 20) + " MiB): nothing was read." };
   return { cfg, read, skipped };
 }
-
-const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
-const folderName = (dir) => dir.slice(0, -1).slice(dir.slice(0, -1).lastIndexOf("/") + 1);
 
 /* The panel.cfg an [fltsim] alias= names among the files: the alias is a panel
    folder relative to the simulator's Aircraft folder ("Other\panel"), so a file
