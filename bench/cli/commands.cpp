@@ -183,7 +183,7 @@ int info_command(const std::string& module, bool json, std::ostream& out, X87Mod
     nlohmann::ordered_json el;
     const FrameElement& f = host.frame().elements.at(static_cast<size_t>(index) - 1);
     el["index"] = index;
-    el["name"] = element_name(g->gauge_name ? g->gauge_name : "", index);
+    el["name"] = element_name(g->gauge_name ? g->gauge_name : "", host.frame().elements.size(), index);
     el["kind"] = kind_name(f.kind);
     el["x"] = e->position.x;
     el["y"] = e->position.y;

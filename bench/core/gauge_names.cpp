@@ -45,9 +45,23 @@ const GaugeNames* gauge_names(std::string_view gauge) {
   return nullptr;
 }
 
+std::string_view named_if_elements_fit(std::string_view gauge, size_t count) {
+  const GaugeNames* names = gauge_names(gauge);
+  return names != nullptr && names->elements.size() == count ? gauge : std::string_view();
+}
+
+std::string_view named_if_areas_fit(std::string_view gauge, size_t count) {
+  const GaugeNames* names = gauge_names(gauge);
+  return names != nullptr && names->areas.size() == count ? gauge : std::string_view();
+}
+
 const char* element_name(std::string_view gauge, int index) {
   const GaugeNames* names = gauge_names(gauge);
   return names != nullptr ? nth(names->elements, index) : "";
+}
+
+const char* element_name(std::string_view gauge, size_t elements, int index) {
+  return element_name(named_if_elements_fit(gauge, elements), index);
 }
 
 const char* area_name(std::string_view gauge, int number) {

@@ -362,35 +362,42 @@ void Host::record_sound(const char* file, const void* module, uint32_t flags) {
 /* Learns the chain: one state per element, a text buffer for each string. */
 void Host::walk(ELEMENT_HEADER* root) {
   std::vector<ElementState> states;
+  auto is_bcd = [](const MODULE_VAR& v) {
+    const VariableInfo* info = find_variable(v.id);
+    return info != nullptr && info->type == VarType::bcd32;
+  };
   for (ELEMENT_HEADER* e = root; e != nullptr; e = e->next_element ? e->next_element[0] : nullptr) {
     if (states.size() == kMaxElements) throw BenchError("the element chain does not end");
     ElementState s{e, {}, 0, 0, 0, {false, false, false}, nullptr, {}};
-    const int index = static_cast<int>(states.size()) + 1;
-    const std::string_view gauge = frame_.gauge;
-    auto is_bcd = [](const MODULE_VAR& v) {
-      const VariableInfo* info = find_variable(v.id);
-      return info != nullptr && info->type == VarType::bcd32;
-    };
     if (e->element_type == kElementString) {
       auto* str = reinterpret_cast<ELEMENT_STRING*>(e);
       for (size_t i = 0; i < 3; ++i) s.bcd[i] = is_bcd(str->source_var[i]);
-      s.callee[0] =
-          callback_name(reinterpret_cast<const void*>(str->update_cb), gauge, index, "_cb", "string");
     } else if (e->element_type == kElementIcon) {
-      auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
-      s.bcd[0] = is_bcd(icon->source_var);
-      s.callee[0] =
-          callback_name(reinterpret_cast<const void*>(icon->update_cb), gauge, index, "_cb", "icon");
+      s.bcd[0] = is_bcd(reinterpret_cast<ELEMENT_ICON*>(e)->source_var);
     } else if (e->element_type == kElementSlider) {
       auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(e);
       s.bcd[0] = is_bcd(slider->source_var_x);
       s.bcd[1] = is_bcd(slider->source_var_y);
-      s.callee[0] = callback_name(reinterpret_cast<const void*>(slider->update_x_cb), gauge, index, "_x_cb",
-                                  "slider's x");
-      s.callee[1] = callback_name(reinterpret_cast<const void*>(slider->update_y_cb), gauge, index, "_y_cb",
-                                  "slider's y");
     }
     states.push_back(std::move(s));
+  }
+  /* the callbacks' names, once the chain's length tells whether the known names fit it */
+  const std::string_view gauge = named_if_elements_fit(frame_.gauge, states.size());
+  for (size_t i = 0; i < states.size(); ++i) {
+    ElementState& s = states[i];
+    const int index = static_cast<int>(i) + 1;
+    auto name = [&](auto function, const char* suffix, const char* kind) {
+      return callback_name(reinterpret_cast<const void*>(function), gauge, index, suffix, kind);
+    };
+    if (s.element->element_type == kElementString) {
+      s.callee[0] = name(reinterpret_cast<ELEMENT_STRING*>(s.element)->update_cb, "_cb", "string");
+    } else if (s.element->element_type == kElementIcon) {
+      s.callee[0] = name(reinterpret_cast<ELEMENT_ICON*>(s.element)->update_cb, "_cb", "icon");
+    } else if (s.element->element_type == kElementSlider) {
+      auto* slider = reinterpret_cast<ELEMENT_SLIDER*>(s.element);
+      s.callee[0] = name(slider->update_x_cb, "_x_cb", "slider's x");
+      s.callee[1] = name(slider->update_y_cb, "_y_cb", "slider's y");
+    }
   }
   /* keep the buffers of elements already known, so texts survive a second query */
   if (states.size() == elements_.size() &&

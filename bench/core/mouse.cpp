@@ -25,10 +25,11 @@ std::vector<MouseArea> mouse_areas(const MOUSERECT* table, const char* gauge_nam
       a.cursor = r.cursor;
       a.flags = r.mouse_flags;
       a.function = r.mouse_function;
-      a.name = area_name(gauge, a.number);
       out.push_back(a);
     }
   }
+  const std::string_view names = named_if_areas_fit(gauge, out.size());
+  for (MouseArea& a : out) a.name = area_name(names, a.number);
   return out;
 }
 

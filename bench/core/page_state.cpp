@@ -98,7 +98,8 @@ bool display_lit(const Frame& frame) {
   const GaugeNames* names = gauge_names(frame.gauge);
   if (names == nullptr || names->cover == nullptr) return true;
   for (const FrameElement& e : frame.elements)
-    if (e.kind == ElementKind::icon && std::string_view(element_name(frame.gauge, e.index)) == names->cover)
+    if (e.kind == ElementKind::icon &&
+        std::string_view(element_name(frame.gauge, frame.elements.size(), e.index)) == names->cover)
       return e.hidden || e.image != names->cover_dark;
   return true;
 }
@@ -169,7 +170,8 @@ std::string full_json(const PageState& s) {
   for (const VariableValue& v : s.variables) vars.push_back(value_json(v, true));
   auto& texts = j["texts"] = json::array();
   for (const FrameElement& e : s.elements)
-    if (e.kind == ElementKind::string) texts.push_back(text_json(s.gauge, e, true));
+    if (e.kind == ElementKind::string)
+      texts.push_back(text_json(named_if_elements_fit(s.gauge, s.elements.size()), e, true));
   j["areas"] = s.areas ? areas_json(*s.areas) : json::array();
   j["log"] = log_json(s, 0);
   j["scenario"] = scenario_json(s, 0);
@@ -194,7 +196,7 @@ std::string delta_json(const PageState& before, const PageState& now) {
     if (e.kind != ElementKind::string) continue;
     bool same = i < before.elements.size() && before.elements[i].kind == e.kind &&
                 before.elements[i].text == e.text && before.elements[i].hidden == e.hidden;
-    if (!same) texts.push_back(text_json(now.gauge, e, false));
+    if (!same) texts.push_back(text_json(named_if_elements_fit(now.gauge, now.elements.size()), e, false));
   }
   if (!texts.empty()) j["texts"] = std::move(texts);
   if (!(before.journal == now.journal)) j["journal"] = journal_json(now.journal);
@@ -239,7 +241,7 @@ nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bo
   return e;
 }
 
-nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full) {
+nlohmann::ordered_json text_json(std::string_view gauge, const FrameElement& e, bool full) {
   json t = {{"name", element_name(gauge, e.index)}};
   if (full) t.update(json{{"x", e.x}, {"y", e.y}, {"w", e.box_w}, {"h", e.box_h}});
   t["text"] = e.text;

@@ -148,8 +148,9 @@ nlohmann::ordered_json areas_json(const std::vector<MouseArea>& areas);
 /* a variable: id, with `full` its name, type, unit and group, then value, and for a
    frequency its text and raw digits */
 nlohmann::ordered_json variable_json(uint32_t id, double value, uint32_t raw, bool full);
-/* a string element: name, with `full` its box, then text and hidden */
-nlohmann::ordered_json text_json(const std::string& gauge, const FrameElement& e, bool full);
+/* a string element: name (of the known gauge `gauge`, from named_if_elements_fit), with
+   `full` its box, then text and hidden */
+nlohmann::ordered_json text_json(std::string_view gauge, const FrameElement& e, bool full);
 /* the hold-repeat schedule */
 nlohmann::ordered_json repeat_json();
 /* a log entry: seq, kind, text, and a sound's URL */

@@ -50,7 +50,15 @@ PanelDriver::PanelDriver(Opener open, Options options)
     : open_(std::move(open)),
       new_id_(options.new_session_id ? std::move(options.new_session_id) : random_session_id) {
   module_.file = std::move(options.module_file);
-  start_session(open_(), true);
+  try {
+    start_session(open_(), true);
+  } catch (const std::exception& e) {
+    if (!options.without_module) throw;
+    session_id_ = new_id_();
+    load_error_ = options.without_module(e.what());
+    module_.error = load_error_;
+    module_shown_ = std::make_shared<const ModuleView>(module_);
+  }
   /* the first frame of a session only switches the display on; a page starts with the second */
   advance();
   publish();
@@ -322,6 +330,8 @@ void PanelDriver::replay_step() {
 void PanelDriver::set_module_error(std::string why) {
   if (why == module_.error) return;
   module_.error = std::move(why);
+  /* with no session, the file's reason is the session's too */
+  if (!live_ && !module_.error.empty()) load_error_ = module_.error;
   module_shown_ = std::make_shared<const ModuleView>(module_);
 }
 

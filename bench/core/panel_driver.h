@@ -53,9 +53,13 @@ class PanelDriver {
   struct Options {
     std::string module_file;                     /* as the state names it */
     std::function<std::string()> new_session_id; /* default: 16 random hex digits */
+    /* Set, a first load that fails leaves no session in place of throwing: the state
+       says what this makes of the reason, until a reset or reload succeeds. */
+    std::function<std::string(const std::string& why)> without_module;
   };
 
-  /* Opens the module and runs the preview's first frame; throws what the Opener throws. */
+  /* Opens the module and runs the preview's first frame; throws what the Opener
+     throws, unless Options::without_module is set. */
   PanelDriver(Opener open, Options options);
   ~PanelDriver();
   PanelDriver(const PanelDriver&) = delete;

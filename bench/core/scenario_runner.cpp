@@ -27,7 +27,8 @@ std::string describe_frame(const Frame& frame) {
   s << "gauge " << frame.gauge << "\n";
   for (const FrameElement& e : frame.elements) {
     s << std::setw(3) << e.index << "  " << std::left << std::setw(7) << kind_name(e.kind) << std::setw(19)
-      << element_name(frame.gauge, e.index) << std::right << "(" << e.x << ", " << e.y << ")";
+      << element_name(frame.gauge, frame.elements.size(), e.index) << std::right << "(" << e.x << ", " << e.y
+      << ")";
     switch (e.kind) {
       case ElementKind::static_image: s << "  bitmap " << hex(e.bitmap); break;
       case ElementKind::string: s << "  \"" << e.text << "\""; break;

@@ -32,7 +32,14 @@ void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<
   auto next_look = Clock::now();
   try {
     FileSignature first = look_at(file);
-    driver = std::make_unique<PanelDriver>(open, PanelDriver::Options{file, {}});
+    PanelDriver::Options driven{file, {}, {}};
+    /* watched, a file that does not load yet is waited for: the next good build loads */
+    if (options.watch)
+      driven.without_module = [&say](const std::string& why) {
+        say("not loaded: " + why + "; waiting for a good build");
+        return what_to_do(why);
+      };
+    driver = std::make_unique<PanelDriver>(open, std::move(driven));
     if (options.watch) debounce = std::make_unique<WatchDebounce>(first);
   } catch (...) {
     ready.set_exception(std::current_exception());
@@ -65,8 +72,8 @@ void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<
       say("not loaded: " + std::string(e.what()));
     }
   };
-  /* a module that stopped is said once, when it stops */
-  std::string said_stop;
+  /* a module that stopped is said once, when it stops (a first load that failed was said) */
+  std::string said_stop = driver->not_running();
   auto say_stop = [&] {
     std::string why = driver->not_running();
     if (why == said_stop) return;

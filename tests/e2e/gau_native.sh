@@ -103,16 +103,31 @@ status=$?
 says "a failed expectation over the .gau exits 1" $status 1 "$work/fails.gau.err" "fails.scn:2: expectation failed"
 same "and says what the native module's run says" "$work/fails.gau.err" "$work/fails.native.err"
 
+# serve_in_background NAME ARGS...: `serve ARGS` on port 0 with its output in
+# $work/NAME.out and .err; $server and, once it answers (at most 60 s), $port are set.
+serve_in_background() {
+  local name=$1
+  shift
+  "$bench" "$@" --port 0 >"$work/$name.out" 2>"$work/$name.err" &
+  server=$!
+  port=
+  for _ in $(seq 1 600); do
+    port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/$name.out")
+    [ -n "$port" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+}
+wait_state() { # TEXT: until /state.json holds it, at most 30 s
+  for _ in $(seq 1 300); do
+    curl -sf "http://127.0.0.1:$port/state.json" | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # serve: the preview of the .gau, its picture the render's.
-"$bench" --module "$gau" serve --port 0 >"$work/serve.out" 2>"$work/serve.err" &
-server=$!
-port=
-for _ in $(seq 1 600); do
-  port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/serve.out")
-  [ -n "$port" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
+serve_in_background serve --module "$gau" serve
 if [ -n "$port" ] && curl -sf -o "$work/served.png" "http://127.0.0.1:$port/frame.png"; then
   same "serve --module X.gau serves the .gau's picture on /frame.png" "$work/served.png" "$work/native.png"
   curl -sf -X POST -d '{"x": 25, "y": 22}' "http://127.0.0.1:$port/api/press" >/dev/null
@@ -140,22 +155,7 @@ server=
 # serve --watch on a .gau: a rebuilt file is loaded again in a new Windows bench.
 mkdir "$work/watched"
 cp "$gau" "$work/watched/Morvaltine.gau"
-"$bench" --module "$work/watched/Morvaltine.gau" serve --watch --port 0 >"$work/watch.out" 2>"$work/watch.err" &
-server=$!
-port=
-for _ in $(seq 1 600); do
-  port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/watch.out")
-  [ -n "$port" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
-wait_state() { # TEXT: until /state.json holds it, at most 30 s
-  for _ in $(seq 1 300); do
-    curl -sf "http://127.0.0.1:$port/state.json" | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+serve_in_background watch --module "$work/watched/Morvaltine.gau" serve --watch
 if [ -n "$port" ] && wait_state '"loads":1'; then
   cp "$gau" "$work/watched/new" && mv "$work/watched/new" "$work/watched/Morvaltine.gau"
   wait_state '"loads":2' && pass "serve --watch loads a replaced .gau again" || fail "no second load of the .gau"
@@ -208,6 +208,48 @@ if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/b
   status=$?
   [ "$status" -eq 0 ] && [ ! -s "$work/fine.err" ] && pass "the same .gau on a harmless input runs" ||
     fail "the same .gau on a harmless input runs" "status $status: $(cat "$work/fine.err")"
+
+  # Under serve: the heading that crashes it stops the module, not the server, and
+  # SIGTERM still ends the server and its Windows bench at once.
+  serve_in_background faulty --module "$work/faulty.gau" serve
+  if [ -n "$port" ] && wait_state '"loads":1'; then
+    curl -sf -X POST -d '{"id": 81, "value": 13}' "http://127.0.0.1:$port/api/variable" >/dev/null
+    if wait_state '"running":false'; then
+      curl -sf "http://127.0.0.1:$port/state.json" >"$work/faulty.state"
+      # its gauge takes the known name but not its layout: no name of the known gauge's
+      grep -qF '"error":"the module crashed (access violation) in the string callback, element 1, during update of frame ' \
+        "$work/faulty.state" && pass "serve of a .gau that crashes: the state's module.error says where, honestly" ||
+        fail "serve of a .gau that crashes: the state's module.error names it" "$(head -c 1500 "$work/faulty.state")"
+    else
+      fail "serve of a .gau that crashes: the module stops" "$(curl -s "http://127.0.0.1:$port/state.json" | head -c 1500)"
+    fi
+    refused=$(curl -s -o /dev/null -w '%{http_code}' -X POST -d '{"x": 5, "y": 5}' "http://127.0.0.1:$port/api/press")
+    if kill -0 "$server" 2>/dev/null && [ "$refused" = 409 ] &&
+      curl -sf -o "$work/faulty.png" "http://127.0.0.1:$port/frame.png"; then
+      pass "and the server lives: it answers, shows the last picture and refuses a press (409)"
+    else
+      fail "and the server lives" "press answered $refused; $(cat "$work/faulty.err")"
+    fi
+    children=$(ps -o pid= --ppid "$server")
+    kill -TERM "$server"
+    for _ in $(seq 1 50); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$server" 2>/dev/null; then
+      fail "SIGTERM stops the server of a crashed .gau within 5 s"
+      kill -KILL "$server"
+      wait "$server"
+    else
+      wait "$server"
+      status=$?
+      left=
+      for child in $children; do kill -0 "$child" 2>/dev/null && left+=" $child"; done
+      [ "$status" -eq 0 ] && [ -z "$left" ] && pass "SIGTERM stops the server of a crashed .gau, and its children" ||
+        fail "SIGTERM stops the server of a crashed .gau" "status $status, still running:$left"
+    fi
+  else
+    fail "serve of the faulty .gau comes up" "$(cat "$work/faulty.err")"
+    [ -n "$server" ] && kill -KILL "$server" 2>/dev/null && wait "$server"
+  fi
+  server=
 else
   fail "the faulty .gau builds" "$(cat "$work/faulty.build")"
 fi

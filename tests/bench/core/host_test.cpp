@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/base/error.h"
+#include "bench/core/call_record.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 
@@ -346,6 +348,89 @@ TEST(host_services, a_service_called_outside_a_call_from_the_host_is_reported_by
     EXPECT_STREQ(e.what(), "the module called a host service outside a call from the host");
   }
   EXPECT_NO_THROW(host.run_frame());
+}
+
+namespace {
+namespace named {
+
+/* A gauge that takes the known gauge's name, with `elements` texts and `areas`
+   mouse areas; its callbacks are not exported (as a Windows module's never are) and
+   note the name the host's call record gives them. */
+IMPORT_TABLE imports = {.panels_id = 0x0F};
+ELEMENT_HEADER* root_list[1];
+std::vector<std::string> callees;
+std::string area_seen;
+const char* text_of(const char* s) { return s != nullptr ? s : ""; }
+double HOST_CALL note_callee(ELEMENT_STRING* e) {
+  callees.push_back(text_of(bench::call_record().callee));
+  e->string[0] = '\0';
+  return 0;
+}
+int32_t HOST_CALL note_area(uint32_t, uint32_t) {
+  area_seen =
+      std::string(text_of(bench::call_record().callee)) + " " + text_of(bench::call_record().area_name);
+  return 0;
+}
+void HOST_CALL query() { imports.panels->element_list_query(root_list[0]); }
+void HOST_CALL update() { imports.panels->element_list_update(root_list[0]); }
+
+struct Gauge {
+  std::vector<ELEMENT_STRING> texts;
+  std::vector<std::array<ELEMENT_HEADER*, 2>> next;
+  std::vector<MOUSERECT> mouse;
+  GAUGEHDR header{};
+  Gauge(size_t elements, size_t areas) : texts(elements), next(elements) {
+    for (size_t i = 0; i < elements; ++i) {
+      texts[i].header.element_type = kElementString;
+      texts[i].header.resource_id = 0xFFFFFFFF;
+      texts[i].update_cb = note_callee;
+      next[i] = {i + 1 < elements ? &texts[i + 1].header : nullptr, nullptr};
+      texts[i].header.next_element = next[i].data();
+    }
+    root_list[0] = &texts[0].header;
+    mouse.push_back({.rect_type = kMouseParent});
+    for (size_t i = 0; i < areas; ++i)
+      mouse.push_back({.rect_type = kMouseChild,
+                       .relative_box = {int32_t(i) * 10, 0, 10, 10},
+                       .mouse_flags = kMouseLeftSingle,
+                       .mouse_function = note_area});
+    mouse.push_back({.rect_type = kMouseEndOfParent});
+    mouse.push_back({.rect_type = kMouseEndOfTable});
+    header = {.gauge_header_version = 800,
+              .gauge_name = "Morvaltine",
+              .elements_list = root_list,
+              .query_routine = query,
+              .update_routine = update,
+              .mouse_rect = mouse.data()};
+  }
+};
+
+}  // namespace named
+}  // namespace
+
+TEST(host_services, known_names_are_given_only_to_a_gauge_laid_out_as_the_known_one) {
+  struct Case {
+    size_t elements, areas;
+    const char* third;      /* the third element's callback */
+    const char* first_area; /* the first mouse area's function and name */
+  } cases[] = {
+      {24, 26, "com1_standby_text_cb", "the mouse function com1_transfer"},
+      {3, 1, "the string callback", "the mouse function "},
+      {24, 2, "com1_standby_text_cb", "the mouse function "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.elements) + " elements, " + std::to_string(c.areas) + " areas");
+    named::Gauge gauge(c.elements, c.areas);
+    named::callees.clear();
+    bench::VariableStore vars;
+    bench::Host host(&gauge.header, &named::imports, vars);
+    host.load();
+    host.run_frame();
+    ASSERT_EQ(named::callees.size(), c.elements);
+    EXPECT_EQ(named::callees[2], c.third);
+    host.click(5, 5);
+    EXPECT_EQ(named::area_seen, c.first_area);
+  }
 }
 
 TEST(x87_mode, the_option_names_a_precision_and_a_rounding) {

@@ -3,9 +3,9 @@
    with one text and one button. The text's callback reads the heading (variable
    81): 13 crashes it (a write through a null pointer), 14 makes it loop for good,
    15 aborts. A right press on the button crashes its mouse function, and with
-   FAULTY_GAUGE_LOAD=loop in its environment its load never returns. Built again
-   with FAULTY_FIXED, the same module without its faults: the rebuild a developer
-   makes once they found them. */
+   FAULTY_GAUGE_LOAD=loop in its environment its load never returns (with =crash,
+   it crashes). Built again with FAULTY_FIXED, the same module without its faults:
+   the rebuild a developer makes once they found them. */
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +29,10 @@ EXPORTED void HOST_CALL faulty_initialize() {
   const char* load = std::getenv("FAULTY_GAUGE_LOAD");
   if (load != nullptr && std::strcmp(load, "loop") == 0)
     for (;;) asm volatile("" ::: "memory");
+  if (load != nullptr && std::strcmp(load, "crash") == 0) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 3;
+  }
 #endif
 }
 

@@ -50,9 +50,9 @@ struct ChildServer {
   std::thread listener;
   int port = -1;
 
-  explicit ChildServer(bool watch) {
+  explicit ChildServer(bool watch, const std::string& first = bytes_of(kFaulty)) {
     fs::create_directories(dir);
-    rebuild(file, bytes_of(kFaulty));
+    rebuild(file, first);
     bench::ServeOptions o{file.string(), "127.0.0.1", 0};
     o.watch = watch;
     o.open = bench::child_session_opener({"", MORVALTINE_BIN_DIR "/morvaltine-bench"});
@@ -106,6 +106,7 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
   ASSERT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5})"), 202);
   ASSERT_EQ(post(client, "/api/release", "{}"), 202);
   const std::string first_session = s["session"];
+  EXPECT_EQ(s["texts"][0]["name"], "") << "a gauge of another layout has none of the known gauge's names";
 
   /* heading 13: the text's callback writes through a null pointer in the child */
   ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
@@ -194,6 +195,54 @@ TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
       << s["module"]["error"];
 }
 
+TEST(module_crash, a_watched_file_that_does_not_load_at_the_start_is_waited_for) {
+  struct Case {
+    const char* what;
+    std::string first; /* the file when the server starts */
+    const char* load;  /* FAULTY_GAUGE_LOAD for that first load */
+    const char* says;  /* in the state's error, which tells what to do */
+  } cases[] = {
+      {"cut short", bytes_of(kFaulty).substr(0, 600), nullptr, "rebuild it: the file is cut short"},
+      {"crashes in its load", bytes_of(kFaulty), "crash",
+       "the module crashed (SIGSEGV) in faulty_initialize, during load; rebuild it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.load) setenv("FAULTY_GAUGE_LOAD", c.load, 1);
+    ChildServer w(true, c.first);
+    ASSERT_GT(w.port, 0) << "the server starts";
+    httplib::Client client("127.0.0.1", w.port);
+    json s = serve_test::wait_for_state(
+        client, [](const json& j) { return j.contains("error"); }, 500);
+    unsetenv("FAULTY_GAUGE_LOAD");
+    EXPECT_NE(s["error"].get<std::string>().find(c.says), std::string::npos) << s["error"];
+    EXPECT_EQ(s["module"]["error"], s["error"]);
+    EXPECT_EQ(s["module"]["loads"], 0);
+    auto refused = client.Post("/api/press", R"({"x": 5, "y": 5})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 409);
+    {
+      const auto lines = w.lines();
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].rfind("not loaded: ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find("; waiting for a good build"), std::string::npos) << lines[0];
+    }
+    /* the good build loads and runs */
+    rebuild(w.file, bytes_of(kFixed));
+    s = serve_test::wait_for_state(
+        client, [](const json& j) { return j["module"]["loads"] == 1 && text_of(j) == "ok"; }, 1000);
+    EXPECT_FALSE(s.contains("error")) << s.dump();
+    EXPECT_FALSE(s["module"].contains("error"));
+    EXPECT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
+    s = serve_test::wait_for_state(
+        client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+    EXPECT_FALSE(stopped(s));
+    const auto lines = w.lines();
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[1].rfind("loaded ", 0), 0u) << lines[1];
+  }
+}
+
 namespace {
 
 struct Ran {
@@ -233,14 +282,22 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
        "1\n"},
       {"frame --set 81=15", 3, "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
       {"run " + (dir / "right.scn").string(), 3,
-       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1 com1_transfer, during a click "
-       "after frame 3\n"},
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1, during a click after frame "
+       "3\n"},
       {"run " + (dir / "fine.scn").string(), 0, ""},
+      /* serve without --watch: a module that crashes in its load is no preview */
+      {"serve --port 0", 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_initialize, during load"},
       {"render --set 81=13 --png " + (dir / "x.png").string(), 3,
        "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
        "1\n"},
   };
   for (const Case& c : cases) {
+    /* serve's case crashes in the load, the others on their inputs */
+    if (c.args.rfind("serve", 0) == 0)
+      setenv("FAULTY_GAUGE_LOAD", "crash", 1);
+    else
+      unsetenv("FAULTY_GAUGE_LOAD");
     Ran r = run_bench(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
     if (c.says.empty() || c.says.back() == '\n')
@@ -248,6 +305,7 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
     else
       EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << c.args;
   }
+  unsetenv("FAULTY_GAUGE_LOAD");
   fs::remove_all(dir);
 }
 
