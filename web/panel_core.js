@@ -54,6 +54,12 @@ function calls(c) {
     /* the panel's JSON, or { error } */
     open: (cfgName) => withString(cfgName, (n) => json(c._mv_panelcfg_open(n))),
     json: () => json(c._mv_panelcfg_json()),
+    /* the panel.cfg's [fltsim] alias=: { line, value }, or null */
+    alias: () => json(c._mv_panelcfg_alias()),
+    /* the panel the alias names was not given: said at its line; the panel's JSON */
+    aliasMissing: () => json(c._mv_panelcfg_alias_missing()),
+    /* the panel shown through an alias: placing and fix-its refuse with `why` */
+    shared: (why) => withString(why, (p) => c._mv_panelcfg_shared(p)),
     /* a window to draw: "" or why it cannot be drawn */
     show: (number) => text(c._mv_panelcfg_show(number)),
     width: () => c._mv_panelcfg_width(),

@@ -5,7 +5,7 @@
  * be too large; a folder past FOLDER_BYTES in all is not read at all. Nothing leaves
  * the browser.
  *
- * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant]),
+ * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant[, cfg]]), aliasTarget(list, value),
  * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current); and the limits
  * MAX_FILE, FOLDER_BYTES.
  */
@@ -16,7 +16,7 @@
    4096 x 4096 in 32 bits, and room for its headers), and the most the files of
    one folder may take in the page's memory */
 const MAX_FILE = (64 << 20) + 4096, FOLDER_BYTES = 512 << 20;
-const WANTED = /\.(cfg|bmp|gau|cab)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
+const WANTED = /\.(cfg|bmp|gau|cab|xml)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
 
 /* a dropped folder's files, four folders deep: [{ path, file }] */
 async function filesOfDrop(items) {
@@ -43,41 +43,72 @@ async function filesOfDrop(items) {
 const megabytes = (size) => Math.ceil(size / 1e6) + " MB";
 const tooLarge = (size) => "too large (" + megabytes(size) + ", at most " + (MAX_FILE >> 20) + " MiB)";
 
+/* a path's folder ("a/b/" of "a/b/c"), and a folder's own name ("b" of "a/b/") */
+const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
+const folderName = (dir) => dir.slice(0, -1).slice(dir.slice(0, -1).lastIndexOf("/") + 1);
+
 /* The panel.cfg meant (the one in a folder named panel, else any panel.cfg, else any
    .cfg) and the files of its folder, where the simulator looks for its bitmaps:
    { cfg, read, skipped } (read: the files to hand to the core, skipped: the bitmaps
-   too large to read), or { why }. Gauge files (.gau, .cab) are read from wherever
-   they are among the files, for their pictures; the core reads them as data. */
-function pick(list, variant) {
-  const folder = (p) => p.slice(0, p.lastIndexOf("/") + 1);
+   too large to read), or { why }. Gauge files (.gau, .cab) and gauge folders (a
+   folder holding a gauge's XML, handed in as "Folder/name") are read from wherever
+   they are among the files, for their pictures; the core reads them as data. `cfg`,
+   one of the files, is the panel.cfg meant (an alias's target). */
+function pick(list, variant, chosen) {
   const cfgs = list.filter((f) => f.file.name.toLowerCase() === "panel.cfg");
   /* an aircraft folder's variant: the panel.cfg of that panel folder beside aircraft.cfg */
   const aircraft = variant && aircraftCfg(list);
   const inVariant = aircraft && cfgs.find((f) => folder(f.path).toLowerCase() ===
                                                  (folder(aircraft.path) + variant + "/").toLowerCase());
   if (aircraft && !inVariant) return { why: "No " + variant + "/panel.cfg in the aircraft's folder." };
-  const cfg = inVariant || cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
+  const cfg = chosen || inVariant || cfgs.find((f) => /(^|\/)panel\/[^/]*$/i.test(f.path)) || cfgs[0] ||
               list.find((f) => /\.cfg$/i.test(f.file.name) && f.file.name.toLowerCase() !== "aircraft.cfg");
   if (!cfg) return { why: "No panel.cfg among the files." };
   const read = [], skipped = [];
   let total = 0;
   const gauges = new Set(), own = (x) => folder(x.path) === folder(cfg.path);
+  /* gauge folders: the folders (other than the panel's) that hold an XML file, those
+     inside the panel's folder first */
+  const xmlFolders = new Set(list.filter((f) => /\.xml$/i.test(f.file.name)).map((f) => folder(f.path)));
+  xmlFolders.delete(folder(cfg.path));
+  const inGaugeFolder = (x) => xmlFolders.has(folder(x.path)) && /\.(xml|bmp)$/i.test(x.file.name);
+  const nameOf = (x) => inGaugeFolder(x) ? folderName(folder(x.path)) + "/" + x.file.name : x.file.name;
+  const inside = (x) => folder(folder(x.path).slice(0, -1)) === folder(cfg.path);
+  const chosenFolder = new Map();
+  for (const f of [...list.filter(inGaugeFolder).filter(inside), ...list.filter(inGaugeFolder)]) {
+    const name = folderName(folder(f.path)).toLowerCase();
+    if (!chosenFolder.has(name)) chosenFolder.set(name, folder(f.path));
+  }
   for (const f of [...list.filter(own), ...list.filter((x) => !own(x))]) {
-    const gauge = GAUGE_FILE.test(f.file.name);
+    const gaugeFolder = inGaugeFolder(f);
+    if (gaugeFolder && chosenFolder.get(folderName(folder(f.path)).toLowerCase()) !== folder(f.path)) continue;
+    const gauge = GAUGE_FILE.test(f.file.name) || gaugeFolder;
     if (!gauge && !own(f)) continue;
     /* a gauge file of the panel's folder first, as the simulator looks there first */
-    if (gauge && gauges.has(f.file.name.toLowerCase())) continue;
+    if (gauge && !gaugeFolder && gauges.has(f.file.name.toLowerCase())) continue;
     if (gauge) gauges.add(f.file.name.toLowerCase());
     /* a gauge file past MAX_FILE counts by its presence: the core is handed no bytes */
     const large = f.file.size > MAX_FILE;
     if (large && !gauge) { skipped.push({ name: f.file.name, size: f.file.size }); continue; }
-    read.push({ name: f.file.name, file: f.file, gauge, large });
+    read.push({ name: nameOf(f), file: f.file, gauge, large });
     if (!large) total += f.file.size;
   }
   if (total > FOLDER_BYTES)
     return { why: "The panel's files take " + megabytes(total) + ", more than the page can hold (" +
                   (FOLDER_BYTES >> 20) + " MiB): nothing was read." };
   return { cfg, read, skipped };
+}
+
+/* The panel.cfg an [fltsim] alias= names among the files: the alias is a panel
+   folder relative to the simulator's Aircraft folder ("Other\panel"), so a file
+   whose path ends in that folder and panel.cfg; or null. */
+function aliasTarget(list, value) {
+  let v = value.trim();
+  if (v.length >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.slice(1, -1).trim();
+  const parts = v.split(/[\\/]+/).filter((p) => p);
+  if (!parts.length || parts.includes("..") || /:/.test(v)) return null;
+  const tail = (parts.join("/") + "/panel.cfg").toLowerCase();
+  return list.find((f) => { const p = f.path.toLowerCase(); return p === tail || p.endsWith("/" + tail); }) || null;
 }
 
 /* the aircraft.cfg nearest the top of the files, or null */
@@ -124,5 +155,5 @@ async function readInto(core, picked, current = () => true) {
   return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
 }
 
-mv.panelFiles = { filesOfDrop, pick, aircraftCfg, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
+mv.panelFiles = { filesOfDrop, pick, aliasTarget, aircraftCfg, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
 })(globalThis.morvaltinePage ||= {});

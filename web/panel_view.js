@@ -26,7 +26,7 @@ const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("
 const select = $("panel-window"), edit = $("panel-edit"), status = $("panel-status");
 /* the canvas takes the keyboard too: arrows move the gauge in edit mode */
 canvas.tabIndex = 0;
-const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0 };
+const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, frame: 0, alias: null };
 window.morvaltinePanel = state;
 const screen = panelScreen(state);
 
@@ -66,8 +66,10 @@ function say(text, bad) {
   status.classList.toggle("bad", !!bad);
 }
 function summaryOf(panel) {
-  const s = panel.summary;
-  return panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
+  const s = panel.summary, a = state.alias, missing = panel.diagnostics.find((d) => d.code === "alias-missing");
+  return (a ? a.file + ":" + a.line + ": [fltsim] alias=" + a.value + ": the simulator shows the panel of " +
+              a.target + " \u2014 " : "") +
+         (missing ? panel.file + ":" + missing.line + ": " + missing.message + " \u2014 " : "") + panel.file + ": " + plural(s.windows, "window") + ", " + plural(s.gauges, "gauge") + ", " +
          plural(s.errors, "error") + ", " + plural(s.warnings, "warning");
 }
 
@@ -129,9 +131,29 @@ async function load(list, variant) {
     return current() && clear(e.message);
   }
   if (!current()) return;
-  const panel = await panelFiles.readInto(core, picked, current);
+  let panel = await panelFiles.readInto(core, picked, current);
   if (panel.superseded) return;
   if (panel.error) return clear(panel.error);
+  /* [fltsim] alias=: the panel of another aircraft, where it is among the files;
+     one alias is followed, not a chain */
+  state.alias = null;
+  const alias = core.alias();
+  if (alias) {
+    const target = panelFiles.aliasTarget(list, alias.value);
+    if (target && target !== picked.cfg) {
+      const aliased = panelFiles.pick(list, undefined, target);
+      if (aliased.why) { core.begin(); return clear(aliased.why); }
+      panel = await panelFiles.readInto(core, aliased, current);
+      if (panel.superseded) return;
+      if (panel.error) return clear(panel.error);
+      state.alias = { file: picked.cfg.path, line: alias.line, value: alias.value, target: target.path };
+      core.shared(picked.cfg.path + ":" + alias.line + ": [fltsim] alias=" + alias.value + ": this aircraft shows the panel of " +
+                  target.path + "; placing the gauge or a fix-it would have to change that file, and with it every " +
+                  "aircraft that shares it: drop its panel folder alone to change it");
+    } else {
+      panel = core.aliasMissing();
+    }
+  }
   state.shown = null;
   took(panel);
   summary = summaryOf(panel);

@@ -50,6 +50,10 @@ function wakeDelay(wait, quiet, periodMs) {
 function wasmBackend(factory) {
   let core = null, listener, timer = 0, due = 0, paused = false, generation = 0, picture = null, periodMs = 0;
   let quiet = 0; /* frames in a row that changed nothing */
+  /* Why an input finds no session while no instance is current (a Reset's load
+     under way, or one that failed): the core's own text, read from the first
+     instance. Before it the page has no state, so it sends nothing. */
+  let notLoadedText = "no session: the gauge is starting";
   const text = (ptr) => core.UTF8ToString(ptr);
   /* a JavaScript string as a C string for the length of one call */
   function withString(s, fn) {
@@ -126,6 +130,7 @@ function wasmBackend(factory) {
     core = null;
     /* a fresh instance is a fresh module: its own statics, loaded anew */
     const instance = await factory();
+    notLoadedText = instance.UTF8ToString(instance._mv_not_loaded());
     if (mine !== generation) return;
     core = instance;
     const why = text(core._mv_start());
@@ -135,7 +140,7 @@ function wasmBackend(factory) {
     if (!paused) run();
   }
   const refusal = (ptr) => Promise.resolve(text(ptr) || null);
-  const notLoaded = () => Promise.resolve("not loaded");
+  const notLoaded = () => Promise.resolve(notLoadedText);
   return {
     kind: "wasm",
     async start(l) {
@@ -179,18 +184,18 @@ function wasmBackend(factory) {
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
       wake();
-      if (!core) return { error: "not loaded" };
+      if (!core) return { error: notLoadedText };
       return { text: text(core._mv_journal()) };
     },
     async loadScenario(source, name) {
       wake();
-      if (!core) return { error: "not loaded" };
+      if (!core) return { error: notLoadedText };
       const n = core.lengthBytesUTF8(source);
       const why = withString(source, (p) => withString(name, (q) => text(core._mv_load_scenario(p, n, q))));
       return why ? { error: why } : { started: true };
     },
     async clickBytes() {
-      if (!core) throw new Error("not loaded");
+      if (!core) throw new Error(notLoadedText);
       const at = core._mv_click_wav();
       return core.HEAPU8.slice(at, at + core._mv_click_wav_size()).buffer;
     },

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "bench/base/error.h"
+#include "bench/base/result.h"
 #include "bench/base/strings.h"
 #include "bench/cli/panel_files.h"
 #include "bench/load/files.h"
@@ -20,27 +21,22 @@ namespace {
 
 std::vector<uint8_t> to_bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
-/* The file's bytes, or none with the reason (too large, unreadable). */
-std::optional<std::vector<uint8_t>> read_bounded(const std::string& path, std::string* why) {
+/* The file's bytes, or why not (too large, unreadable). */
+Result<std::vector<uint8_t>> read_bounded(const std::string& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
-  if (!ec && size > panelcfg::kMaxGaugeFileBytes) {
-    *why = "the file is larger than 64 MiB";
-    return std::nullopt;
-  }
+  if (!ec && size > panelcfg::kMaxGaugeFileBytes) return fail("the file is larger than 64 MiB");
   try {
     return to_bytes(read_input_file(path, panelcfg::kMaxGaugeFileBytes, "gauge file"));
   } catch (const BenchError& e) {
-    *why = e.what();
-    return std::nullopt;
+    return fail(std::string(e.what()));
   }
 }
 
 panelcfg::GaugePicture picture_of(const std::string& found, const std::string& gauge) {
   std::error_code ec;
   if (fs::is_directory(found, ec)) {
-    panelcfg::GaugeFiles files = [found](std::string_view name,
-                                         std::string* why) -> std::optional<std::vector<uint8_t>> {
+    panelcfg::GaugeFiles files = [found](std::string_view name) -> Result<std::vector<uint8_t>> {
       /* a name inside the gauge's folder: no part of it climbs out */
       bool climbs = name.empty() || name.front() == '/' || name.front() == '\\';
       for (size_t at = 0; at <= name.size() && !climbs;) {
@@ -49,22 +45,15 @@ panelcfg::GaugePicture picture_of(const std::string& found, const std::string& g
         climbs = name.substr(at, end - at) == "..";
         at = end + 1;
       }
-      if (climbs) {
-        *why = "not a file of the gauge's folder";
-        return std::nullopt;
-      }
+      if (climbs) return fail("not a file of the gauge's folder");
       std::string path = find_nocase(found, std::string(name));
-      if (path.empty()) {
-        *why = "no such file in the folder";
-        return std::nullopt;
-      }
-      return read_bounded(path, why);
+      if (path.empty()) return fail("no such file in the folder");
+      return read_bounded(path);
     };
     return panelcfg::xml_gauge_picture(files, gauge);
   }
-  std::string why;
-  auto bytes = read_bounded(found, &why);
-  if (!bytes) return panelcfg::GaugePicture{std::nullopt, "", why};
+  auto bytes = read_bounded(found);
+  if (!bytes) return panelcfg::GaugePicture{std::nullopt, "", bytes.why()};
   if (equal_nocase(fs::path(found).extension().string(), ".cab"))
     return panelcfg::xml_gauge_picture(panelcfg::cabinet_files(*bytes), gauge);
   return panelcfg::module_picture(*bytes, gauge);

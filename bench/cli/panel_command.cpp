@@ -116,9 +116,9 @@ struct Request {
 Request check_options(const PanelOptions& options) {
   Request r;
   if (!options.place.empty()) {
-    std::string why;
-    r.placement = panelcfg::parse_placement(options.place, &why);
-    if (!r.placement) throw BenchError(why);
+    auto placement = panelcfg::parse_placement(options.place);
+    if (!placement) throw BenchError(placement.why());
+    r.placement = *placement;
   }
   if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
   if ((options.dry_run || options.force) && !r.placement && !options.fix)
@@ -411,11 +411,11 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   const Request request = check_options(options);
   std::optional<std::pair<int, int>> screen_size;
   if (options.screen) {
-    std::string why;
-    screen_size = options.screen->empty()
-                      ? std::pair{panelcfg::kDefaultScreenWidth, panelcfg::kDefaultScreenHeight}
-                      : panelcfg::parse_screen_size(*options.screen, &why);
-    if (!screen_size) throw BenchError("--screen: " + printable(why));
+    auto size = options.screen->empty()
+                    ? Result(std::pair{panelcfg::kDefaultScreenWidth, panelcfg::kDefaultScreenHeight})
+                    : panelcfg::parse_screen_size(*options.screen);
+    if (!size) throw BenchError("--screen: " + printable(size.why()));
+    screen_size = *size;
     if (request.placement || options.fix) throw BenchError("--screen does not go with --place or --fix");
   }
   if (!options.show.empty() && !options.screen) throw BenchError("--show goes with --screen");

@@ -217,12 +217,11 @@ panelcfg::PanelLookups PanelFileFinder::look_up(const panelcfg::Panel& panel) {
       if (!info.path.empty()) {
         try {
           std::string bytes = read_input_file(info.path, kMaxBitmapBytes, "bitmap");
-          std::string why;
-          if (auto size = panelcfg::bitmap_size(as_bytes(bytes), &why)) {
+          if (auto size = panelcfg::bitmap_size(as_bytes(bytes))) {
             info.width = size->first;
             info.height = size->second;
           } else {
-            info.error = why;
+            info.error = size.why();
           }
         } catch (const InputFileError& e) {
           info.error = e.reason(); /* the diagnostic names the bitmap */
@@ -267,7 +266,9 @@ std::optional<Rgba8Image> load_background(const panelcfg::Window& window) {
   if (window.bitmap_path.empty()) return std::nullopt;
   try {
     std::string bytes = read_input_file(window.bitmap_path, kMaxBitmapBytes, "bitmap");
-    return panelcfg::decode_bitmap(as_bytes(bytes), nullptr);
+    auto image = panelcfg::decode_bitmap(as_bytes(bytes));
+    if (!image) return std::nullopt;
+    return std::move(*image);
   } catch (const BenchError&) {
     return std::nullopt;
   }

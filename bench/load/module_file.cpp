@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bench/base/error.h"
+#include "bench/base/result.h"
 #include "bench/load/files.h"
 #include "bench/load/image_check.h"
 #include "bench/load/pe_check.h"
@@ -30,11 +31,11 @@ namespace bench {
 namespace {
 
 #if defined(_WIN32)
-void* open_library(const std::string& path, std::string& why) {
+Result<void*> open_library(const std::string& path) {
   UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE h = LoadLibraryA(path.c_str());
   SetErrorMode(old);
-  if (h == nullptr) why = "Windows error " + std::to_string(GetLastError());
+  if (h == nullptr) return fail("Windows error " + std::to_string(GetLastError()));
   return reinterpret_cast<void*>(h);
 }
 void* find_symbol(void* handle, const char* name) {
@@ -98,9 +99,9 @@ std::string unbound_import(void* handle) {
   return "";
 }
 #else
-void* open_library(const std::string& path, std::string& why) {
+Result<void*> open_library(const std::string& path) {
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (h == nullptr) why = dlerror();
+  if (h == nullptr) return fail(std::string(dlerror()));
   return h;
 }
 void* find_symbol(void* handle, const char* name) { return dlsym(handle, name); }
@@ -163,9 +164,9 @@ ModuleFile ModuleFile::open(const std::string& path) {
   std::string full = std::filesystem::absolute(path, ec).string();
   ModuleFile m;
   m.path_ = path;
-  std::string why;
-  m.handle_ = open_library(full, why);
-  if (m.handle_ == nullptr) throw BenchError("cannot load module " + printable(path) + ": " + printable(why));
+  auto handle = open_library(full);
+  if (!handle) throw BenchError("cannot load module " + printable(path) + ": " + printable(handle.why()));
+  m.handle_ = *handle;
   m.image_ = image_of(m.handle_);
   m.linkage_ = static_cast<GAUGESLINKAGE*>(find_symbol(m.handle_, "Linkage"));
   m.import_table_ = static_cast<IMPORT_TABLE*>(find_symbol(m.handle_, "ImportTable"));

@@ -127,11 +127,10 @@ std::vector<uint8_t> with_whole_palette(std::span<const uint8_t> b) {
   return out;
 }
 
-bool check(std::span<const uint8_t> bytes, int& w, int& h, std::string* why) {
-  auto fail = [&](std::string message) {
-    if (why) *why = std::move(message);
-    return false;
-  };
+}  // namespace
+
+Result<std::pair<int, int>> bitmap_size(std::span<const uint8_t> bytes) {
+  int w = 0, h = 0;
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return fail("too large");
   int channels = 0;
   if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
@@ -145,29 +144,20 @@ bool check(std::span<const uint8_t> bytes, int& w, int& h, std::string* why) {
   if (promised > bytes.size())
     return fail("cut short: " + std::to_string(bytes.size()) + " bytes where its header asks for " +
                 std::to_string(promised));
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::pair<int, int>> bitmap_size(std::span<const uint8_t> bytes, std::string* why) {
-  int w = 0, h = 0;
-  if (!check(bytes, w, h, why)) return std::nullopt;
   return std::pair{w, h};
 }
 
-std::optional<Rgba8Image> decode_bitmap(std::span<const uint8_t> bytes, std::string* why) {
-  int w = 0, h = 0, channels = 0;
-  if (!check(bytes, w, h, why)) return std::nullopt;
+Result<Rgba8Image> decode_bitmap(std::span<const uint8_t> bytes) {
+  auto size = bitmap_size(bytes);
+  if (!size) return fail(size.why());
+  auto [w, h] = *size;
+  int channels = 0;
   const std::vector<uint8_t> whole = with_whole_palette(bytes);
   if (!whole.empty()) bytes = whole;
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
       stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 3),
       stbi_image_free);
-  if (!pixels) {
-    if (why) *why = std::string("does not decode (") + stbi_failure_reason() + ")";
-    return std::nullopt;
-  }
+  if (!pixels) return fail(std::string("does not decode (") + stbi_failure_reason() + ")");
   Rgba8Image image;
   image.width = w;
   image.height = h;

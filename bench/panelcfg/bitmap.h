@@ -11,13 +11,15 @@
 #include <string>
 
 #include "bench/base/image.h"
+#include "bench/base/result.h"
 
 namespace bench::panelcfg {
 
-/* Width and height without decoding the pixels; none (and *why) when the bytes are
-   no bitmap the bench reads, are cut short, or exceed kMaxDesignUnits a side. */
-std::optional<std::pair<int, int>> bitmap_size(std::span<const uint8_t> bytes, std::string* why);
+/* Width and height without decoding the pixels, or why not: the bytes are no bitmap
+   the bench reads, are cut short, or exceed kMaxDesignUnits a side. */
+Result<std::pair<int, int>> bitmap_size(std::span<const uint8_t> bytes);
 
-std::optional<Rgba8Image> decode_bitmap(std::span<const uint8_t> bytes, std::string* why);
+/* The pixels, or why not (as bitmap_size, or they do not decode). */
+Result<Rgba8Image> decode_bitmap(std::span<const uint8_t> bytes);
 
 }  // namespace bench::panelcfg

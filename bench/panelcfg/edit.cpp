@@ -36,13 +36,9 @@ bool in_design_range(int v) { return v >= -kMaxDesignUnits && v <= kMaxDesignUni
 
 }  // namespace
 
-std::optional<Placement> parse_placement(std::string_view text, std::string* why) {
+Result<Placement> parse_placement(std::string_view text) {
   std::vector<std::string_view> parts = split_commas(text);
   Placement p;
-  auto fail = [&](std::string message) {
-    if (why) *why = std::move(message);
-    return std::nullopt;
-  };
   if (parts.size() < 3 || parts.size() > 5)
     return fail("--place takes N,X,Y[,W[,H]], not '" + printable_text(text) + "'");
   auto n = parse_window_number(parts[0]);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/base/result.h"
 #include "bench/panelcfg/panel_cfg.h"
 
 namespace bench::panelcfg {
@@ -20,8 +21,8 @@ struct Placement {
   std::optional<int> w, h; /* none: 418 x 366; a width alone keeps the aspect */
 };
 
-/* "N,X,Y[,W[,H]]"; none when malformed (a message in *why). */
-std::optional<Placement> parse_placement(std::string_view text, std::string* why);
+/* "N,X,Y[,W[,H]]", or why it is malformed. */
+Result<Placement> parse_placement(std::string_view text);
 
 struct Edit {
   std::string error;   /* non-empty: nothing changed, and why */

@@ -105,23 +105,18 @@ struct Cabinet {
   size_t inflated = 0;
 };
 
-std::optional<std::vector<uint8_t>> extract(Cabinet& cab, std::string_view name, std::string* why) {
+Result<std::vector<uint8_t>> extract(Cabinet& cab, std::string_view name) {
   MemorySystem memory;
   memory.sys = mspack_system{open_file, close_file, read_file, write_file, seek_file, tell_file,
                              message,   alloc,      release,   copy,       nullptr};
   memory.cabinet = cab.bytes;
   std::unique_ptr<mscab_decompressor, void (*)(mscab_decompressor*)> d(
       mspack_create_cab_decompressor(&memory.sys), mspack_destroy_cab_decompressor);
-  if (!d) {
-    *why = "the cabinet reader could not start";
-    return std::nullopt;
-  }
+  if (!d) return fail("the cabinet reader could not start");
   mscabd_cabinet* c = d->open(d.get(), const_cast<char*>(kCabinetName));
-  if (!c) {
-    *why = "it is not a cabinet the bench reads (error " + std::to_string(d->last_error(d.get())) + ")";
-    return std::nullopt;
-  }
-  auto closed = [&](std::optional<std::vector<uint8_t>> r) {
+  if (!c)
+    return fail("it is not a cabinet the bench reads (error " + std::to_string(d->last_error(d.get())) + ")");
+  auto closed = [&](Result<std::vector<uint8_t>> r) {
     d->close(d.get(), c);
     return r;
   };
@@ -136,22 +131,15 @@ std::optional<std::vector<uint8_t>> extract(Cabinet& cab, std::string_view name,
       }
       if (equal_nocase(stored, name)) hit = f;
     }
-  if (!hit) {
-    *why = "no such file in the cabinet";
-    return closed(std::nullopt);
-  }
-  if (hit->length > kMaxGaugeFileBytes - cab.inflated) {
-    *why = "the cabinet inflates past 64 MiB";
-    return closed(std::nullopt);
-  }
+  if (!hit) return closed(fail("no such file in the cabinet"));
+  if (hit->length > kMaxGaugeFileBytes - cab.inflated)
+    return closed(fail("the cabinet inflates past 64 MiB"));
   std::vector<uint8_t> out;
   memory.out = &out;
   memory.out_limit = hit->length;
   const int error = d->extract(d.get(), hit, const_cast<char*>(kOutputName));
-  if (error != MSPACK_ERR_OK || out.size() != hit->length) {
-    *why = "it does not inflate (the cabinet is damaged)";
-    return closed(std::nullopt);
-  }
+  if (error != MSPACK_ERR_OK || out.size() != hit->length)
+    return closed(fail("it does not inflate (the cabinet is damaged)"));
   cab.inflated += out.size();
   return closed(std::move(out));
 }
@@ -164,12 +152,9 @@ GaugeFiles cabinet_files(std::span<const uint8_t> cabinet) {
   auto cab = std::make_shared<Cabinet>();
   if (cabinet.size() <= kMaxGaugeFileBytes) cab->bytes.assign(cabinet.begin(), cabinet.end());
   const bool too_large = cabinet.size() > kMaxGaugeFileBytes;
-  return [cab, too_large](std::string_view name, std::string* why) -> std::optional<std::vector<uint8_t>> {
-    if (too_large) {
-      *why = "the cabinet is larger than 64 MiB";
-      return std::nullopt;
-    }
-    return extract(*cab, name, why);
+  return [cab, too_large](std::string_view name) -> Result<std::vector<uint8_t>> {
+    if (too_large) return fail("the cabinet is larger than 64 MiB");
+    return extract(*cab, name);
   };
 }
 

@@ -173,27 +173,21 @@ std::optional<std::pair<uint64_t, uint32_t>> resource(const PeFile& pe, uint32_t
 }
 
 /* A bitmap resource (a DIB without its file header) as a BMP file's bytes. */
-std::optional<std::vector<uint8_t>> dib_as_bmp(std::span<const uint8_t> dib, std::string* why) {
+Result<std::vector<uint8_t>> dib_as_bmp(std::span<const uint8_t> dib) {
   auto u32 = [&](size_t o) {
     return uint32_t(dib[o]) | uint32_t(dib[o + 1]) << 8 | uint32_t(dib[o + 2]) << 16 |
            uint32_t(dib[o + 3]) << 24;
   };
-  if (dib.size() < 40 || u32(0) < 40 || u32(0) > dib.size()) {
-    *why = "its bitmap resource has no bitmap header";
-    return std::nullopt;
-  }
+  if (dib.size() < 40 || u32(0) < 40 || u32(0) > dib.size())
+    return fail("its bitmap resource has no bitmap header");
   const uint32_t header = u32(0);
   const auto width = static_cast<int32_t>(u32(4)), height = static_cast<int32_t>(u32(8));
   const int64_t w = width < 0 ? -int64_t{width} : width, h = height < 0 ? -int64_t{height} : height;
-  if (w == 0 || h == 0) {
-    *why = "its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ": no pixels";
-    return std::nullopt;
-  }
-  if (w > kMaxDesignUnits || h > kMaxDesignUnits) {
-    *why = "its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than " +
-           std::to_string(kMaxDesignUnits) + " pixels a side";
-    return std::nullopt;
-  }
+  if (w == 0 || h == 0)
+    return fail("its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ": no pixels");
+  if (w > kMaxDesignUnits || h > kMaxDesignUnits)
+    return fail("its bitmap is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than " +
+                std::to_string(kMaxDesignUnits) + " pixels a side");
   const unsigned bits = dib[14] | dib[15] << 8;
   const uint32_t compression = u32(16), used = u32(32);
   uint64_t palette = used != 0 ? used : bits <= 8 ? (uint64_t{1} << bits) : 0;
@@ -212,14 +206,13 @@ std::optional<std::vector<uint8_t>> dib_as_bmp(std::span<const uint8_t> dib, std
 
 /* The bitmap drawn at (x, y) on a picture of its own size. */
 GaugePicture picture_of(std::span<const uint8_t> bmp, int x, int y, std::string from) {
-  std::string why;
-  auto image = decode_bitmap(bmp, &why);
-  if (!image) return box("its bitmap " + from + " " + why);
+  auto image = decode_bitmap(bmp);
+  if (!image) return box("its bitmap " + from + " " + image.why());
   /* a header of no width or height decodes to no pixels at all */
   if (image->width <= 0 || image->height <= 0 ||
       image->rgba.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4)
     return box("its bitmap " + from + " has no pixels");
-  if (x == 0 && y == 0) return GaugePicture{std::move(image), std::move(from), ""};
+  if (x == 0 && y == 0) return GaugePicture{std::move(*image), std::move(from), ""};
   Rgba8Image placed;
   placed.width = image->width;
   placed.height = image->height;
@@ -290,9 +283,8 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
       auto data = resource(pe, kRtBitmap, resource_id);
       const std::string from = "BITMAP " + hex(resource_id);
       if (!data) return box("its first static image's bitmap " + from + " is not among its resources");
-      std::string why;
-      auto bmp = dib_as_bmp(pe.bytes(data->first, data->second), &why);
-      if (!bmp) return box(why);
+      auto bmp = dib_as_bmp(pe.bytes(data->first, data->second));
+      if (!bmp) return box(bmp.why());
       return picture_of(*bmp, x, y, from);
     }
     const uint32_t next = *pe.u32(*e + kElementNext);
@@ -305,11 +297,7 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
   return box("its gauge has no static image");
 }
 
-std::optional<std::string> first_image_name(std::string_view xml, std::string* why) {
-  auto fail = [&](std::string text) -> std::optional<std::string> {
-    *why = std::move(text);
-    return std::nullopt;
-  };
+Result<std::string> first_image_name(std::string_view xml) {
   /* a UTF-8 byte order mark; the gauges' XML is otherwise single-byte text */
   if (xml.substr(0, 3) == "\xEF\xBB\xBF") xml.remove_prefix(3);
   bool root_seen = false;
@@ -381,14 +369,12 @@ std::optional<std::string> first_image_name(std::string_view xml, std::string* w
 
 GaugePicture xml_gauge_picture(const GaugeFiles& files, std::string_view gauge) {
   const std::string xml_name = std::string(gauge) + ".xml";
-  std::string why;
-  auto xml = files(xml_name, &why);
-  if (!xml) return box(xml_name + ": " + why);
-  auto image =
-      first_image_name(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()), &why);
-  if (!image) return box(xml_name + ": " + why);
-  auto bmp = files(*image, &why);
-  if (!bmp) return box("its image " + *image + ": " + why);
+  auto xml = files(xml_name);
+  if (!xml) return box(xml_name + ": " + xml.why());
+  auto image = first_image_name(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()));
+  if (!image) return box(xml_name + ": " + image.why());
+  auto bmp = files(*image);
+  if (!bmp) return box("its image " + *image + ": " + bmp.why());
   return picture_of(*bmp, 0, 0, *image);
 }
 

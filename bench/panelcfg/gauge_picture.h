@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/base/image.h"
+#include "bench/base/result.h"
 
 namespace bench::panelcfg {
 
@@ -40,17 +41,16 @@ using GaugeImages = std::map<std::string, Rgba8Image>;
 GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gauge);
 
 /* A gauge's files by name (case-blind), as a cabinet or a folder holds them: the
-   bytes, or none with *why ("no such file" when there is none). */
-using GaugeFiles =
-    std::function<std::optional<std::vector<uint8_t>>(std::string_view name, std::string* why)>;
+   bytes, or why not ("no such file" when there is none). */
+using GaugeFiles = std::function<Result<std::vector<uint8_t>>(std::string_view name)>;
 
 /* From an XML gauge: GAUGE.xml among `files`, its first Image element's Name, that
    bitmap from the same files. */
 GaugePicture xml_gauge_picture(const GaugeFiles& files, std::string_view gauge);
 
-/* The Name= of the first <Image> element in a gauge's XML; none (and *why) when the
-   text is no gauge XML or has no image. */
-std::optional<std::string> first_image_name(std::string_view xml, std::string* why);
+/* The Name= of the first <Image> element in a gauge's XML, or why not: the text is
+   no gauge XML or has no image. */
+Result<std::string> first_image_name(std::string_view xml);
 
 /* A cabinet's bytes as GaugeFiles; what it holds is inflated on demand, at most
    kMaxGaugeFileBytes in all. Where the bench has no cabinet reader (the page

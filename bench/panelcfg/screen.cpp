@@ -46,17 +46,15 @@ int clamp_units(double v) { return static_cast<int>(std::lround(std::clamp(v, -1
 
 }  // namespace
 
-std::optional<std::pair<int, int>> parse_screen_size(std::string_view text, std::string* why) {
+Result<std::pair<int, int>> parse_screen_size(std::string_view text) {
   std::string s(text);
   for (char& c : s)
     if (c == 'x' || c == 'X') c = ',';
   std::vector<double> v = numbers(s);
   if (v.size() != 2 || v[0] != std::floor(v[0]) || v[1] != std::floor(v[1]) || v[0] < 1 || v[1] < 1 ||
-      v[0] > kMaxScreenUnits || v[1] > kMaxScreenUnits) {
-    *why =
-        "'" + std::string(text) + "' is not a screen size W,H from 1 to " + std::to_string(kMaxScreenUnits);
-    return std::nullopt;
-  }
+      v[0] > kMaxScreenUnits || v[1] > kMaxScreenUnits)
+    return fail("'" + std::string(text) + "' is not a screen size W,H from 1 to " +
+                std::to_string(kMaxScreenUnits));
   return std::pair{static_cast<int>(v[0]), static_cast<int>(v[1])};
 }
 

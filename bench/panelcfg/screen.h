@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/base/result.h"
 #include "bench/panelcfg/panel_cfg.h"
 
 namespace bench::panelcfg {
@@ -35,8 +36,8 @@ struct ScreenLayout {
   std::vector<Diagnostic> notes;     /* the choices made where no rule is written, once each */
 };
 
-/* "1024,768" or "1024x768": a screen size, or none (and *why). */
-std::optional<std::pair<int, int>> parse_screen_size(std::string_view text, std::string* why);
+/* "1024,768" or "1024x768": a screen size, or why it is none. */
+Result<std::pair<int, int>> parse_screen_size(std::string_view text);
 
 /* The windows of a resolved panel on a screen of width × height; `show` opens the
    windows of those numbers that start hidden. */

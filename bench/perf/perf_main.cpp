@@ -34,6 +34,7 @@
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -58,9 +59,39 @@ void module_frame(benchmark::State& state) {
   }
 }
 
-/* What the thirteen text callbacks of a frame do, with nothing around it: eight
-   frequencies formatted, parsed, narrowed and printed again, five readouts printed. */
+/* What the thirteen text callbacks of a frame do, with nothing around it, through
+   the module's own platform calls: eight frequencies formatted, parsed, narrowed and
+   printed again, five readouts printed. A frame against it is what the rest of the
+   frame costs, the formatting being the module's either way. */
 void module_floor(benchmark::State& state) {
+  uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
+  double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
+  char scratch[16];
+  char text[8][8];
+  char readout[5][8];
+  for (auto _ : state) {
+    for (int i = 0; i < 8; ++i) {
+      benchmark::DoNotOptimize(bcd[i]);
+      uint32_t v = bcd[i];
+      platform_format_unbounded(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF),
+                                int((v >> 4) & 0xF), int(v & 0xF));
+      float mhz = platform_narrow(platform_parse_double(scratch));
+      platform_format_double(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
+    }
+    for (int i = 0; i < 5; ++i) {
+      benchmark::DoNotOptimize(readouts[i]);
+      platform_format_double(readout[i], sizeof readout[i], "%03.0f",
+                             static_cast<double>(platform_narrow(readouts[i])));
+    }
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(readout);
+    benchmark::ClobberMemory();
+  }
+}
+
+/* The same work through the C library's own conversions: what the frame's goal is
+   set against, so that the module's formatting counts in the frame's figure. */
+void module_libc_floor(benchmark::State& state) {
   uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
   double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
   char scratch[16];
@@ -387,14 +418,12 @@ int main(int argc, char** argv) {
        machine slows some repetitions of each, seldom all of them. */
     auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     using Body = void (*)(benchmark::State&);
-    const std::pair<const char*, Body> paired[] = {{"module_frame", module_frame},
-                                                   {"module_floor", module_floor},
-                                                   {"render", render},
-                                                   {"frame_and_render", frame_and_render},
-                                                   {"panel_window", panel_window},
-                                                   {"panel_screen", panel_screen},
-                                                   {"frame_copy", frame_copy},
-                                                   {"driver_idle_tick", driver_idle_tick}};
+    const std::pair<const char*, Body> paired[] = {
+        {"module_frame", module_frame},           {"module_floor", module_floor},
+        {"module_libc_floor", module_libc_floor}, {"render", render},
+        {"frame_and_render", frame_and_render},   {"panel_window", panel_window},
+        {"panel_screen", panel_screen},           {"frame_copy", frame_copy},
+        {"driver_idle_tick", driver_idle_tick}};
     for (auto [name, body] : paired)
       benchmark::RegisterBenchmark(name, body)
           ->Repetitions(30)
@@ -443,12 +472,15 @@ int main(int argc, char** argv) {
                   m["panel_check_hostile"] / 1e6,
                   mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
     }
-    if (!m.count("module_frame") || !m.count("module_floor") || !m.count("render") ||
-        !m.count("frame_copy")) {
+    if (!m.count("module_frame") || !m.count("module_floor") || !m.count("module_libc_floor") ||
+        !m.count("render") || !m.count("frame_copy")) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");
       return 1;
     }
-    std::printf("module frame: %.2fx its floor\n", m["module_frame"] / m["module_floor"]);
+    std::printf("module frame: %.2fx the C library's formatting floor (goal: at most 1.20x)\n",
+                m["module_frame"] / m["module_libc_floor"]);
+    std::printf("module frame: %.2fx its own formatting (what the rest of the frame costs)\n",
+                m["module_frame"] / m["module_floor"]);
     std::printf("render: %.2fx a frame copy\n", m["render"] / m["frame_copy"]);
     if (m.count("frame_and_render")) std::printf("frame and render: %.0f ns\n", m["frame_and_render"]);
     /* the panel view's frame may cost at most three times the gauge's alone */

@@ -5,7 +5,8 @@
 // the browser gains over 600 pictures and over 1200 clicks through the page's own
 // press path, its CPU while nothing happens, and a few seconds after a burst of
 // clicks and typing against a blank page in the same browser; and how long the page
-// takes to replay a 6,000-line scenario:
+// takes to replay a 6,000-line scenario; and how many frames a second the page's
+// screen view draws of an aircraft-style panel with the gauge live in it:
 //   node bench/perf/web_perf.mjs PERF_PROGRAM PAGE [perf arguments...]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -65,6 +66,88 @@ async function measureWeb() {
       for (let i = 0; i < 30; i++) best = Math.min(best, b.timeFramesAndRenders(count) / count);
       return best * 1e6;
     });
+  } finally {
+    await browser.close();
+  }
+}
+
+/* A 24-bit bitmap of w x h, a gradient of `tint`. */
+function bmp(w, h, [r, g, b]) {
+  const row = (w * 3 + 3) & ~3, size = 54 + row * h, out = Buffer.alloc(size);
+  out.write("BM", 0);
+  out.writeUInt32LE(size, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(w, 18);
+  out.writeInt32LE(h, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) out.set([(b * x) / w, (g * y) / h, r], 54 + y * row + x * 3);
+  return out;
+}
+
+/* An aircraft's folder as a panel builder drops it: five windows with their
+   bitmaps, 40 other gauges from eight gauge folders (their XML and bitmaps), and
+   Morvaltine in the main panel and the radio stack: { path: bytes }. */
+function aircraftPanel() {
+  const files = {}, cfg = ["[Window Titles]"];
+  const windows = [["Main panel", "size_mm=1024,400\r\nwindow_pos=0.0,0.48\r\nwindow_size=1.0,0.52", 1024, 400],
+                   ["Radios", "size_mm=418,366\r\nwindow_size_ratio=0.6\r\nposition=2", 418, 366],
+                   ["Overhead", "size_mm=600,200\r\nposition=1", 600, 200],
+                   ["Throttle", "size_mm=200,300\r\nposition=6", 200, 300],
+                   ["GPS", "size_mm=300,240\r\nposition=0", 300, 240]];
+  windows.forEach(([title], i) => cfg.push(`Window0${i}=${title}`));
+  for (let f = 0; f < 8; f++) {
+    files[`Plane/panel/Dials${f}/Dial.xml`] = `<Gauge Name="Dial"><Image Name="dial${f}.bmp"/></Gauge>`;
+    files[`Plane/panel/Dials${f}/dial${f}.bmp`] = bmp(64, 64, [40 + f * 25, 200, 120]);
+  }
+  let gauge = 0;
+  windows.forEach(([, keys, w, h], i) => {
+    files[`Plane/panel/window${i}.bmp`] = bmp(w, h, [60, 90 + i * 30, 140]);
+    cfg.push(`[Window0${i}]`, keys, `file=window${i}.bmp`);
+    const others = i === 0 ? 24 : i === 1 ? 0 : 6 - (i === 4 ? 2 : 0);
+    for (let n = 0; n < others; n++, gauge++)
+      cfg.push(`gauge${String(n).padStart(2, "0")}=Dials${gauge % 8}!Dial, ${(n * 70) % (w - 64)}, ${Math.floor(n / 12) * 70}`);
+    if (i <= 1) cfg.push(`gauge${String(others).padStart(2, "0")}=Morvaltine!Morvaltine, ${i ? 0 : 600}, ${i ? 0 : 20}` +
+                         (i ? "" : ", 209, 183"));
+  });
+  files["Plane/panel/panel.cfg"] = cfg.join("\r\n") + "\r\n";
+  files["Plane/aircraft.cfg"] = "[fltsim.0]\r\ntitle=Plane\r\npanel=\r\n";
+  return files;
+}
+
+const SCREEN_SECONDS = 10;
+/* The screen view's drawings a second over SCREEN_SECONDS with the gauge running at
+   its own rate, the aircraft's panel on a 1024 x 768 screen. */
+async function measureScreenView() {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(pathToFileURL(path.resolve(page_file)).href);
+    await page.waitForFunction(() => window.morvaltine?.ready && window.morvaltine.backend?.kind === "wasm",
+                               null, { timeout: 30000 });
+    const list = Object.entries(aircraftPanel()).map(([p, body]) => [p, Buffer.from(body).toString("base64")]);
+    await page.evaluate((list) => window.morvaltinePanel.load(list.map(([p, b64]) =>
+      ({ path: p, file: new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], p.slice(p.lastIndexOf("/") + 1)) }))), list);
+    await page.waitForFunction(() => window.morvaltinePanel.screenDrawn > 0, null, { timeout: 30000 });
+    const gauges = await page.evaluate(() => window.morvaltinePanel.panel.windows.flatMap((w) => w.gauges)
+      .filter((g) => g.picture && g.picture.kind === "own").length);
+    if (gauges !== 40) throw new Error(`the screen view's panel drew ${gauges} gauges from their pictures, not 40`);
+    /* the heading turned faster than the gauge's frames: each frame a new picture */
+    return await page.evaluate(async (seconds) => {
+      const v = window.morvaltinePanel, b = window.morvaltine.backend;
+      let heading = 0, turning = true;
+      const turn = async () => { while (turning) { await b.setVariable(81, String(heading++ % 360)); await new Promise((r) => setTimeout(r, 10)); } };
+      const turned = turn();
+      await new Promise((r) => setTimeout(r, 1000));
+      const n0 = v.screenDrawn, t0 = performance.now();
+      await new Promise((r) => setTimeout(r, seconds * 1000));
+      const fps = ((v.screenDrawn - n0) * 1000) / (performance.now() - t0);
+      turning = false;
+      await turned;
+      return fps;
+    }, SCREEN_SECONDS);
   } finally {
     await browser.close();
   }
@@ -332,5 +415,6 @@ if (!m) {
 }
 const web_ns = await measureWeb();
 console.log(`web frame and render: ${(web_ns / Number(m[1])).toFixed(2)}x native`);
+console.log(`page screen view: ${(await measureScreenView()).toFixed(1)} frames a second (goal 18)`);
 for (const line of await measureBackEnds()) console.log(line);
 process.exit(native.code ?? 1);

@@ -24,11 +24,10 @@ constexpr double kOffsetLimit = 100000.0;
 
 }  // namespace
 
-bool slider_pixels(double offset, int& pixels) {
-  if (!std::isfinite(offset)) return false;
+std::optional<int> slider_pixels(double offset) {
+  if (!std::isfinite(offset)) return std::nullopt;
   double held = std::clamp(offset, -kOffsetLimit, kOffsetLimit);
-  pixels = static_cast<int>(std::floor(held + 0.5));
-  return true;
+  return static_cast<int>(std::floor(held + 0.5));
 }
 
 std::vector<OverlayBox> overlay_boxes(const Frame& frame, const std::vector<MouseArea>& areas) {
@@ -159,10 +158,10 @@ void Renderer::render(const Frame& frame, Rgba8Image& out, const RenderOptions& 
         if (auto it = sprites_.find(e.bitmap); it != sprites_.end()) blit(it->second, e.x, e.y, out);
         break;
       case ElementKind::slider: {
-        int dx = 0, dy = 0;
-        if (!slider_pixels(e.offset_x, dx) || !slider_pixels(e.offset_y, dy)) break;
+        auto dx = slider_pixels(e.offset_x), dy = slider_pixels(e.offset_y);
+        if (!dx || !dy) break;
         if (auto it = sprites_.find(e.bitmap); it != sprites_.end())
-          blit(it->second, int64_t{e.x} + dx, int64_t{e.y} + dy, out);
+          blit(it->second, int64_t{e.x} + *dx, int64_t{e.y} + *dy, out);
         break;
       }
       case ElementKind::string: draw_text(e, out); break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ constexpr int kTextBaseline = 19;
 /* A slider's offset in whole pixels: floor(offset + 0.5), halves rounded up. The
    pointer values 127 and -127 give offsets just inside +-45.5 and so +-45: the tip
    of CDI 1 at x 193 and 103, of CDI 2 at 384 and 294; 100 gives 35.83, so 36.
-   Returns false for an offset that is not finite (the element is then not drawn);
-   larger offsets than the picture are held at +-100000. */
-bool slider_pixels(double offset, int& pixels);
+   None for an offset that is not finite (the element is then not drawn); larger
+   offsets than the picture are held at +-100000. */
+std::optional<int> slider_pixels(double offset);
 
 /* Debugging aid: outlined rectangles with small labels, drawn over the panel. */
 struct OverlayBox {

@@ -23,45 +23,24 @@ using json = nlohmann::json;
 
 Failure<Refusal> refuse(int status, std::string reason) { return {Refusal{status, std::move(reason)}}; }
 
-/* A JSON object, or the reason it is not one. */
-std::optional<json> parse_object(std::string_view body, Refusal& failure) {
+/* A JSON object of only these keys, or the reason it is not one. Unknown keys are
+   refused, so that a misspelt field is not silently ignored. */
+PageResult<json> object_of(std::string_view body, std::initializer_list<std::string_view> keys) {
   json j = json::parse(body.begin(), body.end(), nullptr, false);
-  if (j.is_discarded()) {
-    failure = {400, "malformed JSON"};
-    return std::nullopt;
-  }
-  if (!j.is_object()) {
-    failure = {400, "expected a JSON object"};
-    return std::nullopt;
-  }
+  if (j.is_discarded()) return refuse(400, "malformed JSON");
+  if (!j.is_object()) return refuse(400, "expected a JSON object");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
+      return refuse(400, "unknown field '" + it.key() + "'");
   return j;
 }
 
-/* Unknown keys are refused, so that a misspelt field is not silently ignored. */
-bool only_keys(const json& j, std::initializer_list<std::string_view> keys, Refusal& failure) {
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    bool known = false;
-    for (auto k : keys) known = known || it.key() == k;
-    if (!known) {
-      failure = {400, "unknown field '" + it.key() + "'"};
-      return false;
-    }
-  }
-  return true;
-}
-
 /* An integer field; a number past int64 is read as the largest, which no check takes. */
-std::optional<int64_t> integer_of(const json& j, const char* key, Refusal& failure) {
-  if (!j.contains(key)) {
-    failure = {400, std::string("missing '") + key + "'"};
-    return std::nullopt;
-  }
+PageResult<int64_t> integer_of(const json& j, const char* key) {
+  if (!j.contains(key)) return refuse(400, std::string("missing '") + key + "'");
   const json& v = j[key];
-  if (!v.is_number_integer()) {
-    failure = {400, std::string("'") + key + "' must be an integer"};
-    return std::nullopt;
-  }
-  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) return INT64_MAX;
+  if (!v.is_number_integer()) return refuse(400, std::string("'") + key + "' must be an integer");
+  if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX)) return int64_t{INT64_MAX};
   return v.get<int64_t>();
 }
 
@@ -90,13 +69,12 @@ std::string canonical_ip(std::string_view name) {
 }  // namespace
 
 Parsed parse_press(std::string_view body) {
-  Refusal failure;
-  auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"x", "y", "button"}, failure)) return fail(failure);
-  auto x = integer_of(*j, "x", failure);
-  if (!x) return fail(failure);
-  auto y = integer_of(*j, "y", failure);
-  if (!y) return fail(failure);
+  auto j = object_of(body, {"x", "y", "button"});
+  if (!j) return fail(j.why());
+  auto x = integer_of(*j, "x");
+  if (!x) return fail(x.why());
+  auto y = integer_of(*j, "y");
+  if (!y) return fail(y.why());
   MouseButton button = MouseButton::left;
   if (j->contains("button")) {
     const json& b = (*j)["button"];
@@ -111,9 +89,8 @@ Parsed parse_press(std::string_view body) {
 }
 
 Parsed parse_variable(std::string_view body) {
-  Refusal failure;
-  auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"id", "value"}, failure)) return fail(failure);
+  auto j = object_of(body, {"id", "value"});
+  if (!j) return fail(j.why());
   if (!j->contains("id") || !(*j)["id"].is_number_integer()) return refuse(400, "'id' must be an integer");
   const json& idj = (*j)["id"];
   if (!idj.is_number_unsigned()) return refuse(400, "unknown variable " + idj.dump());
@@ -135,9 +112,8 @@ Parsed parse_variable(std::string_view body) {
 }
 
 Parsed parse_overlay(std::string_view body) {
-  Refusal failure;
-  auto j = parse_object(body, failure);
-  if (!j || !only_keys(*j, {"on"}, failure)) return fail(failure);
+  auto j = object_of(body, {"on"});
+  if (!j) return fail(j.why());
   if (!j->contains("on") || !(*j)["on"].is_boolean()) return refuse(400, "'on' must be true or false");
   return PanelEvent{SetOverlay{(*j)["on"].get<bool>()}};
 }

@@ -79,6 +79,9 @@ EMSCRIPTEN_KEEPALIVE const char* mv_start() {
   }
 }
 
+/* Why an input finds no session: the page says it while it has no core to ask. */
+EMSCRIPTEN_KEEPALIVE const char* mv_not_loaded() { return bench::kNotLoaded; }
+
 /* Presses and releases as the server takes them: "" or the reason of a refusal. */
 EMSCRIPTEN_KEEPALIVE const char* mv_press(int x, int y, int right) {
   if (!page) return give(bench::kNotLoaded);

@@ -9,6 +9,7 @@
 */
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -34,9 +35,10 @@ namespace {
 
 using namespace bench::panelcfg;
 
-/* The files of one panel folder, by name without case (the page flattens folders). */
+/* The files of one panel folder, by name without case (the page flattens folders,
+   but for the gauge folders among them: "needles/needle.xml"). */
 struct PanelFiles {
-  std::map<std::string, std::string> bytes; /* lower-case base name → contents */
+  std::map<std::string, std::string> bytes; /* lower-case name → contents */
   std::string cfg;                          /* the panel.cfg text as it stands (after edits) */
   std::string cfg_name;
   Panel panel;
@@ -46,6 +48,8 @@ struct PanelFiles {
   std::optional<ScreenLayout> layout;
   std::unique_ptr<ScreenView> screen;
   std::map<int, std::optional<bench::Rgba8Image>> backgrounds; /* decoded for the screen, by window */
+  bool alias_missing = false; /* the panel an [fltsim] alias= names is not among the files */
+  std::string shared;         /* a panel shown through another's alias: why it is not edited */
 };
 
 std::unique_ptr<PanelFiles> files;
@@ -70,6 +74,48 @@ std::span<const uint8_t> as_bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+/* A name as the files are kept by: lower case, '/' between folders. */
+std::string file_key(std::string_view name) {
+  std::string key = lower_case(name);
+  for (char& c : key)
+    if (c == '\\') c = '/';
+  return key;
+}
+
+/* A gauge folder among the files: "needles/" when some file is in it, else "". */
+std::string gauge_folder(const std::string& gauge_file) {
+  const std::string prefix = file_key(gauge_file) + "/";
+  auto it = files->bytes.lower_bound(prefix);
+  return it != files->bytes.end() && it->first.starts_with(prefix) ? prefix : "";
+}
+
+/* A gauge folder's files as an XML gauge reads them: a name inside the folder. */
+GaugeFiles folder_files(const std::string& prefix) {
+  return [prefix](std::string_view name, std::string* why) -> std::optional<std::vector<uint8_t>> {
+    const std::string key = file_key(name);
+    bool climbs = key.empty() || key.front() == '/';
+    for (size_t at = 0; at <= key.size() && !climbs;) {
+      size_t end = std::min(key.find('/', at), key.size());
+      climbs = key.compare(at, end - at, "..") == 0;
+      at = end + 1;
+    }
+    if (climbs) {
+      *why = "not a file of the gauge's folder";
+      return std::nullopt;
+    }
+    auto it = files->bytes.find(prefix + key);
+    if (it == files->bytes.end()) {
+      *why = "no such file in the folder";
+      return std::nullopt;
+    }
+    if (it->second.empty()) {
+      *why = "it is empty, or larger than the 64 MiB the page reads";
+      return std::nullopt;
+    }
+    return std::vector<uint8_t>(it->second.begin(), it->second.end());
+  };
+}
+
 /* What the page was given stands for the panel folder; there is no Gauges folder. */
 void open_text() {
   PanelFiles& f = *files;
@@ -79,21 +125,23 @@ void open_text() {
     BitmapInfo info;
     if (const std::string* b = file(name)) {
       info.path = name;
-      std::string why;
-      if (auto size = bitmap_size(as_bytes(*b), &why)) {
+      if (auto size = bitmap_size(as_bytes(*b))) {
         info.width = size->first;
         info.height = size->second;
       } else {
-        info.error = why;
+        info.error = size.why();
       }
     }
     lookups.bitmaps[name] = info;
   }
   /* the page sees no Gauges folder: of gauge files it can tell only those it was given */
-  for (const std::string& name : gauge_files_wanted(f.panel))
+  for (const std::string& name : gauge_files_wanted(f.panel)) {
     for (const char* form : {".gau", ".cab"})
       if (lookups.gauges.count(name) == 0 && file(name + form) != nullptr)
         lookups.gauges[name] = {name + form, {}};
+    if (lookups.gauges.count(name) == 0)
+      if (std::string folder = gauge_folder(name); !folder.empty()) lookups.gauges[name] = {folder, {}};
+  }
   /* other gauges' pictures from the files given, read as data, never run */
   f.pictures.clear();
   for (const Window& w : f.panel.windows)
@@ -101,13 +149,16 @@ void open_text() {
       auto found = lookups.gauges.find(g.file);
       const std::string key = picture_key(g.file, g.gauge);
       if (g.morvaltine || found == lookups.gauges.end() || lookups.pictures.count(key)) continue;
-      const std::string* bytes = file(found->second.found);
-      if (bytes == nullptr) continue;
-      const bool cabinet = lower_case(found->second.found).ends_with(".cab");
-      GaugePicture p = bytes->empty() ? GaugePicture{std::nullopt, "",
-                                                     "it is empty, or larger than the 64 MiB the page reads"}
-                       : cabinet      ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
-                                      : module_picture(as_bytes(*bytes), g.gauge);
+      const std::string& where = found->second.found;
+      const std::string* bytes = where.ends_with("/") ? nullptr : file(where);
+      if (bytes == nullptr && !where.ends_with("/")) continue;
+      const bool cabinet = lower_case(where).ends_with(".cab");
+      GaugePicture p =
+          bytes == nullptr ? xml_gauge_picture(folder_files(where), g.gauge)
+          : bytes->empty()
+              ? GaugePicture{std::nullopt, "", "it is empty, or larger than the 64 MiB the page reads"}
+          : cabinet ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
+                    : module_picture(as_bytes(*bytes), g.gauge);
       PictureInfo info{p.own(), 0, 0, p.from, p.reason};
       if (p.image) {
         info.width = p.image->width;
@@ -119,6 +170,16 @@ void open_text() {
   lookups.module_gauges = {std::string(kModuleName)};
   lookups.module_known = true;
   resolve(f.panel, lookups);
+  if (f.alias_missing && f.panel.alias) {
+    const Setting& a = *f.panel.alias;
+    auto& d = f.panel.diagnostics;
+    d.push_back(diagnostic(a.line, "alias-missing",
+                           "[fltsim] alias=" + printable_text(a.value) +
+                               ": the panel folder it names was not given to the page (drop the aircraft's "
+                               "folder with that one, or the Aircraft folder that holds both), so no panel "
+                               "is shown"));
+    std::stable_sort(d.begin(), d.end(), [](const auto& x, const auto& y) { return x.line < y.line; });
+  }
   f.layout.reset();
   f.screen.reset();
   f.backgrounds.clear();
@@ -139,7 +200,7 @@ EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFi
 
 EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
   if (!files || name == nullptr || size < 0) return;
-  files->bytes[base_name(name)] = std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  files->bytes[file_key(name)] = std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
 }
 
 /* Reads the named panel.cfg among the files: the panel's JSON, or {"error": ...}. */
@@ -152,6 +213,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
     files->cfg = *text;
     files->cfg_name = cfg_name;
     files->shown = -1;
+    files->alias_missing = false;
     files->view.reset();
     open_text();
     return give(panel_text());
@@ -172,7 +234,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
       return give("Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + " has no size");
     std::optional<bench::Rgba8Image> background;
     if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
-      background = decode_bitmap(as_bytes(*b), nullptr);
+      if (auto image = decode_bitmap(as_bytes(*b))) background = std::move(*image);
     files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr, &files->pictures);
     files->shown = number;
     return give("");
@@ -212,6 +274,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int w, int h) {
   try {
     if (!files) return give(error_json("no panel"));
+    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
     Placement p{window, x, y, std::nullopt, std::nullopt};
     if (w > 0) p.w = w;
     if (w > 0 && h > 0) p.h = h;
@@ -229,6 +292,33 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
   }
 }
 
+/* The panel.cfg's [fltsim] alias=: {"line", "value"}, or null. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_alias() {
+  if (!files || !files->panel.alias) return give("null");
+  const Setting& a = *files->panel.alias;
+  return give("{\"line\":" + std::to_string(a.line) +
+              ",\"value\":" + json_string(utf8_of(files->panel, a.value)) + "}");
+}
+
+/* The panel its alias= names is not among the files: said at the alias's line; the
+   panel's JSON. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_alias_missing() {
+  try {
+    if (!files) return give(error_json("no panel"));
+    files->alias_missing = true;
+    open_text();
+    return give(panel_text());
+  } catch (const std::exception& e) {
+    return give(error_json(e.what()));
+  }
+}
+
+/* The panel is shown through another panel.cfg's alias: placing and fix-its refuse,
+   saying `why` (editing it changes every aircraft that shares it). */
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_shared(const char* why) {
+  if (files) files->shared = why ? why : "";
+}
+
 /* The panel as JSON again (after an edit). */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
   return give(files ? panel_text() : error_json("no panel"));
@@ -240,6 +330,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
   try {
     if (!files) return give(error_json("no panel"));
+    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
     const std::string wanted = code ? code : "";
     const bool all = line == 0 && wanted.empty();
     /* a line of 0 or a code of "" leaves that out of the choice */
@@ -274,7 +365,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen(int width, int height, const
       auto [it, fresh] = files->backgrounds.try_emplace(w.number);
       if (fresh)
         if (const std::string* b = w.background.empty() ? nullptr : file(w.background))
-          it->second = decode_bitmap(as_bytes(*b), nullptr);
+          if (auto image = decode_bitmap(as_bytes(*b))) it->second = std::move(*image);
       return it->second ? &*it->second : nullptr;
     };
     files->screen = std::make_unique<ScreenView>(files->panel, *files->layout, background, &files->pictures);

@@ -1,6 +1,6 @@
 // The page's pure parts without a browser: the state fold, the new-session rule, the
 // readouts' and the areas' order, a touch beside a small area, the knob keys, the
-// fields' values, the host's clock, the click's decoding, which panel files are read
+// fields' values, the host's clock, the no-session reason, the click's decoding, which panel files are read
 // and which diagnostics the aircraft panel's list shows for a window. Each file of
 // web/ runs in a context of its own.
 import { describe, it } from "node:test";
@@ -189,6 +189,34 @@ describe("the host's clock in the page", () => {
     const late = nextFrame(1000, 1500, period);
     assert.deepEqual(plain(late), { due: 1000 + period, wait: 0 }, "half a second late: every frame still runs");
     assert.deepEqual(plain(nextFrame(1000, 2100, period)), { due: 2100, wait: 0 }, "over a second late: from now");
+  });
+});
+
+describe("the page's session with no core", () => {
+  /* a Reset's new instance that never comes: the old one is gone, so the page answers
+     for the core, in the core's words, read from the instance it had */
+  it("refuses inputs with the core's own reason while no instance is current", async () => {
+    class ImageData {
+      constructor(width, height) { Object.assign(this, { width, height, data: new Uint8ClampedArray(width * height * 4) }); }
+    }
+    const context = vm.createContext({ setTimeout: () => 0, clearTimeout() {}, performance: { now: () => 0 }, ImageData });
+    vm.runInContext(fs.readFileSync(path.join(root, "web/wasm_backend.js"), "utf8"), context);
+    const texts = { 2: "the core's own reason", 3: "{}" };
+    const core = {
+      _mv_start: () => 0, _mv_not_loaded: () => 2, _mv_state: () => 3, _mv_frames_per_second: () => 18,
+      _mv_tick: () => 0, _mv_panel_width: () => 2, _mv_panel_height: () => 1, _mv_pixels: () => 0,
+      HEAPU8: new Uint8Array(8), _mv_set_paused() {},
+      UTF8ToString: (p) => texts[p] ?? "",
+    };
+    let instances = 0;
+    const backend = context.morvaltinePage.wasmBackend(() => (instances++ ? new Promise(() => {}) : Promise.resolve(core)));
+    await backend.start({ connected(up, why) { assert.ok(up, why); }, state() {}, picture() {}, restarted() {} });
+    backend.reset();
+    assert.equal(await backend.press(1, 1, "left"), "the core's own reason");
+    assert.equal(await backend.setVariable(1, "0"), "the core's own reason");
+    assert.equal((await backend.saveScenario()).error, "the core's own reason");
+    assert.equal((await backend.loadScenario("frame", "a.scn")).error, "the core's own reason");
+    await assert.rejects(backend.clickBytes(), /the core's own reason/);
   });
 });
 

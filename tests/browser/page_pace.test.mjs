@@ -29,6 +29,7 @@ async function pagedCore(bits) {
   const core = {
     frames: 0, presses: [], wakes: 0,
     _mv_start: () => 0,
+    _mv_not_loaded: () => 0,
     _mv_frames_per_second: () => 18,
     _mv_tick: () => bits(core.frames++),
     _mv_state: () => 1,

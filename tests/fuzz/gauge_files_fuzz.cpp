@@ -31,9 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: check(bench::panelcfg::module_picture(rest, "Clock")); break;
     case 1: check(bench::panelcfg::xml_gauge_picture(bench::panelcfg::cabinet_files(rest), "Clock")); break;
     default: {
-      std::string why;
-      (void)bench::panelcfg::first_image_name({reinterpret_cast<const char*>(rest.data()), rest.size()},
-                                              &why);
+      (void)bench::panelcfg::first_image_name({reinterpret_cast<const char*>(rest.data()), rest.size()});
       break;
     }
   }

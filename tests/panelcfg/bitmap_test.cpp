@@ -92,12 +92,11 @@ TEST(bitmap, readable_files_give_their_size_and_pixels_in_order) {
       {"OS/2 8-bit, a whole palette", os2_bmp8(full, {0, 255, 254}), 3, 1, {grey, white, white}},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto size = bitmap_size(bytes(c.file), &why);
-    ASSERT_TRUE(size) << c.name << ": " << why;
+    auto size = bitmap_size(bytes(c.file));
+    ASSERT_TRUE(size) << c.name << ": " << size.why();
     EXPECT_EQ(*size, std::pair(c.w, c.h)) << c.name;
-    auto image = decode_bitmap(bytes(c.file), &why);
-    ASSERT_TRUE(image) << c.name << ": " << why;
+    auto image = decode_bitmap(bytes(c.file));
+    ASSERT_TRUE(image) << c.name << ": " << image.why();
     EXPECT_EQ(image->width, c.w) << c.name;
     EXPECT_EQ(image->height, c.h) << c.name;
     EXPECT_EQ(image->rgba, rgba(c.pixels)) << c.name;
@@ -123,11 +122,11 @@ TEST(bitmap, damaged_files_are_refused_with_the_reason) {
       {"no bitmap", "GIF89a not a bitmap at all", "not a bitmap the bench reads"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(bitmap_size(bytes(c.file), &why)) << c.name;
-    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
-    why.clear();
-    EXPECT_FALSE(decode_bitmap(bytes(c.file), &why)) << c.name;
-    EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+    auto size = bitmap_size(bytes(c.file));
+    ASSERT_FALSE(size) << c.name;
+    EXPECT_NE(size.why().find(c.says), std::string::npos) << c.name << ": " << size.why();
+    auto image = decode_bitmap(bytes(c.file));
+    ASSERT_FALSE(image) << c.name;
+    EXPECT_NE(image.why().find(c.says), std::string::npos) << c.name << ": " << image.why();
   }
 }

@@ -32,9 +32,11 @@ const std::string kPanel =
     "eyepoint=0,0,0\r\n";                                                // 16
 
 Edit place(const std::string& text, const std::string& where) {
-  std::string why;
-  auto placement = parse_placement(where, &why);
-  EXPECT_TRUE(placement) << why;
+  auto placement = parse_placement(where);
+  if (!placement) {
+    ADD_FAILURE() << where << ": " << placement.why();
+    return {};
+  }
   return place_morvaltine(parse_panel(text), *placement);
 }
 
@@ -103,13 +105,13 @@ TEST(place, refuses_a_window_without_a_section_and_writes_into_one_never_created
   Edit e = place(no_title, "1,0,0");
   EXPECT_EQ(e.error, "");
   EXPECT_EQ(e.text, no_title + "gauge00=Morvaltine!Morvaltine, 0, 0, 418, 366\n");
-  std::string why;
   for (const char* bad : {"", "0,1", "0,1,2,3,4,5", "64,0,0", "0,x,0", "0,0,0,0", "0,0,0,10,-1", "0,99999,0",
                           "0,-2147483648,0", "0,0,-2147483648", "0,-4097,0", "0,0,0,4097"}) {
-    EXPECT_FALSE(parse_placement(bad, &why)) << bad;
-    EXPECT_NE(why, "") << bad;
+    auto placement = parse_placement(bad);
+    ASSERT_FALSE(placement) << bad;
+    EXPECT_NE(placement.why(), "") << bad;
   }
-  EXPECT_TRUE(parse_placement("0,-4096,4096,4096", &why));
+  EXPECT_TRUE(parse_placement("0,-4096,4096,4096"));
 }
 
 TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {

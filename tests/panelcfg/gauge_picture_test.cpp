@@ -170,23 +170,22 @@ TEST(xml_gauge, the_first_image_element_names_the_bitmap) {
       {"\x01\x02 binary", nullptr, "it holds no XML element"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    auto name = first_image_name(c.xml, &why);
+    auto name = first_image_name(c.xml);
     if (c.name) {
-      EXPECT_EQ(name, std::optional<std::string>(c.name)) << c.xml;
+      ASSERT_TRUE(name) << c.xml << ": " << name.why();
+      EXPECT_EQ(*name, c.name) << c.xml;
     } else {
-      EXPECT_FALSE(name) << c.xml;
-      EXPECT_EQ(why, c.why) << c.xml;
+      ASSERT_FALSE(name) << c.xml;
+      EXPECT_EQ(name.why(), c.why) << c.xml;
     }
   }
 }
 
 GaugeFiles files_of(std::map<std::string, std::vector<uint8_t>> files) {
-  return [files](std::string_view name, std::string* why) -> std::optional<std::vector<uint8_t>> {
+  return [files](std::string_view name) -> bench::Result<std::vector<uint8_t>> {
     for (const auto& [n, bytes] : files)
       if (bench::equal_nocase(n, name)) return bytes;
-    *why = "no such file";
-    return std::nullopt;
+    return bench::fail("no such file");
   };
 }
 

@@ -111,7 +111,7 @@ TEST(panel_files, bitmaps_of_8_and_24_bits_with_black_transparent) {
   using fixtures::Rgb;
   std::string b24 =
       fixtures::bmp24(3, 2, {{255, 0, 0}, {0, 0, 0}, {0, 0, 255}, {1, 2, 3}, {0, 255, 0}, {9, 9, 9}});
-  auto image = decode_bitmap(bytes(b24), nullptr);
+  auto image = decode_bitmap(bytes(b24));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 3);
   EXPECT_EQ(image->height, 2);
@@ -119,18 +119,20 @@ TEST(panel_files, bitmaps_of_8_and_24_bits_with_black_transparent) {
                                            1,   2, 3, 255, 0, 255, 0, 255, 9, 9, 9,   255};
   EXPECT_EQ(image->rgba, expected24);
   std::string b8 = fixtures::bmp8(2, 2, {{0, 0, 0}, {10, 20, 30}}, {1, 0, 0, 1});
-  auto eight = decode_bitmap(bytes(b8), nullptr);
+  auto eight = decode_bitmap(bytes(b8));
   ASSERT_TRUE(eight);
   const std::vector<uint8_t> expected8 = {10, 20, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 255};
   EXPECT_EQ(eight->rgba, expected8);
 
-  std::string why;
-  EXPECT_FALSE(decode_bitmap(bytes(b24.substr(0, b24.size() - 5)), &why));
-  EXPECT_NE(why.find("cut short"), std::string::npos) << why;
-  EXPECT_FALSE(decode_bitmap(bytes(b24.substr(0, 20)), &why));
-  EXPECT_NE(why, "");
-  EXPECT_FALSE(decode_bitmap(bytes("GIF89a not a bitmap at all"), &why));
-  EXPECT_NE(why.find("not a bitmap the bench reads"), std::string::npos) << why;
+  auto cut = decode_bitmap(bytes(b24.substr(0, b24.size() - 5)));
+  ASSERT_FALSE(cut);
+  EXPECT_NE(cut.why().find("cut short"), std::string::npos) << cut.why();
+  auto header = decode_bitmap(bytes(b24.substr(0, 20)));
+  ASSERT_FALSE(header);
+  EXPECT_NE(header.why(), "");
+  auto gif = decode_bitmap(bytes("GIF89a not a bitmap at all"));
+  ASSERT_FALSE(gif);
+  EXPECT_NE(gif.why().find("not a bitmap the bench reads"), std::string::npos) << gif.why();
 }
 
 TEST(panel_files, a_panel_that_cannot_be_read_is_named_with_the_reason_and_one_of_1_mib_is_read) {

@@ -42,8 +42,8 @@ Rgba8Image background() {
       px.push_back(y < 30 ? fixtures::Rgb{0, 0, 0}
                           : fixtures::Rgb{static_cast<uint8_t>(x / 2), static_cast<uint8_t>(y / 2), 77});
   std::string bmp = fixtures::bmp24(500, 400, px);
-  auto image = decode_bitmap({reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()}, nullptr);
-  EXPECT_TRUE(image);
+  auto image = decode_bitmap({reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()});
+  EXPECT_TRUE(image) << (image ? "" : image.why());
   return *image;
 }
 

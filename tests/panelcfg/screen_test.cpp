@@ -130,10 +130,12 @@ TEST(screen_layout, a_screen_size_is_two_whole_numbers_in_range) {
                         {"a,b", std::nullopt},
                         {"", std::nullopt}};
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_EQ(parse_screen_size(c.text, &why), c.want) << c.text;
-    if (!c.want) {
-      EXPECT_FALSE(why.empty());
+    auto size = parse_screen_size(c.text);
+    ASSERT_EQ(size.ok(), c.want.has_value()) << c.text;
+    if (c.want) {
+      EXPECT_EQ(*size, *c.want) << c.text;
+    } else {
+      EXPECT_FALSE(size.why().empty()) << c.text;
     }
   }
 }

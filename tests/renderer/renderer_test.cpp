@@ -182,14 +182,11 @@ TEST(renderer_sliders, offsets_round_half_up_to_whole_pixels) {
       {-1e300, -100000},
   };
   for (const Case& c : cases) {
-    int px = 12345;
-    ASSERT_TRUE(bench::slider_pixels(c.offset, px)) << c.offset;
-    EXPECT_EQ(px, c.pixels) << c.offset;
+    EXPECT_EQ(bench::slider_pixels(c.offset), c.pixels) << c.offset;
   }
-  int px = 0;
-  EXPECT_FALSE(bench::slider_pixels(std::numeric_limits<double>::quiet_NaN(), px));
-  EXPECT_FALSE(bench::slider_pixels(std::numeric_limits<double>::infinity(), px));
-  EXPECT_FALSE(bench::slider_pixels(-std::numeric_limits<double>::infinity(), px));
+  EXPECT_FALSE(bench::slider_pixels(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(bench::slider_pixels(std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(bench::slider_pixels(-std::numeric_limits<double>::infinity()));
 }
 
 TEST(renderer_sliders, pointer_tip_moves_by_the_rounded_offset_and_hidden_or_unplaceable_pointers_vanish) {
