@@ -91,7 +91,7 @@ std::string gauge_folder(const std::string& gauge_file) {
 
 /* A gauge folder's files as an XML gauge reads them: a name inside the folder. */
 GaugeFiles folder_files(const std::string& prefix) {
-  return [prefix](std::string_view name, std::string* why) -> std::optional<std::vector<uint8_t>> {
+  return [prefix](std::string_view name) -> bench::Result<std::vector<uint8_t>> {
     const std::string key = file_key(name);
     bool climbs = key.empty() || key.front() == '/';
     for (size_t at = 0; at <= key.size() && !climbs;) {
@@ -99,19 +99,11 @@ GaugeFiles folder_files(const std::string& prefix) {
       climbs = key.compare(at, end - at, "..") == 0;
       at = end + 1;
     }
-    if (climbs) {
-      *why = "not a file of the gauge's folder";
-      return std::nullopt;
-    }
+    if (climbs) return bench::fail(std::string("not a file of the gauge's folder"));
     auto it = files->bytes.find(prefix + key);
-    if (it == files->bytes.end()) {
-      *why = "no such file in the folder";
-      return std::nullopt;
-    }
-    if (it->second.empty()) {
-      *why = "it is empty, or larger than the 64 MiB the page reads";
-      return std::nullopt;
-    }
+    if (it == files->bytes.end()) return bench::fail(std::string("no such file in the folder"));
+    if (it->second.empty())
+      return bench::fail(std::string("it is empty, or larger than the 64 MiB the page reads"));
     return std::vector<uint8_t>(it->second.begin(), it->second.end());
   };
 }
