@@ -99,10 +99,11 @@ GaugeFiles folder_files(const std::string& prefix) {
       climbs = key.compare(at, end - at, "..") == 0;
       at = end + 1;
     }
-    if (climbs) return bench::fail("not a file of the gauge's folder");
+    if (climbs) return bench::fail(std::string("not a file of the gauge's folder"));
     auto it = files->bytes.find(prefix + key);
-    if (it == files->bytes.end()) return bench::fail("no such file in the folder");
-    if (it->second.empty()) return bench::fail("it is empty, or larger than the 64 MiB the page reads");
+    if (it == files->bytes.end()) return bench::fail(std::string("no such file in the folder"));
+    if (it->second.empty())
+      return bench::fail(std::string("it is empty, or larger than the 64 MiB the page reads"));
     return std::vector<uint8_t>(it->second.begin(), it->second.end());
   };
 }
