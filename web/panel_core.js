@@ -36,6 +36,18 @@ function calls(c) {
     c.stringToUTF8(s, p, n);
     try { return fn(p); } finally { c._free(p); }
   }
+  /* the gauge's RGBA picture drawn into a view by `draw`: a copy of the view, or null */
+  function picture(draw, pixels, width, height) {
+    c.HEAPU8.set(pixels, gauge);
+    const out = draw(gauge);
+    return out ? new Uint8ClampedArray(c.HEAPU8.buffer, out, width * height * 4).slice() : null;
+  }
+  /* "x,y,line[,window]" of a point on the gauge: { x, y, line[, window] }, or null */
+  function gaugePoint(s) {
+    if (!s) return null;
+    const [x, y, line, window] = s.split(",").map(Number);
+    return window === undefined ? { x, y, line } : { x, y, line, window };
+  }
   return {
     /* the gauge's picture size, its frame rate, and the height its shape gives a width */
     gaugeWidth: W, gaugeHeight: H, framesPerSecond: c._mv_frames_per_second(),
@@ -65,34 +77,16 @@ function calls(c) {
     width: () => c._mv_panelcfg_width(),
     height: () => c._mv_panelcfg_height(),
     /* the shown window with the gauge's RGBA picture in its boxes: a copy, or null */
-    draw(pixels, width, height) {
-      c.HEAPU8.set(pixels, gauge);
-      const out = c._mv_panelcfg_draw(gauge);
-      return out ? new Uint8ClampedArray(c.HEAPU8.buffer, out, width * height * 4).slice() : null;
-    },
+    draw: (pixels, width, height) => picture(c._mv_panelcfg_draw, pixels, width, height),
     /* a point of the shown window on the gauge: { x, y, line } in the gauge's pixels, or null */
-    point(x, y) {
-      const s = text(c._mv_panelcfg_point(x, y));
-      if (!s) return null;
-      const [gx, gy, line] = s.split(",").map(Number);
-      return { x: gx, y: gy, line };
-    },
+    point: (x, y) => gaugePoint(text(c._mv_panelcfg_point(x, y))),
     /* the simulator's screen of width x height, with the hidden windows in `show`
        opened: { size, windows: [{ number, x, y, w, h, shown, hidden }], notes } or { error } */
     screen: (width, height, show) => withString(show.join(","), (p) => json(c._mv_panelcfg_screen(width, height, p))),
     /* the screen with the gauge's RGBA picture live in it: a copy, or null */
-    screenDraw(pixels, width, height) {
-      c.HEAPU8.set(pixels, gauge);
-      const out = c._mv_panelcfg_screen_draw(gauge);
-      return out ? new Uint8ClampedArray(c.HEAPU8.buffer, out, width * height * 4).slice() : null;
-    },
+    screenDraw: (pixels, width, height) => picture(c._mv_panelcfg_screen_draw, pixels, width, height),
     /* a point of the screen on the gauge: { x, y, line, window } in the gauge's pixels, or null */
-    screenPoint(x, y) {
-      const s = text(c._mv_panelcfg_screen_point(x, y));
-      if (!s) return null;
-      const [gx, gy, line, window] = s.split(",").map(Number);
-      return { x: gx, y: gy, line, window };
-    },
+    screenPoint: (x, y) => gaugePoint(text(c._mv_panelcfg_screen_point(x, y))),
     /* an aircraft.cfg's panel folders: [{ folder, titles }] */
     variants(bytes) {
       const p = c._malloc(Math.max(1, bytes.length));

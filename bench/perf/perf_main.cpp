@@ -59,11 +59,11 @@ void module_frame(benchmark::State& state) {
   }
 }
 
-/* What the thirteen text callbacks of a frame do, with nothing around it, through
-   the module's own platform calls: eight frequencies formatted, parsed, narrowed and
-   printed again, five readouts printed. A frame against it is what the rest of the
-   frame costs, the formatting being the module's either way. */
-void module_floor(benchmark::State& state) {
+/* What the thirteen text callbacks of a frame do, with nothing around it: eight
+   frequencies formatted, parsed, narrowed and printed again, five readouts printed,
+   through the conversions of `C`. */
+template <typename C>
+void formatting_floor(benchmark::State& state) {
   uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
   double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
   char scratch[16];
@@ -73,15 +73,13 @@ void module_floor(benchmark::State& state) {
     for (int i = 0; i < 8; ++i) {
       benchmark::DoNotOptimize(bcd[i]);
       uint32_t v = bcd[i];
-      platform_format_unbounded(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF),
-                                int((v >> 4) & 0xF), int(v & 0xF));
-      float mhz = platform_narrow(platform_parse_double(scratch));
-      platform_format_double(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
+      C::digits(scratch, int((v >> 12) & 0xF), int((v >> 8) & 0xF), int((v >> 4) & 0xF), int(v & 0xF));
+      float mhz = C::narrow(C::parse(scratch));
+      C::format(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
     }
     for (int i = 0; i < 5; ++i) {
       benchmark::DoNotOptimize(readouts[i]);
-      platform_format_double(readout[i], sizeof readout[i], "%03.0f",
-                             static_cast<double>(platform_narrow(readouts[i])));
+      C::format(readout[i], sizeof readout[i], "%03.0f", static_cast<double>(C::narrow(readouts[i])));
     }
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(readout);
@@ -89,33 +87,32 @@ void module_floor(benchmark::State& state) {
   }
 }
 
-/* The same work through the C library's own conversions: what the frame's goal is
-   set against, so that the module's formatting counts in the frame's figure. */
-void module_libc_floor(benchmark::State& state) {
-  uint32_t bcd[8] = {0x1825, 0x2150, 0x1050, 0x1390, 0x2485, 0x1910, 0x1570, 0x0820};
-  double readouts[5] = {61.7, 275.0, 12.3, 6.0, 35.2};
-  char scratch[16];
-  char text[8][8];
-  char readout[5][8];
-  for (auto _ : state) {
-    for (int i = 0; i < 8; ++i) {
-      benchmark::DoNotOptimize(bcd[i]);
-      uint32_t v = bcd[i];
-      std::sprintf(scratch, "1%d%d.%d%d", int((v >> 12) & 0xF), int((v >> 8) & 0xF), int((v >> 4) & 0xF),
-                   int(v & 0xF));
-      float mhz = static_cast<float>(std::strtod(scratch, nullptr));
-      std::snprintf(text[i], sizeof text[i], "%.2f", static_cast<double>(mhz));
-    }
-    for (int i = 0; i < 5; ++i) {
-      benchmark::DoNotOptimize(readouts[i]);
-      std::snprintf(readout[i], sizeof readout[i], "%03.0f",
-                    static_cast<double>(static_cast<float>(readouts[i])));
-    }
-    benchmark::DoNotOptimize(text);
-    benchmark::DoNotOptimize(readout);
-    benchmark::ClobberMemory();
+/* The module's own platform calls: a frame against them is what the rest of the
+   frame costs, the formatting being the module's either way. */
+struct ModuleConversions {
+  static void digits(char* out, int a, int b, int c, int d) {
+    platform_format_unbounded(out, "1%d%d.%d%d", a, b, c, d);
   }
-}
+  static double parse(const char* text) { return platform_parse_double(text); }
+  static float narrow(double v) { return platform_narrow(v); }
+  static void format(char* out, uint32_t size, const char* format, double v) {
+    platform_format_double(out, size, format, v);
+  }
+};
+
+/* The C library's: what the frame's goal is set against, so that the module's
+   formatting counts in the frame's figure. */
+struct LibcConversions {
+  static void digits(char* out, int a, int b, int c, int d) { std::sprintf(out, "1%d%d.%d%d", a, b, c, d); }
+  static double parse(const char* text) { return std::strtod(text, nullptr); }
+  static float narrow(double v) { return static_cast<float>(v); }
+  static void format(char* out, uint32_t size, const char* format, double v) {
+    std::snprintf(out, size, format, v);
+  }
+};
+
+void module_floor(benchmark::State& state) { formatting_floor<ModuleConversions>(state); }
+void module_libc_floor(benchmark::State& state) { formatting_floor<LibcConversions>(state); }
 
 void render(benchmark::State& state) {
   const bench::Frame& frame = world->session.host().frame();

@@ -9,25 +9,12 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
-  assertSamePicture, at, bench, benchFrame, canvasPixels, clickAt, count, decodePng, freePort, launch, presses,
+  assertSamePicture, at, bench, benchFrame, canvasPixels, clickAt, contrast, count, decodePng, freePort, launch, presses,
   settled, startBench, staticUrl, stopBench, text, waitFor,
 } from "./support.mjs";
 
 const BUTTONS = ["Save scenario", "Load scenario", "Reset", "Pause", "Step", "Save PNG"];
 const keyEvents = (s, id) => s.log.filter((e) => e.text.startsWith("key event " + id)).length;
-
-/* WCAG's contrast ratio of two "rgb(r, g, b)" colours. */
-function contrast(a, b) {
-  const lum = (c) => {
-    const [r, g, bl] = c.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
-      v /= 255;
-      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-  };
-  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
-  return (hi + 0.05) / (lo + 0.05);
-}
 
 describe("the static page as an instrument", () => {
   let browser, context, page;

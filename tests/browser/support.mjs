@@ -214,3 +214,16 @@ export const value = (state, id) => state.variables.find((v) => v.id === id).val
 export const count = (haystack, needle) => haystack.split(needle).length - 1;
 export const presses = (state, x, y, button = "left") =>
   state.log.filter((e) => e.text.startsWith(`press ${button} at ${x},${y}:`)).length;
+
+/* WCAG's contrast ratio of two "rgb(r, g, b)" colours. */
+export function contrast(a, b) {
+  const lum = (c) => {
+    const [r, g, bl] = c.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
