@@ -62,18 +62,18 @@ class Host::Calling {
   Calling(const char* callee, int element = 0, int area = 0, const char* area_name = nullptr)
       : saved_(call_record()) {
     CallRecord& r = call_record();
-    r.callee = callee;
+    r.set_callee(callee);
     r.element = element;
     r.area = area;
-    r.area_name = area_name;
-    r.active = true;
+    r.set_area_name(area_name);
+    r.active = 1;
   }
   ~Calling() {
     CallRecord& r = call_record();
-    r.callee = saved_.callee;
+    r.set_callee(saved_.callee);
     r.element = saved_.element;
     r.area = saved_.area;
-    r.area_name = saved_.area_name;
+    r.set_area_name(saved_.area_name);
     r.active = saved_.active;
   }
   Calling(const Calling&) = delete;
@@ -88,7 +88,7 @@ namespace {
 enum Routine { kQuery, kInstall, kInitialize, kUpdate, kGenerate, kDraw, kKill, kService };
 
 /* The phase and frame the host is in, in the call record. */
-void enter_phase(const char* phase, uint64_t frame) {
+void enter_phase(CallPhase phase, uint64_t frame) {
   call_record().phase = phase;
   call_record().frame = frame;
 }
@@ -233,13 +233,13 @@ void Host::send(uint32_t notification) {
 }
 
 void Host::notify(uint32_t notification) {
-  enter_phase("a notification", frames_);
+  enter_phase(CallPhase::notification, frames_);
   send(notification);
   check_faults();
 }
 
 void Host::load(uint32_t install_value) {
-  enter_phase("load", 0);
+  enter_phase(CallPhase::load, 0);
   {
     Active active(this);
     send(kNotifyPreQuery);
@@ -259,7 +259,7 @@ void Host::load(uint32_t install_value) {
 }
 
 void Host::run_frame() {
-  enter_phase("update", ++frames_);
+  enter_phase(CallPhase::update, ++frames_);
   {
     Active active(this);
     send(kNotifyPreUpdate);
@@ -267,7 +267,7 @@ void Host::run_frame() {
     send(kNotifyPostUpdate);
   }
   check_faults();
-  enter_phase("draw", frames_);
+  enter_phase(CallPhase::draw, frames_);
   {
     Active active(this);
     send(kNotifyPreDraw);
@@ -295,7 +295,7 @@ void Host::set_x87_mode(X87Mode mode) {
 }
 
 void Host::generate(uint32_t value) {
-  enter_phase("generate", frames_);
+  enter_phase(CallPhase::generate, frames_);
   {
     Active active(this);
     send(kNotifyPreGenerate);
@@ -309,7 +309,7 @@ void Host::generate(uint32_t value) {
 void Host::kill() {
   if (!loaded_) return;
   loaded_ = false;
-  enter_phase("kill", frames_);
+  enter_phase(CallPhase::kill, frames_);
   {
     Active active(this);
     send(kNotifyPreKill);
@@ -335,7 +335,7 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   result.name = area->name;
   if (!accepts(*area, button) || area->function == nullptr) return result;
   int calls = repeats(*area, button) ? std::max(repeat_count, 1) : 1;
-  enter_phase("a click", frames_);
+  enter_phase(CallPhase::click, frames_);
   click_callee_ = symbol_name(reinterpret_cast<const void*>(area->function));
   if (click_callee_.empty()) click_callee_ = "the mouse function";
   {
@@ -434,7 +434,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.text.refill();
         {
           X87Scope fpu(module_fpu_);
-          record.callee = s.callee[0].c_str();
+          record.set_callee(s.callee[0].c_str());
           record.element = index;
           s.value = str->update_cb(str);
         }
@@ -450,7 +450,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
         X87Scope fpu(module_fpu_);
-        record.callee = s.callee[0].c_str();
+        record.set_callee(s.callee[0].c_str());
         record.element = index;
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
@@ -460,10 +460,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
         X87Scope fpu(module_fpu_);
-        record.callee = s.callee[0].c_str();
+        record.set_callee(s.callee[0].c_str());
         record.element = index;
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
-        record.callee = s.callee[1].c_str();
+        record.set_callee(s.callee[1].c_str());
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }

@@ -5,6 +5,7 @@
 #include "bench/core/local_source.h"
 
 #include "bench/base/error.h"
+#include "bench/core/call_record.h"
 #include "bench/core/radio_model.h"
 
 #if defined(_WIN32)
@@ -33,11 +34,32 @@ void write_slot(void** slot, void* value) {
 }
 #endif
 
+/* Opens the module file with the call record on its constructors: a fault or an
+   exit in them (dlopen and LoadLibrary run them) is the module's, during load. */
+ModuleFile open_module(const std::string& path) {
+  CallRecord& r = call_record();
+  const CallRecord saved = r;
+  r.phase = CallPhase::load;
+  r.frame = 0;
+  r.set_callee("the module's constructors");
+  r.element = r.area = 0;
+  r.active = 1;
+  struct Restore {
+    CallRecord& r;
+    const CallRecord& saved;
+    ~Restore() {
+      r.set_callee(saved.callee);
+      r.active = saved.active;
+    }
+  } restore{r, saved};
+  return ModuleFile::open(path);
+}
+
 }  // namespace
 
 LocalSource::LocalSource(const std::string& module_path, const std::string& gauge_name, X87Mode x87,
                          VariableStore& variables, std::vector<std::string>& log)
-    : module_(ModuleFile::open(module_path)) {
+    : module_(open_module(module_path)) {
   GAUGEHDR* gauge = module_.gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_.import_table(), variables);
   host_->set_x87_mode(x87);
