@@ -23,8 +23,8 @@ constexpr const char* kReply = R"({"ok":true,"variables":[],"keys":[],"sounds":[
 /* A child that says hello, then runs `per_request` for each request line (its
    reply is the script's to write). */
 bench::ChildCommand script_child(const std::string& per_request) {
-  const std::string script = "printf '%s\\n' '" + std::string(kHello) +
-                             "'; while IFS= read -r line; do " + per_request + "; done";
+  const std::string script =
+      "printf '%s\\n' '" + std::string(kHello) + "'; while IFS= read -r line; do " + per_request + "; done";
   bench::ChildCommand c;
   c.argv = {"/bin/sh", "-c", script, "sh"};
   c.what = "the test's child";
@@ -69,14 +69,14 @@ TEST(child_source, the_childs_standard_error_reaches_the_output_a_line_at_a_time
 
 TEST(child_source, a_call_passes_on_a_bounded_number_of_lines_and_counts_the_rest) {
   const size_t extra = 7;
-  const std::string many =
-      "i=0; while [ $i -lt " + std::to_string(bench::kOutputLinesPerCall + extra) +
-      " ]; do echo line $i >&2; i=$((i+1)); done; " + reply();
+  const std::string many = "i=0; while [ $i -lt " + std::to_string(bench::kOutputLinesPerCall + extra) +
+                           " ]; do echo line $i >&2; i=$((i+1)); done; " + reply();
   Opened o(script_child(many));
   o.source->run_frame();
   ASSERT_EQ(o.output.size(), bench::kOutputLinesPerCall + 1);
   EXPECT_EQ(o.output.front(), "line 0");
-  EXPECT_EQ(o.output[bench::kOutputLinesPerCall - 1], "line " + std::to_string(bench::kOutputLinesPerCall - 1));
+  EXPECT_EQ(o.output[bench::kOutputLinesPerCall - 1],
+            "line " + std::to_string(bench::kOutputLinesPerCall - 1));
   EXPECT_EQ(o.output.back(), "... 7 more line(s) of the module's output not shown");
   /* the next call has its own bound */
   o.output.clear();

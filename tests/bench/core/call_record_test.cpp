@@ -50,7 +50,8 @@ TEST(crash_text, says_how_the_module_ended_and_where) {
        "the module crashed (SIGBUS) in faulty_press, area 1 COM1, during a click after frame 3"},
       {crash(CrashKind::signal, 8, "the mouse function", 0, CallPhase::click, 0, 4),
        "the module crashed (SIGFPE) in the mouse function, area 4, during a click"},
-      {crash(CrashKind::exception, static_cast<int>(0xC0000005u), "the string callback", 1, CallPhase::update, 1),
+      {crash(CrashKind::exception, static_cast<int>(0xC0000005u), "the string callback", 1, CallPhase::update,
+             1),
        "the module crashed (access violation) in the string callback, element 1, during update of frame 1"},
       {crash(CrashKind::exception, static_cast<int>(0xC00000FDu), "the draw routine", 0, CallPhase::draw, 4),
        "the module crashed (stack overflow) in the draw routine, during draw of frame 4"},
@@ -63,7 +64,8 @@ TEST(crash_text, says_how_the_module_ended_and_where) {
       {crash(CrashKind::hang, 2, "the service callback", 0, CallPhase::notification, 5),
        "the module did not return within 2 s: in the service callback, during a notification after frame 5"},
       {crash(CrashKind::memory, 1024, "faulty_text_cb", 1, CallPhase::update, 1),
-       "the module went past its memory limit (1024 MiB) in faulty_text_cb, element 1, during update of frame 1"},
+       "the module went past its memory limit (1024 MiB) in faulty_text_cb, element 1, during update of "
+       "frame 1"},
       {crash(CrashKind::signal, 11, "the module's constructors", 0, CallPhase::load, 0),
        "the module crashed (SIGSEGV) in the module's constructors, during load"},
       {crash(CrashKind::exit, 0, "the generate routine", 0, CallPhase::generate, 2),
@@ -84,8 +86,16 @@ TEST(crash_text, is_the_record_read_back_from_a_child) {
   EXPECT_EQ(c.element, 5);
   EXPECT_EQ(c.phase, CallPhase::update);
   EXPECT_EQ(c.frame, 12u);
-  EXPECT_EQ(bench::crash_text(c),
-            "the module ended the process (exit 0) in com1_standby_text_cb, element 5, during update of frame 12");
+  EXPECT_EQ(
+      bench::crash_text(c),
+      "the module ended the process (exit 0) in com1_standby_text_cb, element 5, during update of frame 12");
+
+  /* every phase a child writes comes back as it is */
+  for (CallPhase phase : {CallPhase::none, CallPhase::load, CallPhase::update, CallPhase::draw,
+                          CallPhase::generate, CallPhase::click, CallPhase::notification, CallPhase::kill}) {
+    r.phase = phase;
+    EXPECT_EQ(bench::crash_of(r, CrashKind::signal, 11).phase, phase) << bench::phase_name(phase);
+  }
 
   /* a record a child left without terminators and with a phase of no known kind */
   std::memset(r.callee, 'a', sizeof r.callee);
@@ -128,7 +138,8 @@ TEST(describe_call, cuts_at_its_buffer_and_writes_nothing_past_it) {
   char crash_line[40];
   std::memset(crash_line, '#', sizeof crash_line);
   const size_t n = bench::describe_crash(r, CrashKind::exit, 0, crash_line, 30);
-  EXPECT_EQ(std::string(crash_line, n), std::string("the module ended the process (exit 0) in").substr(0, 29));
+  EXPECT_EQ(std::string(crash_line, n),
+            std::string("the module ended the process (exit 0) in").substr(0, 29));
   EXPECT_EQ(crash_line[30], '#');
 }
 
@@ -136,7 +147,7 @@ TEST(signal_text, names_the_signals_a_module_raises) {
   struct Case {
     int signal;
     const char* name;
-  } cases[] = {{4, "SIGILL"}, {6, "SIGABRT"}, {7, "SIGBUS"},  {8, "SIGFPE"},
+  } cases[] = {{4, "SIGILL"},  {6, "SIGABRT"},  {7, "SIGBUS"},   {8, "SIGFPE"},
                {9, "SIGKILL"}, {11, "SIGSEGV"}, {15, "SIGTERM"}, {31, "signal 31"}};
   for (const auto& c : cases) {
     char name[32];
