@@ -29,7 +29,8 @@ namespace {
 CallRecord local_record;
 CallRecord* the_record = &local_record;
 bool shared_record = false; /* a parent reads the record: no message here */
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define MORVALTINE_MEMORY_LIMIT 1 /* where a process can bound its address space */
 size_t page_bytes = 4096;
 bool memory_limited = false;
 #endif
@@ -123,7 +124,7 @@ void write_error(const char* text, size_t length) {
 /* The address space in use near the limit: what a fault after an allocation that
    failed looks like. Reads /proc/self/statm with system calls only. */
 bool near_memory_limit() {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+#if !defined(MORVALTINE_MEMORY_LIMIT)
   return false;
 #else
   if (!memory_limited) return false;
@@ -371,7 +372,7 @@ size_t describe_crash(const CallRecord& r, CrashKind kind, int code, char* out, 
 }
 
 void install_crash_handler() {
-#if !defined(_WIN32)
+#if defined(MORVALTINE_MEMORY_LIMIT)
   page_bytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 #endif
 #if defined(_WIN32)
@@ -409,7 +410,7 @@ void arm_watchdog(int seconds) {
 void disarm_watchdog() { watchdog_deadline = 0; }
 
 bool limit_module_memory() {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__) || defined(__SANITIZE_ADDRESS__)
+#if !defined(MORVALTINE_MEMORY_LIMIT) || defined(__SANITIZE_ADDRESS__)
   return false;
 #else
 #if defined(__has_feature)
