@@ -29,6 +29,9 @@ namespace {
 CallRecord local_record;
 CallRecord* the_record = &local_record;
 bool shared_record = false; /* a parent reads the record: no message here */
+/* the record's names as the host set them, copied into its text where it is shared */
+const char* callee_name = "";
+const char* area_name = "";
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #define MORVALTINE_MEMORY_LIMIT 1 /* where a process can bound its address space */
 size_t page_bytes = 4096;
@@ -64,11 +67,12 @@ struct Line {
   }
 };
 
-/* Copies a name into a fixed field, cut to fit. */
+/* Copies a name into a fixed field, cut to fit (the host does it for every
+   callback of every frame: one bounded scan and one copy). */
 void copy_name(char* field, size_t size, const char* name) {
-  size_t i = 0;
-  for (; name != nullptr && name[i] != '\0' && i + 1 < size; ++i) field[i] = name[i];
-  field[i] = '\0';
+  const size_t n = name != nullptr ? strnlen(name, size - 1) : 0;
+  std::memmove(field, name != nullptr ? name : "", n);
+  field[n] = '\0';
 }
 
 struct ExceptionName {
@@ -149,6 +153,8 @@ bool near_memory_limit() {
     kind = CrashKind::memory;
     code = kModuleMemoryMiB;
   }
+  copy_name(the_record->callee, sizeof the_record->callee, callee_name);
+  copy_name(the_record->area_name, sizeof the_record->area_name, area_name);
   the_record->code = code;
   the_record->ended = kind;
   if (!shared_record) {
@@ -251,9 +257,24 @@ void CallRecord::set_area_name(const char* name) {
 
 CallRecord& call_record() { return *the_record; }
 
+void record_callee(const char* name) {
+  callee_name = name != nullptr ? name : "";
+  if (shared_record) copy_name(the_record->callee, sizeof the_record->callee, callee_name);
+}
+
+void record_area_name(const char* name) {
+  area_name = name != nullptr ? name : "";
+  if (shared_record) copy_name(the_record->area_name, sizeof the_record->area_name, area_name);
+}
+
+const char* recorded_callee() { return callee_name; }
+const char* recorded_area_name() { return area_name; }
+
 void attach_call_record(void* memory) {
   auto* shared = static_cast<CallRecord*>(memory);
   *shared = *the_record;
+  copy_name(shared->callee, sizeof shared->callee, callee_name);
+  copy_name(shared->area_name, sizeof shared->area_name, area_name);
   shared->attached = kRecordAttached;
   the_record = shared;
   shared_record = true;

@@ -55,6 +55,13 @@ inline constexpr uint32_t kRecordAttached = 0x4d52'4331; /* "MRC1" */
 
 /* The one record of this process: a static one, or the memory attach_call_record gave. */
 CallRecord& call_record();
+/* The callee and the area's name of the process's record. Set for every call, so
+   they cost a pointer each: the names are copied into the record's text only where
+   it is shared (a parent reads it), else when a handler reports from it. */
+void record_callee(const char* name);
+void record_area_name(const char* name);
+const char* recorded_callee();
+const char* recorded_area_name();
 /* From here on the record lives at `memory` (sizeof(CallRecord) bytes, shared with
    the parent), and the crash handler and the watchdog write how the process ended
    there and end it without a message: the parent says it. */

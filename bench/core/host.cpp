@@ -59,28 +59,34 @@ class Host::Active {
 /* What the host calls in the module, in the call record for the length of the call. */
 class Host::Calling {
  public:
-  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = nullptr)
-      : saved_(call_record()) {
+  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = "")
+      : name_(recorded_callee()), area_name_(recorded_area_name()) {
     CallRecord& r = call_record();
-    r.set_callee(callee);
+    element_ = r.element;
+    area_ = r.area;
+    active_ = r.active;
+    record_callee(callee);
+    record_area_name(area_name);
     r.element = element;
     r.area = area;
-    r.set_area_name(area_name);
     r.active = 1;
   }
   ~Calling() {
     CallRecord& r = call_record();
-    r.set_callee(saved_.callee);
-    r.element = saved_.element;
-    r.area = saved_.area;
-    r.set_area_name(saved_.area_name);
-    r.active = saved_.active;
+    record_callee(name_);
+    record_area_name(area_name_);
+    r.element = element_;
+    r.area = area_;
+    r.active = active_;
   }
   Calling(const Calling&) = delete;
   Calling& operator=(const Calling&) = delete;
 
  private:
-  CallRecord saved_;
+  const char* name_;
+  const char* area_name_;
+  int32_t element_ = 0, area_ = 0;
+  uint32_t active_ = 0;
 };
 
 namespace {
@@ -420,7 +426,7 @@ void Host::refresh(MODULE_VAR& var, bool bcd) {
 void Host::update_elements(ELEMENT_HEADER* root) {
   if (elements_.empty() || elements_.front().element != root) walk(root);
   /* each callback named in the record as it is called; the caller's call once done */
-  Calling caller(call_record().callee, call_record().element);
+  Calling caller(recorded_callee(), call_record().element);
   CallRecord& record = call_record();
   for (ElementState& s : elements_) {
     ELEMENT_HEADER* e = s.element;
@@ -434,7 +440,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.text.refill();
         {
           X87Scope fpu(module_fpu_);
-          record.set_callee(s.callee[0].c_str());
+          record_callee(s.callee[0].c_str());
           record.element = index;
           s.value = str->update_cb(str);
         }
@@ -450,7 +456,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
         X87Scope fpu(module_fpu_);
-        record.set_callee(s.callee[0].c_str());
+        record_callee(s.callee[0].c_str());
         record.element = index;
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
@@ -460,10 +466,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
         X87Scope fpu(module_fpu_);
-        record.set_callee(s.callee[0].c_str());
+        record_callee(s.callee[0].c_str());
         record.element = index;
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
-        record.set_callee(s.callee[1].c_str());
+        record_callee(s.callee[1].c_str());
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }

@@ -38,20 +38,27 @@ void write_slot(void** slot, void* value) {
    exit in them (dlopen and LoadLibrary run them) is the module's, during load. */
 ModuleFile open_module(const std::string& path) {
   CallRecord& r = call_record();
-  const CallRecord saved = r;
-  r.phase = CallPhase::load;
-  r.frame = 0;
-  r.set_callee("the module's constructors");
-  r.element = r.area = 0;
-  r.active = 1;
   struct Restore {
     CallRecord& r;
-    const CallRecord& saved;
+    const char* callee = recorded_callee();
+    CallPhase phase = r.phase;
+    uint64_t frame = r.frame;
+    int32_t element = r.element, area = r.area;
+    uint32_t active = r.active;
     ~Restore() {
-      r.set_callee(saved.callee);
-      r.active = saved.active;
+      record_callee(callee);
+      r.phase = phase;
+      r.frame = frame;
+      r.element = element;
+      r.area = area;
+      r.active = active;
     }
-  } restore{r, saved};
+  } restore{r};
+  r.phase = CallPhase::load;
+  r.frame = 0;
+  record_callee("the module's constructors");
+  r.element = r.area = 0;
+  r.active = 1;
   return ModuleFile::open(path);
 }
 
