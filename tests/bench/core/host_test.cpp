@@ -369,8 +369,7 @@ double HOST_CALL note_callee(ELEMENT_STRING* e) {
   return 0;
 }
 int32_t HOST_CALL note_area(uint32_t, uint32_t) {
-  area_seen =
-      std::string(text_of(bench::recorded_callee())) + " " + text_of(bench::recorded_area_name());
+  area_seen = std::string(text_of(bench::recorded_callee())) + " " + text_of(bench::recorded_area_name());
   return 0;
 }
 void HOST_CALL query() { imports.panels->element_list_query(root_list[0]); }
@@ -437,6 +436,7 @@ TEST(host_services, known_names_are_given_only_to_a_gauge_laid_out_as_the_known_
     EXPECT_FALSE(named::inactive_inside);
     EXPECT_EQ(bench::call_record().active, 0u);
     EXPECT_STREQ(bench::recorded_callee(), "");
+    EXPECT_STREQ(bench::recorded_area_name(), "");
   }
 }
 

@@ -272,6 +272,9 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
   std::ofstream(dir / "right.scn") << "frame 3\nclick 5 5 right\n";
   std::ofstream(dir / "fine.scn") << "set 81 12\nframe 3\nexpect text 1 \"ok\"\n";
   std::ofstream(dir / "exits.scn") << "frame 2\nset 81 16\nframe\nexpect text 1 \"never\"\n";
+  /* heading 13 as a request, for a frame source started by hand, with no record shared */
+  std::ofstream(dir / "crash.request") << R"({"op": "frame", "set": [[81, "402a000000000000"]]})"
+                                       << "\n";
   const std::string update1 = ") in faulty_text_cb, element 1, during update of frame 1\n";
   struct Case {
     std::string args;
@@ -310,6 +313,9 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
        "morvaltine-bench: the module ended the process (exit 0) in faulty_text_cb, element 1, during update "
        "of "
        "frame 3\n"},
+      /* a frame source with no parent's record to write says it itself */
+      {"frame-source < " + (dir / "crash.request").string(), nullptr, 3,
+       "morvaltine-bench: the module crashed (SIGSEGV" + update1},
       /* serve without --watch: a module that crashes in its load is no preview */
       {"serve --port 0", "crash", 3,
        "morvaltine-bench: the module crashed (SIGSEGV) in faulty_initialize, during load"},
