@@ -62,6 +62,8 @@ int remaining_ms(Clock::time_point deadline) {
 
 std::string seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
 
+constexpr size_t kOutputBytesPerLook = 256 * 1024;
+
 /* The call record in a file of its own, mapped here and in the child: what the
    child was calling survives however it ends. The file goes once the child has it. */
 class SharedRecord {
@@ -271,10 +273,12 @@ class ChildProcess {
     lines_this_call_ = lines_held_back_ = 0;
   }
 
-  /* What the child wrote to standard error so far, into the kept lines. */
+  /* What the child wrote to standard error so far, into the kept lines; at most
+     kOutputBytesPerLook at a time, so that a thread of the module's that writes
+     without end cannot hold the bench here. */
   void read_errors() {
     char chunk[4096];
-    while (errors_ >= 0) {
+    for (size_t taken = 0; errors_ >= 0 && taken < kOutputBytesPerLook; taken += sizeof chunk) {
       ssize_t n = read(errors_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) break; /* EAGAIN: nothing more now */
