@@ -87,7 +87,8 @@ Installed install_module(const std::string& from, const std::string& gauges_dir,
   Installed done;
   done.from = from;
   const std::string found = find_nocase(gauges_dir, kInstalledModuleName);
-  done.path = found.empty() ? (fs::path(gauges_dir) / kInstalledModuleName).lexically_normal().string() : found;
+  done.path =
+      found.empty() ? (fs::path(gauges_dir) / kInstalledModuleName).lexically_normal().string() : found;
   const std::string to = printable(done.path);
   const std::string size = std::to_string(bytes.size()) + " bytes, from " + printable(from);
   if (found.empty()) {
@@ -112,9 +113,11 @@ Installed install_module(const std::string& from, const std::string& gauges_dir,
     done.done = "--install would replace " + to + ", a module that differs (" + size + ")";
     return done;
   }
-  done.kept = write_edited_file(EditedFile{done.path, "module", panelcfg::kMaxGaugeFileBytes}, old, bytes, force);
+  done.kept =
+      write_edited_file(EditedFile{done.path, "module", panelcfg::kMaxGaugeFileBytes}, old, bytes, force);
   done.written = true;
-  done.done = "installed " + to + " (" + size + "); the module it replaced is kept as " + printable(done.kept);
+  done.done =
+      "installed " + to + " (" + size + "); the module it replaced is kept as " + printable(done.kept);
   return done;
 }
 
@@ -128,7 +131,8 @@ void undo_install(const Installed& done) {
 }
 
 int install_and_check(const PanelOptions& options, const std::string& bench_dir,
-                      const std::function<int(const PanelOptions&, std::ostream&)>& check, std::ostream& out) {
+                      const std::function<int(const PanelOptions&, std::ostream&)>& check,
+                      std::ostream& out) {
   const std::string from = module_to_install(options.module, bench_dir);
   PanelOptions rest = options;
   rest.install = false;
@@ -137,7 +141,8 @@ int install_and_check(const PanelOptions& options, const std::string& bench_dir,
   const Installed done = install_module(from, install_gauges_dir(options), options.force, options.dry_run);
   auto undone = [&](const BenchError& e) {
     undo_install(done);
-    return BenchError(std::string(e.what()) + (done.written ? "; the install is undone" : ""), e.exit_status());
+    return BenchError(std::string(e.what()) + (done.written ? "; the install is undone" : ""),
+                      e.exit_status());
   };
   if (!options.json) {
     out << done.done << "\n";

@@ -25,8 +25,8 @@ std::string module_to_install(const std::string& module, const std::string& benc
 
 /* What an install did or would do. */
 struct Installed {
-  std::string from;    /* the module copied */
-  std::string path;    /* where it is in the Gauges folder */
+  std::string from; /* the module copied */
+  std::string path; /* where it is in the Gauges folder */
   bool written = false;
   bool replaced = false; /* another module stood there */
   std::string kept;      /* then: where that one is kept */

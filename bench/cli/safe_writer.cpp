@@ -157,7 +157,8 @@ class LockedFile {
   LockedFile(const std::string& path, const std::string& what, size_t limit)
       : path_(path), what_(what), limit_(limit) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw BenchError("cannot read " + what + " " + printable(path) + ": " + std::strerror(errno));
+    if (fd_ < 0)
+      throw BenchError("cannot read " + what + " " + printable(path) + ": " + std::strerror(errno));
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       struct stat st {};
@@ -270,7 +271,7 @@ std::string write_edited_file(const EditedFile& file, const std::string& origina
   const std::optional<FileAttributes> attributes = file_attributes(path);
   if (!force) {
     if (std::string why = link_problem(path, file.what); !why.empty()) throw BenchError(why);
-    /* no write bit at all is a file kept read-only on purpose, also for an administrator */
+      /* no write bit at all is a file kept read-only on purpose, also for an administrator */
 #if defined(_WIN32)
     const bool writable = ::_access(path.c_str(), 2) == 0;
 #else

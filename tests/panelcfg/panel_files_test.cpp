@@ -272,10 +272,9 @@ TEST(panel_files, an_edit_that_cannot_be_written_safely_writes_nothing_and_keeps
     const std::string cfg = d.file("panel.cfg", "one\r\n");
     fs::permissions(cfg, static_cast<fs::perms>(c.mode));
     try {
-      bench::write_edited_panel(cfg, "one\r\n", "two\r\n", false,
-                                [&](bench::EditStep s) {
-                                  if (s == bench::EditStep::new_file_written && c.meanwhile) c.meanwhile(cfg);
-                                });
+      bench::write_edited_panel(cfg, "one\r\n", "two\r\n", false, [&](bench::EditStep s) {
+        if (s == bench::EditStep::new_file_written && c.meanwhile) c.meanwhile(cfg);
+      });
       ADD_FAILURE() << c.name << ": written";
     } catch (const bench::BenchError& e) {
       EXPECT_EQ(e.exit_status(), c.status) << c.name;

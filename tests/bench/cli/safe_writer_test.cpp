@@ -33,9 +33,8 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() /
-           ("safe-writer-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = fs::temp_directory_path() / ("safe-writer-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path);
     fs::create_directories(path);
   }
@@ -155,9 +154,10 @@ TEST(safe_writer, a_lock_of_any_kind_held_by_another_program_refuses_the_edit_na
     auto refused = refusal([&] { bench::write_edited_file(panel(cfg), "one\r\n", "two\r\n"); });
     ASSERT_TRUE(refused) << c.name << ": written";
     const std::string expected =
-        c.named ? "is being written by another program (lockholder, process " + std::to_string(holder.pid()) +
-                      ", which holds the file's lock); nothing written"
-                : std::string("is being written by another program (it holds the file's lock); nothing written");
+        c.named
+            ? "is being written by another program (lockholder, process " + std::to_string(holder.pid()) +
+                  ", which holds the file's lock); nothing written"
+            : std::string("is being written by another program (it holds the file's lock); nothing written");
     EXPECT_NE(refused->first.find(expected), std::string::npos) << c.name << ": " << refused->first;
     EXPECT_EQ(refused->second, 2) << c.name;
     EXPECT_EQ(slurp(cfg), "one\r\n") << c.name;
@@ -244,7 +244,8 @@ TEST(safe_writer, a_change_at_each_step_is_refused_and_nothing_is_left) {
       /* the change is what to say first: --force would not help */
       {"before the write, read-only", std::nullopt, 0444, 2, "changed since it was read; nothing written"},
       {"once locked", EditStep::checked, 0644, 2, "changed since it was read; nothing written"},
-      {"once the copy is kept", EditStep::original_kept, 0644, 2, "changed since it was read; nothing written"},
+      {"once the copy is kept", EditStep::original_kept, 0644, 2,
+       "changed since it was read; nothing written"},
       {"once the new file is written", EditStep::new_file_written, 0644, 1,
        "was written by another program while this edit was written"},
   };
@@ -302,8 +303,9 @@ TEST(safe_writer, a_signal_before_the_write_leaves_no_copy_and_no_edit) {
           if (s == c.at) ::kill(::getpid(), c.signal);
         });
       });
-      const bool told = refused && refused->first.find("interrupted by a signal before the new file went "
-                                                       "in; nothing written") != std::string::npos;
+      const bool told = refused && refused->first.find(
+                                       "interrupted by a signal before the new file went "
+                                       "in; nothing written") != std::string::npos;
       _exit(told && caught ? 10 : refused ? 11 : 12);
     }
     int status = 0;
@@ -325,8 +327,9 @@ TEST(safe_writer, a_new_file_goes_only_where_nothing_stands) {
   EXPECT_EQ(slurp(gau), "MZ new");
   auto refused = refusal([&] { bench::write_file_where_none_is(gau, "module", "MZ other"); });
   ASSERT_TRUE(refused);
-  EXPECT_NE(refused->first.find("cannot write module " + gau + ": something stands there now; nothing written"),
-            std::string::npos)
+  EXPECT_NE(
+      refused->first.find("cannot write module " + gau + ": something stands there now; nothing written"),
+      std::string::npos)
       << refused->first;
   EXPECT_EQ(slurp(gau), "MZ new");
   EXPECT_EQ(names_in(d.path), std::vector<std::string>{"Morvaltine.gau"});
