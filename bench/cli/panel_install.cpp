@@ -52,7 +52,8 @@ std::string module_to_install(const std::string& module, const std::string& benc
   std::error_code ec;
   std::vector<fs::path> candidates = {fs::absolute(module, ec).parent_path() / kInstalledModuleName};
   if (!bench_dir.empty())
-    candidates.push_back(fs::path(bench_dir) / ".." / ".." / "win32" / "bin" / kInstalledModuleName);
+    candidates.push_back(
+        (fs::path(bench_dir) / ".." / ".." / "win32" / "bin" / kInstalledModuleName).lexically_normal());
   std::string looked;
   for (const fs::path& c : candidates) {
     if (starts_as_windows_module(c.string())) return c.lexically_normal().string();
