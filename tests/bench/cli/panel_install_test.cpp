@@ -87,22 +87,29 @@ TEST(panel_install, the_module_installed_is_the_windows_one_given_or_found_near_
        "dev/Morvaltine.so",
        "build/native/bin",
        "build/win32/bin/Morvaltine.gau"},
-      {"none anywhere", {"build/native/bin/Morvaltine.so"}, "build/native/bin/Morvaltine.so", "build/native/bin", ""},
+      {"none anywhere",
+       {"build/native/bin/Morvaltine.so"},
+       "build/native/bin/Morvaltine.so",
+       "build/native/bin",
+       ""},
   };
   for (const Case& c : cases) {
     TempDir d;
     for (std::string f : c.files) {
       const bool native = f.ends_with(".so") || f.ends_with("=native");
       if (f.ends_with("=native")) f.resize(f.size() - 7);
-      d.file(f, native ? "\x7f" "ELF" : "MZ\x90");
+      d.file(f, native ? "\x7f"
+                         "ELF"
+                       : "MZ\x90");
     }
     const std::string module = (d.path / c.module).string();
     const std::string bench_dir = (d.path / c.bench_dir).string();
     if (*c.installs == '\0') {
       const std::string why = error_of([&] { bench::module_to_install(module, bench_dir); });
       EXPECT_NE(why.find("--install copies the Windows module, which the simulator loads: " + module +
-                         " is not one, and there is none at " + (d.path / "build/native/bin/Morvaltine.gau").string() +
-                         ", " + (d.path / "build/win32/bin/Morvaltine.gau").string()),
+                         " is not one, and there is none at " +
+                         (d.path / "build/native/bin/Morvaltine.gau").string() + ", " +
+                         (d.path / "build/win32/bin/Morvaltine.gau").string()),
                 std::string::npos)
           << c.name << ": " << why;
       continue;
@@ -126,7 +133,12 @@ TEST(panel_install, a_gauges_folder_gets_the_module_where_it_is_missing_or_diffe
       {"none there", nullptr, "", true, false, {"Morvaltine.gau"}},
       {"the same there", "Morvaltine.gau", shipped, false, false, {"Morvaltine.gau"}},
       {"another there", "Morvaltine.gau", "MZ old", true, true, {"Morvaltine.gau", "Morvaltine.gau.orig"}},
-      {"another there in another case", "MORVALTINE.GAU", "MZ old", true, true, {"MORVALTINE.GAU", "MORVALTINE.GAU.orig"}},
+      {"another there in another case",
+       "MORVALTINE.GAU",
+       "MZ old",
+       true,
+       true,
+       {"MORVALTINE.GAU", "MORVALTINE.GAU.orig"}},
   };
   for (const Case& c : cases)
     for (bool dry_run : {false, true}) {
@@ -134,7 +146,8 @@ TEST(panel_install, a_gauges_folder_gets_the_module_where_it_is_missing_or_diffe
       fs::create_directories(d.path / "Gauges");
       if (c.standing) d.file(std::string("Gauges/") + c.standing, c.holding);
       const std::vector<std::string> before = names_in(d.path / "Gauges");
-      const bench::Installed done = bench::install_module(kShipped, (d.path / "Gauges").string(), false, dry_run);
+      const bench::Installed done =
+          bench::install_module(kShipped, (d.path / "Gauges").string(), false, dry_run);
       const fs::path at = d.path / "Gauges" / (c.standing ? c.standing : "Morvaltine.gau");
       EXPECT_EQ(fs::path(done.path), at) << c.name;
       EXPECT_EQ(done.written, c.written && !dry_run) << c.name << dry_run;
