@@ -14,6 +14,7 @@
 #include <unistd.h>
 #else
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include <cerrno>
@@ -229,27 +230,79 @@ bool swap_files(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+#if defined(_WIN32)
+namespace {
+
+/* What `path` names, as the system's final path (the file a link leads to); empty
+   where the system cannot say (GetFinalPathNameByHandleA came with Vista: looked
+   up, so that the bench still starts on earlier Windows). */
+std::string final_path(HANDLE h) {
+  using Final = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+  const FARPROC proc = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+  if (proc == nullptr) return "";
+  const auto final_name = reinterpret_cast<Final>(reinterpret_cast<void (*)()>(proc));
+  char buffer[MAX_PATH * 4];
+  const DWORD n = final_name(h, buffer, sizeof buffer, 0);
+  if (n == 0 || n >= sizeof buffer) return "";
+  std::string name(buffer, n);
+  if (name.rfind("\\\\?\\", 0) == 0) name.erase(0, 4); /* \\?\D:\... */
+  return name;
+}
+
+}  // namespace
+#endif
+
 std::string link_problem(const std::string& path, const std::string& what) {
   const std::string shown = printable(path);
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    const fs::path target = fs::canonical(path, ec);
-    const std::string to = ec ? printable(fs::read_symlink(path, ec).string()) : printable(target.string());
-    return shown + " is a symbolic link to " + to + ": edit that one (an edit here would put a " + what +
-           " of its own in the link's place; nothing written; --force does so)";
+  bool symlink = false;
+  std::string target;      /* the file a symbolic link leads to */
+  unsigned long links = 1; /* the names of the file */
+  std::string another;     /* one of the others, where found */
+#if defined(_WIN32)
+  /* a symbolic link's reparse tag, not any reparse point: a file kept in the cloud
+     is one too, and it is that file */
+  WIN32_FIND_DATAA found{};
+  if (HANDLE f = FindFirstFileA(path.c_str(), &found); f != INVALID_HANDLE_VALUE) {
+    symlink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+              found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    FindClose(f);
   }
-#if !defined(_WIN32)
+  /* opened through the link, without access to the data: the file itself */
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) links = info.nNumberOfLinks;
+    if (symlink) target = final_path(h);
+    CloseHandle(h);
+  }
+#else
+  std::error_code ec;
+  symlink = fs::is_symlink(fs::symlink_status(path, ec));
+  if (symlink) {
+    const fs::path resolved = fs::canonical(path, ec);
+    target = ec ? fs::read_symlink(path, ec).string() : resolved.string();
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-    const unsigned long others = static_cast<unsigned long>(st.st_nlink) - 1;
-    const fs::path root = (fs::path(path).parent_path() / ".." / ".." / "..").lexically_normal();
-    const std::string another = other_name(root.empty() ? fs::path(".") : root, path, st.st_dev, st.st_ino);
+  if (!symlink && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    links = static_cast<unsigned long>(st.st_nlink);
+    if (links > 1) {
+      const fs::path root = (fs::path(path).parent_path() / ".." / ".." / "..").lexically_normal();
+      another = other_name(root.empty() ? fs::path(".") : root, path, st.st_dev, st.st_ino);
+    }
+  }
+#endif
+  if (symlink)
+    return shown + " is a symbolic link to " + (target.empty() ? "another file" : printable(target)) +
+           ": edit that one (an edit here would put a " + what +
+           " of its own in the link's place; nothing written; --force does so)";
+  if (links > 1) {
+    const unsigned long others = links - 1;
     return shown + " has " + std::to_string(others) + " other name" + (others == 1 ? "" : "s") +
            " (a hard link" + (another.empty() ? "" : ": " + printable(another)) +
            "): an edit here would give it a " + what + " of its own and leave the other" +
            (others == 1 ? "" : "s") + " with the old text; nothing written (--force does so)";
   }
-#endif
   return "";
 }
 

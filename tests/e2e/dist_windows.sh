@@ -75,6 +75,15 @@ says "the check of the file written finds the gauge installed" "$work/out" "runs
 exe 0 "--install again" panel "$wcfg" --install
 says "the same module again: nothing written" "$work/out" "is this module already"
 [ "$(ls -A "$sim/Gauges")" = Morvaltine.gau ] && pass "the Gauges folder holds the module alone" || fail "the Gauges folder" "$(ls -A "$sim/Gauges")"
+# a panel.cfg with another name (a hard link, which Wine shows as Windows does): refused unless --force
+mkdir -p "$sim/Aircraft/Twin/panel"
+ln "$work/original.cfg" "$sim/Aircraft/Twin/panel/panel.cfg"
+exe 2 "--place on a panel.cfg with another name" panel "$winsim\\Aircraft\\Twin\\panel\\panel.cfg" --place 1,0,0
+says "the hard link is said" "$work/err" "has 1 other name (a hard link): an edit here would give it a panel.cfg of its own"
+[ "$(ls -A "$sim/Aircraft/Twin/panel")" = panel.cfg ] && pass "nothing written beside it" || fail "nothing written beside it"
+exe 0 "--place --force on it" panel "$winsim\\Aircraft\\Twin\\panel\\panel.cfg" --place 1,0,0 --force
+cmp -s "$sim/Aircraft/Twin/panel/panel.cfg" "$work/native.cfg" && [ "$(stat -c %h "$work/original.cfg")" = 1 ] &&
+  pass "--force: the name gets a file of its own" || fail "--force: the name gets a file of its own"
 exe 2 "--png" panel "$wcfg" --png "$winsim\\x.png"
 says "--png: this bench does not draw, said" "$work/err" "this bench cannot write PNG files"
 
