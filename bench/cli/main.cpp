@@ -199,9 +199,10 @@ int main(int argc, char** argv) {
           ->expected(0, 1)
           ->type_name("[CODE,...]");
   panel_cmd->add_flag("--install", panel.install,
-                      "copy the Windows module into the Gauges folder (--gauges) where it is missing or "
-                      "differs: --module when it is a .gau, else the Morvaltine.gau shipped beside this "
-                      "bench (build/win32/bin for a native one); with --place, both");
+                      "copy Morvaltine.gau into the Gauges folder the check looks in (--gauges) where it "
+                      "is missing or differs: --module's file when that is a Windows module, else the one "
+                      "built for Windows beside this bench (build/win32/bin for the native bench); with "
+                      "--place, both");
   panel_cmd->add_flag("--dry-run", panel.dry_run,
                       "with --place, --fix or --install: print the change (a diff), write nothing");
   panel_cmd->add_flag("--force", panel.force,

@@ -233,6 +233,16 @@ bool swap_files(const std::string& a, const std::string& b) {
 #if defined(_WIN32)
 namespace {
 
+/* Ctrl+C ignored from the copy of the original until the new file is in (a console
+   cannot hold it for later as a signal mask does), so that the run ends whole. */
+class IgnoredInterrupts {
+ public:
+  IgnoredInterrupts() { SetConsoleCtrlHandler(nullptr, TRUE); }
+  ~IgnoredInterrupts() { SetConsoleCtrlHandler(nullptr, FALSE); }
+  IgnoredInterrupts(const IgnoredInterrupts&) = delete;
+  IgnoredInterrupts& operator=(const IgnoredInterrupts&) = delete;
+};
+
 /* What `path` names, as the system's final path (the file a link leads to); empty
    where the system cannot say (GetFinalPathNameByHandleA came with Vista: looked
    up, so that the bench still starts on earlier Windows). */
@@ -336,9 +346,10 @@ std::string write_edited_file(const EditedFile& file, const std::string& origina
                        "; nothing written (--force writes it all the same)");
   }
 #if defined(_WIN32)
-  /* Windows cannot rename over a file this process holds open, nor hold a signal:
-     the checks before and after the copy are what guards the edit there */
+  /* Windows cannot rename over a file this process holds open: the checks before
+     and after the copy are what guards the edit there */
   step(EditStep::checked);
+  const IgnoredInterrupts interrupts;
   const std::string copy = keep_original(path, original, attributes);
   try {
     step(EditStep::original_kept);
@@ -397,7 +408,9 @@ std::string write_edited_file(const EditedFile& file, const std::string& origina
 
 void write_file_where_none_is(const std::string& path, const std::string& what, const std::string& bytes) {
   const std::string shown = printable(path);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+  const IgnoredInterrupts interrupts;
+#else
   const HeldSignals signals;
 #endif
   const std::string temp = write_beside(path, as_bytes(bytes));

@@ -43,7 +43,8 @@ std::string link_problem(const std::string& path, const std::string& what);
    `force` (a link is then replaced by a file of its own; what it pointed to stays as
    it was). SIGTERM, SIGINT, SIGHUP and SIGQUIT are held from the copy until the new
    file is in: one that comes before ends the run with nothing written (no copy
-   either), one that comes after ends it once the edit is whole. Returns the copy's
+   either), one that comes after ends it once the edit is whole. On Windows there
+   is no lock, and Ctrl+C is ignored from the copy until the new file is in. Returns the copy's
    name; throws BenchError (exit status 2 but as said) and leaves no copy nor
    anything else written when a step fails. `meanwhile`, for tests, runs at each step. */
 std::string write_edited_file(const EditedFile& file, const std::string& original, const std::string& edited,
