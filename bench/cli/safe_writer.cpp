@@ -177,9 +177,15 @@ class LockedFile {
       who.l_type = F_WRLCK;
       who.l_whence = SEEK_SET;
       const long holder = ::fcntl(fd_, F_GETLK, &who) == 0 && who.l_type != F_UNLCK ? who.l_pid : 0;
-      ::close(fd_);
-      if (error == EACCES || error == EAGAIN) throw held_by(holder);
-      throw BenchError("cannot lock " + printable(path) + ": " + std::strerror(error));
+      if (error == EACCES || error == EAGAIN) {
+        ::close(fd_);
+        throw held_by(holder);
+      }
+      /* a file system without record locks (some shared folders) holds flock's alone */
+      if (error != ENOLCK && error != EINVAL && error != EOPNOTSUPP) {
+        ::close(fd_);
+        throw BenchError("cannot lock " + printable(path) + ": " + std::strerror(error));
+      }
     }
   }
   ~LockedFile() { ::close(fd_); }
