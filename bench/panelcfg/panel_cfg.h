@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/panelcfg/text.h"
+
 namespace bench::panelcfg {
 
 enum class Severity { error, warning, note };
@@ -60,17 +62,6 @@ void sort_by_line(std::vector<Diagnostic>& diagnostics);
 
 /* A diagnostic of `code`, with the code's severity. */
 Diagnostic diagnostic(int line, std::string_view code, std::string message);
-
-/* How the file's text is stored: the Windows code page (bytes as they are), or
-   Unicode with a byte-order mark. */
-enum class Encoding { code_page, utf8_bom, utf16le, utf16be };
-const char* encoding_name(Encoding encoding);
-
-/* One line of the file's text: its content [begin, end) without the line ending,
-   and where the next line starts (end plus the CR LF, LF or lone CR, if any). */
-struct TextLine {
-  size_t begin = 0, end = 0, next = 0;
-};
 
 /* The name of the gauge module the bench runs, as a gauge line names its file. */
 inline constexpr std::string_view kModuleName = "Morvaltine";
