@@ -45,7 +45,7 @@ void settings(ParseState& s, Window& w) {
   };
   if (const Setting* p = setting("position"); p && setting("window_pos"))
     s.diag(p->line, "position-ignored",
-         "position= and window_pos= both given: window_pos wins, as documented");
+           "position= and window_pos= both given: window_pos wins, as documented");
   if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
     std::string_view v = trim(r->value);
     const bool one =
@@ -65,7 +65,7 @@ void settings(ParseState& s, Window& w) {
       w.background_color = rgb;
     else
       s.diag(c->line, "background-color",
-           cat({"background_color takes R,G,B from 0 to 255, not '", printable_text(c->value), "'"}));
+             cat({"background_color takes R,G,B from 0 to 255, not '", printable_text(c->value), "'"}));
   }
 }
 
@@ -80,8 +80,8 @@ void gauge_gap(ParseState& s, const Window& w, const std::string& name) {
       for (const GaugeKey& k : w.gauge_keys)
         if (k.number == numbers[i]) {
           s.diag(k.line, "gauge-number-gap",
-               cat({"gauge numbers of [", name, "] skip gauge", two_digits(static_cast<int>(i)),
-                    " (how the simulator reads past a gap is not documented)"}));
+                 cat({"gauge numbers of [", name, "] skip gauge", two_digits(static_cast<int>(i)),
+                      " (how the simulator reads past a gap is not documented)"}));
           break;
         }
       break;
@@ -121,10 +121,10 @@ void check_panel(ParseState& s) {
   for (auto [n, line] : s.title_lines) {
     if (n != expected) {
       Diagnostic& d = s.diag(line, "window-gap",
-                           cat({"Window", two_digits(n),
-                                " comes after a gap: the simulator creates windows from Window00 up to the "
-                                "first missing number, Window",
-                                two_digits(expected), ", so this and every later window never appear"}));
+                             cat({"Window", two_digits(n),
+                                  " comes after a gap: the simulator creates windows from Window00 up to the "
+                                  "first missing number, Window",
+                                  two_digits(expected), ", so this and every later window never appear"}));
       gap_fix(s, d, expected);
       break;
     }
@@ -135,27 +135,35 @@ void check_panel(ParseState& s) {
       const int line = s.panel.diagnostics[index].line;
       s.panel.diagnostics[index].fix.push_back({line, s.with_key(line, "Window" + two_digits(number))});
     }
+  /* titles, perhaps, and virtual cockpits, but no [WindowNN] to draw or place in:
+     one note for the panel rather than one for each title */
+  const bool no_2d = std::none_of(s.panel.windows.begin(), s.panel.windows.end(),
+                                  [](const Window& w) { return w.line != 0; });
+  if (no_2d && (!s.title_lines.empty() || !s.panel.vcockpits.empty()))
+    s.diag(s.title_lines.empty() ? s.panel.vcockpits.front().line : s.title_lines.begin()->second,
+           "no-2d-window",
+           "the panel has no 2D window ([WindowNN] section): Morvaltine needs a 2D window to be placed");
   for (Window& w : s.panel.windows) {
     const std::string name = "Window" + two_digits(w.number);
     w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
-    w.why = w.created             ? ""
+    w.why = w.created               ? ""
             : s.title_lines.empty() ? "no [Window Titles]"
-            : w.title_line == 0   ? "no title"
-            : w.line == 0         ? "no section"
-                                  : "after a gap";
-    if (w.line == 0)
+            : w.title_line == 0     ? "no title"
+            : w.line == 0           ? "no section"
+                                    : "after a gap";
+    if (w.line == 0 && !no_2d)
       s.diag(w.title_line, "title-no-section",
-           cat({name, " has a title but no [", name,
-                "] section (what the simulator shows then is not documented)"}));
+             cat({name, " has a title but no [", name,
+                  "] section (what the simulator shows then is not documented)"}));
     else if (w.title_line == 0 && !s.title_lines.empty())
       s.diag(w.line, "section-no-title",
-           cat({"[", name, "] has no title in [Window Titles]: the simulator never creates it"}));
+             cat({"[", name, "] has no title in [Window Titles]: the simulator never creates it"}));
     if (w.line == 0) continue;
     if (!w.file.empty() && !w.file_1024.empty())
       s.diag(w.file_1024_line, "file-1024",
-           cat({"the bench draws file_1024=", printable_text(w.file_1024),
-                " (the simulator uses it on screens 1024 pixels wide or more, file=",
-                printable_text(w.file), " below that)"}));
+             cat({"the bench draws file_1024=", printable_text(w.file_1024),
+                  " (the simulator uses it on screens 1024 pixels wide or more, file=",
+                  printable_text(w.file), " below that)"}));
     settings(s, w);
     gauge_gap(s, w, name);
   }

@@ -5,6 +5,7 @@
 #include "bench/panelcfg/panel_cfg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -144,29 +145,36 @@ struct Parser : ParseState {
     titles[*n] = std::string(value);
   }
 
-  /* %name% of [Strings] replaced by its text; none (an error said) for a name it lacks */
+  /* %name% of [Strings] replaced by its text, once (a %name% in that text stays as
+     it is); none (an error said) for a name it lacks or a line grown past what the
+     reader takes, found before the text is copied */
   std::optional<std::string> expand(std::string_view key, std::string_view value, int line) {
     std::string out;
+    auto grows = [&](size_t more) {
+      if (out.size() + more <= kMaxExpandedLine) return false;
+      diag(line, "string-too-long",
+           cat({printable_text(key), ": with [Strings] expanded the line is past ",
+                std::to_string(kMaxExpandedLine), " characters, longer than the reader takes"}));
+      return true;
+    };
     for (size_t at = 0; at < value.size();) {
       size_t open = value.find('%', at);
-      if (open == std::string_view::npos) {
-        out += value.substr(at);
-        break;
-      }
-      size_t close = value.find('%', open + 1);
+      size_t close = open == std::string_view::npos ? open : value.find('%', open + 1);
       if (close == std::string_view::npos) {
+        if (grows(value.size() - at)) return std::nullopt;
         out += value.substr(at);
         break;
       }
-      out += value.substr(at, open - at);
       const std::string_view name = value.substr(open + 1, close - open - 1);
       auto it = panel.strings.find(lower_case(name));
       if (it == panel.strings.end()) {
         diag(line, "string-unknown",
              printable_text(key) + ": %" + printable_text(name) +
-                 "% is not defined in [Strings], so this gauge is never loaded");
+                 "% is not defined in [Strings], so this gauge is probably never loaded");
         return std::nullopt;
       }
+      if (grows(open - at + it->second.size())) return std::nullopt;
+      out += value.substr(at, open - at);
       out += it->second;
       at = close + 1;
     }
@@ -201,8 +209,12 @@ struct Parser : ParseState {
     auto x = fields.size() > 1 ? parse_int(fields[1]) : std::nullopt;
     auto y = fields.size() > 2 ? parse_int(fields[2]) : std::nullopt;
     if (!x || !y) {
+      /* a file and no place: a logic gauge, or a slip; either way undocumented */
+      const bool none =
+          std::all_of(fields.begin() + 1, fields.end(), [](std::string_view f) { return f.empty(); });
       diag(line, "gauge-no-position",
-           cat({shown, ": no whole numbers X, Y after ", printable_text(names),
+           cat({shown, ": ", none ? "no position" : "no whole numbers X, Y", " after ", printable_text(names),
+                none ? ": a gauge loaded for its logic, perhaps" : "",
                 "; where the simulator puts such a gauge is not documented"}));
       return;
     }
@@ -325,7 +337,11 @@ struct Parser : ParseState {
     if (lower == "windowsize_ratio") lower = "window_size_ratio"; /* one key, two spellings */
     if (duplicate(lower, key, line)) return;
     if (misspelt_gauge_key(*w, key, value, line)) return;
-    if (section.kind == SectionKind::vcockpit) return;
+    if (section.kind == SectionKind::vcockpit) {
+      /* later simulators' HTML gauges on the texture: gauges all the same */
+      if (numbered(key, "htmlgauge")) ++w->html_gauges;
+      return;
+    }
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
     if (!known) {
       std::string_view nearest;
@@ -375,14 +391,66 @@ struct Parser : ParseState {
     }
   }
 
+  /* A key the simulator reads in the current section. */
+  bool is_key(std::string_view word) const {
+    if (section.kind == SectionKind::titles) return numbered(word, "window").has_value();
+    if (section.kind != SectionKind::window && section.kind != SectionKind::vcockpit) return false;
+    const std::string lower = lower_case(word);
+    return numbered(word, "gauge") ||
+           std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
+  }
+
+  /* A line that is neither a section, a key=value line nor a comment: the simulator
+     skips it, and nothing is lost (the tail of a wrapped comment, most often). One
+     edit from a section header or a key line, it is a slip: a warning with the fix. */
+  void stray(std::string_view content, std::string_view t, int number) {
+    const size_t indent = content.find_first_not_of(" \t");
+    std::string fixed;
+    std::string_view meant;
+    if (t.back() == ']') {
+      fixed = cat({content.substr(0, indent), "[", content.substr(indent)});
+      meant = "a section header";
+    } else if (size_t gap = t.find_first_of(" \t:"); gap != std::string_view::npos) {
+      const std::string_view rest = trim(strip_comment(t.substr(gap + 1)));
+      /* a gauge line's names, or a window key's one value */
+      const bool value_like = numbered(t.substr(0, gap), "gauge")
+                                  ? rest.find('!') != std::string_view::npos
+                                  : !rest.empty() && rest.find_first_of(" \t") == std::string_view::npos;
+      if (value_like && is_key(t.substr(0, gap))) {
+        fixed = std::string(content);
+        fixed[indent + gap] = '=';
+        meant = "a key=value line";
+      }
+    }
+    if (fixed.empty()) {
+      diag(number, "line-unreadable",
+           cat({"neither a [section], a key=value line nor a comment: '", printable_text(t),
+                "'; the simulator skips it"}));
+      return;
+    }
+    Diagnostic& d = diag(
+        number, "line-near-miss",
+        cat({"'", printable_text(t), "' is one edit from ", meant, "; as written the simulator skips it"}));
+    d.fix.push_back({number, std::move(fixed)});
+  }
+
   void line(std::string_view content, int number) {
     std::string_view t = trim(content);
     if (t.empty() || t.starts_with("//") || t.starts_with(";")) return;
     if (t.front() == '[') {
       size_t close = t.find(']');
       if (close == std::string_view::npos) {
-        diag(number, "section-broken",
-             cat({"broken section header '", printable_text(t), "': no closing ]"}));
+        Diagnostic& d = diag(number, "section-broken",
+                             cat({"broken section header '", printable_text(t),
+                                  "': no closing ]; the bench ignores the lines up to the next header"}));
+        /* a name and nothing else: the ] left out */
+        if (std::all_of(t.begin() + 1, t.end(),
+                        [](char c) {
+                          return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' ||
+                                 c == '.';
+                        }) &&
+            t.size() > 1)
+          d.fix.push_back({number, cat({content.substr(0, content.find_last_not_of(" \t") + 1), "]"})});
         section = Section{SectionKind::repeated};
         return;
       }
@@ -395,8 +463,7 @@ struct Parser : ParseState {
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
-      diag(number, "line-unreadable",
-           cat({"neither a [section], a key=value line nor a comment: '", printable_text(t), "'"}));
+      stray(content, t, number);
       return;
     }
     std::string_view key = trim(t.substr(0, eq));

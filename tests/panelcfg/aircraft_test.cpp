@@ -33,7 +33,7 @@ TEST(aircraft_cfg, entries_give_the_distinct_panel_folders_with_their_titles) {
   EXPECT_EQ(a.variants[1].titles,
             (std::vector<std::string>{"Twin IFR \xC3\xA9t\xC3\xA9", "Twin IFR floats"}));
   EXPECT_EQ(a.variants[2].folder, "panel.Shared");
-  EXPECT_EQ(a.variants[2].line, 15);
+  EXPECT_EQ(a.variants[2].line, 17); /* its panel= line */
 }
 
 TEST(aircraft_cfg, a_utf16_file_reads_the_same) {
@@ -84,10 +84,11 @@ TEST(panel_strings, a_name_of_strings_stands_for_its_text_wherever_the_section_i
             (std::pair{std::string("Other"), std::string("Clock")}));
   EXPECT_EQ(w.gauges[1].w, 50);
   EXPECT_EQ(w.gauges[2].gauge, "Plain");
-  std::vector<std::pair<int, std::string>> errors;
+  std::vector<std::pair<int, std::string>> warnings;
   for (const Diagnostic& d : p.diagnostics)
-    if (d.severity == Severity::error) errors.push_back({d.line, std::string(d.code)});
-  EXPECT_EQ(errors, (std::vector<std::pair<int, std::string>>{{7, "string-unknown"}}));
+    if (d.severity != Severity::note) warnings.push_back({d.line, std::string(d.code)});
+  EXPECT_EQ(warnings, (std::vector<std::pair<int, std::string>>{{7, "string-unknown"}}));
+  EXPECT_EQ(p.diagnostics.at(0).severity, Severity::warning);
 }
 
 TEST(panel_alias, the_fltsim_alias_is_kept_with_its_line) {
