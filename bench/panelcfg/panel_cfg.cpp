@@ -407,7 +407,7 @@ struct Parser : ParseState {
     const size_t indent = content.find_first_not_of(" \t");
     std::string fixed;
     std::string_view meant;
-    if (t.back() == ']') {
+    if (trim(strip_comment(t)).ends_with(']')) {
       fixed = cat({content.substr(0, indent), "[", content.substr(indent)});
       meant = "a section header";
     } else if (size_t gap = t.find_first_of(" \t:"); gap != std::string_view::npos) {
