@@ -6,13 +6,14 @@
 #include "bench/panelcfg/gauge_picture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "bench/base/strings.h"
 #include "bench/load/pe_check.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/panel_cfg.h"
-#include "bench/panelcfg/text.h"
 
 namespace bench::panelcfg {
 
@@ -298,6 +299,27 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
   return box("its gauge has no static image");
 }
 
+namespace {
+
+/* Field `index` of "W,H" (blanks around each allowed) as a size from 1 to
+   kMaxDesignUnits, or none. */
+std::optional<int> size_field(std::string_view text, size_t index) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string_view field = index == 0 ? text.substr(0, comma) : text.substr(comma + 1);
+  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.front()))) field.remove_prefix(1);
+  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.back()))) field.remove_suffix(1);
+  int v = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+  if (field.empty() || ec != std::errc() || end != field.data() + field.size() || v < 1 ||
+      v > kMaxDesignUnits)
+    return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
 Result<std::string> first_image_name(std::string_view xml) {
   auto gauge = read_xml_gauge(xml);
   if (!gauge) return fail(gauge.why());
@@ -372,12 +394,9 @@ Result<XmlGauge> read_xml_gauge(std::string_view xml) {
     if (in_gauge && !size && equal_nocase(tag, "Size") && xml[p] == '>') {
       /* <Size>W,H</Size>: the gauge's own size in the later form */
       const size_t end = xml.find('<', p + 1);
-      std::vector<std::string_view> wh =
-          split_commas(xml.substr(p + 1, end == std::string_view::npos ? 0 : end - p - 1));
-      auto w = wh.size() == 2 ? parse_int(wh[0]) : std::nullopt,
-           h = wh.size() == 2 ? parse_int(wh[1]) : std::nullopt;
-      if (!w || !h || *w < 1 || *h < 1 || *w > kMaxDesignUnits || *h > kMaxDesignUnits)
-        return fail("its <Size> is no W,H from 1 to " + std::to_string(kMaxDesignUnits));
+      const std::string_view text = xml.substr(p + 1, end == std::string_view::npos ? 0 : end - p - 1);
+      auto w = size_field(text, 0), h = size_field(text, 1);
+      if (!w || !h) return fail("its <Size> is no W,H from 1 to " + std::to_string(kMaxDesignUnits));
       size = std::pair{*w, *h};
     }
     if (equal_nocase(tag, "Image")) {

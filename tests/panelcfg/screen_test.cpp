@@ -188,7 +188,8 @@ TEST(screen_layout, a_window_at_screen_size_scales_its_boxes_and_a_point_finds_t
   Panel tiny =
       resolved("[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=4000,3000\ngauge00=Other!A, 10, 10, 1, 1\n");
   ScreenLayout small = layout_screen(tiny, 400, 300, {});
-  const GaugeLine& dot = window_on_screen(*tiny.window(0), number(small, 0)).gauges.at(0);
+  const Window tiny_on = window_on_screen(*tiny.window(0), number(small, 0));
+  const GaugeLine& dot = tiny_on.gauges.at(0);
   EXPECT_EQ((Box{dot.x, dot.y, dot.box_w, dot.box_h}), (Box{1, 1, 1, 1}));
 
   auto top = screen_point(l, 50, 50); /* Window01 lies over Window00 there */
