@@ -242,10 +242,12 @@ TEST(xml_gauge, the_picture_is_the_image_from_the_same_files_or_a_box_saying_whi
       "its bitmap Face.bmp no");
 }
 
-/* The later form is drawn at its <Size>: the image at the top left, the rest clear. */
+/* The later form is drawn at its gauge's <Size> (not another element's): the image
+   at the top left, the rest clear. */
 TEST(xml_gauge, the_later_form_is_drawn_at_the_gauges_size) {
   const std::string xml =
-      "\xEF\xBB\xBF<SimBase.Document Type=\"AceXML\"><SimGauge.Gauge id=\"Radar\"><Size>30,10</Size>"
+      "\xEF\xBB\xBF<SimBase.Document Type=\"AceXML\"><Descr.Thumbnail><Size>5,5</Size></Descr.Thumbnail>"
+      "<SimGauge.Gauge id=\"Radar\"><Size>30,10</Size>"
       "<Element><Image Name=\"face.bmp\"/></Element></SimGauge.Gauge></SimBase.Document>";
   GaugePicture p =
       xml_gauge_picture(files_of({{"Radar.xml", bytes_of(xml)}, {"face.bmp", face_bmp()}}), "Radar");

@@ -295,6 +295,11 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        head + "gauge00=%long%%long%, 1, 1\ngauge01=%long%, 1, 1\n[Strings]\nlong=Other!" +
            std::string(2100, 'x') + "\n",
        {{5, error, "string-too-long", "past 4096 characters"}}},
+      {"[Strings]: a line of exactly 4096 characters expanded is read, one more is not",
+       head + "gauge00=%at%\ngauge01=%past%\ngauge02=Other!%tail%\n[Strings]\nat=Other!A" +
+           std::string(4077, ' ') + ", 0, 0, 5, 5\npast=Other!A" + std::string(4078, ' ') +
+           ", 9, 9, 5, 5\ntail=A" + std::string(4076, ' ') + ", 20, 20, 5, 5\n",
+       {{6, error, "string-too-long"}, {7, error, "string-too-long"}}},
       {"virtual cockpits count their html gauges",
        "[VCockpit01]\ntexture=$VC\nhtmlgauge00=Asobo/A.html, 0, 0, 10, 10\nhtmlgauge01=Asobo/B.html, 0, 0, "
        "10, "
