@@ -108,18 +108,48 @@ for (const served of [false, true]) {
       });
     }
 
-    it("with a panel.cfg given alone puts it at the top, to be moved by hand", async () => {
-      const list = [["panel.cfg", [...files["Aircraft/Cub/panel/panel.cfg"]]]];
-      const loads = await page.evaluate(() => window.morvaltinePanel.drawn);
-      await page.evaluate((list) => window.morvaltinePanel.load(list.map(([p, bytes]) => ({ path: p, file: new File([new Uint8Array(bytes)], p) }))), list);
-      await page.waitForFunction((n) => window.morvaltinePanel.drawn > n, loads);
-      const { name, zip, text } = await install(page);
-      assert.equal(name, "Morvaltine.zip");
-      assert.deepEqual(Object.keys(zip).sort(), ["Gauges/Morvaltine.gau", "INSTALL.txt", "panel.cfg", "panel.cfg.orig"]);
-      same(zip["panel.cfg"], files["Aircraft/Cub/panel/panel.cfg"], "no edit: the file as loaded");
-      assert.match(text, /no Morvaltine!Morvaltine line yet/);
-      assert.match(text, /Move panel\.cfg and panel\.cfg\.orig from the main folder/);
-    });
+    for (const [given, folder] of [["panel.cfg", "panel"], ["panel.IFR/panel.cfg", "panel.IFR"]]) {
+      it(`with ${given} given without its aircraft's folder puts it at the top, to be moved by hand`, async () => {
+        const list = [[given, [...files["Aircraft/Cub/panel/panel.cfg"]]]];
+        const loads = await page.evaluate(() => window.morvaltinePanel.drawn);
+        await page.evaluate((list) => window.morvaltinePanel.load(list.map(([p, bytes]) =>
+          ({ path: p, file: new File([new Uint8Array(bytes)], "panel.cfg") }))), list);
+        await page.waitForFunction((n) => window.morvaltinePanel.drawn > n, loads);
+        const { name, zip, text } = await install(page);
+        assert.equal(name, "Morvaltine.zip");
+        assert.deepEqual(Object.keys(zip).sort(), ["Gauges/Morvaltine.gau", "INSTALL.txt", "panel.cfg", "panel.cfg.orig"]);
+        same(zip["panel.cfg"], files["Aircraft/Cub/panel/panel.cfg"], "no edit: the file as loaded");
+        assert.match(text, /no Morvaltine!Morvaltine line yet/);
+        assert.match(text, /Move panel\.cfg and panel\.cfg\.orig from the main folder/);
+        assert.ok(text.includes("(Aircraft\\<the aircraft>\\" + folder + ")"), "the panel folder named");
+      });
+    }
+
+    for (const [what, damage] of [["its digest", { sha256: "0".repeat(64) }], ["its size", { size: gau.length + 1 }]]) {
+      it(`gives no zip from a copy of the module that does not match ${what}`, async () => {
+        let downloads = 0;
+        const count = () => downloads++;
+        page.on("download", count);
+        const kept = await page.evaluate(async (damage) => {
+          const mv = globalThis.morvaltinePage;
+          await mv.panelInstall.contents(null); /* (the served page fetches its copy on the first press) */
+          const kept = { ...mv.shippedModule };
+          Object.assign(mv.shippedModule, damage);
+          return kept;
+        }, damage);
+        try {
+          await page.locator("#panel-install").click();
+          await page.waitForFunction(() => /^No install zip: /.test(document.getElementById("panel-install-status").textContent));
+          assert.equal(await page.locator("#panel-install-status").innerText(), "No install zip: the page's copy of Morvaltine.gau is damaged");
+          assert.equal(downloads, 0);
+        } finally {
+          page.off("download", count);
+          await page.evaluate((kept) => Object.assign(globalThis.morvaltinePage.shippedModule, kept), kept);
+        }
+        const { zip } = await install(page);
+        same(zip["Gauges/Morvaltine.gau"], gau, "whole again");
+      });
+    }
 
     it("shows the button at desktop and phone size, and nothing went wrong", async () => {
       await page.locator("#panel-install").scrollIntoViewIfNeeded();
