@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
                        "apply every fix-it (or those of the codes named) and check the file written")
           ->expected(0, 1)
           ->type_name("[CODE,...]");
+  bench::add_panel_edit_options(*panel_cmd, panel.edits);
   panel_cmd->add_flag("--dry-run", panel.dry_run,
                       "with --place or --fix: print the change as a diff, write nothing");
   panel_cmd->add_flag("--force", panel.force,
