@@ -1,0 +1,37 @@
+import { launch, root, settled } from "./support.mjs";
+import path from "node:path";
+const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
+const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
+const browser = await launch();
+for (const [w, h] of [[1280, 800], [390, 844]]) {
+  const page = await browser.newPage({ viewport: { width: w, height: h } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  await page.goto("file://" + path.join(root, "build/web/index.html"));
+  await page.waitForTimeout(3000); console.log("early errors", errors);
+  await page.locator("#panel-files").setInputFiles(files);
+  await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
+  await page.locator("#panel-edit").check();
+  const r = await page.locator("#panel-view").boundingBox();
+  const sx = r.width / 640, sy = r.height / 480;
+  await page.mouse.click(r.x + 50 * sx, r.y + 50 * sy);
+  await page.waitForTimeout(200);
+  console.log("line:", await page.locator("#panel-line").textContent(), "| key:", await page.locator("#panel-gauge-key").textContent());
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("Shift+ArrowDown");
+  await page.waitForTimeout(200);
+  console.log("line:", await page.locator("#panel-line").textContent());
+  await page.keyboard.press("Tab");
+  console.log("tab:", await page.locator("#panel-line").textContent());
+  await page.locator("#panel-duplicate").click();
+  console.log("dup:", await page.locator("#panel-line").textContent());
+  await page.keyboard.press("Control+z");
+  await page.waitForTimeout(100);
+  console.log("undo:", await page.locator("#panel-status").textContent());
+  await page.locator("#panel-section").evaluate(() => 0);
+  await page.locator("#panel-view-section").screenshot({ path: `/tmp/edshots/edit-${w}.png` });
+  console.log("errors", errors);
+  await page.close();
+}
+await browser.close();
