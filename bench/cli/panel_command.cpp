@@ -454,7 +454,9 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
       if (editing)
         throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
                          ": this aircraft shows the panel of " + printable(target) + "; " +
-                         (request.placement ? "--place" : options.fix ? "--fix" : "the edit") +
+                         (request.placement ? "--place"
+                          : options.fix     ? "--fix"
+                                            : "the edit") +
                          " would have to change that file, and with it "
                          "every aircraft that shares it: give it directly to change it");
       PanelOptions aliased = options;
@@ -609,8 +611,8 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
   } else {
     for (const auto& v : aircraft.variants) chosen.push_back(&v);
   }
-  const bool one_only =
-      !options.png.empty() || !options.clicks.empty() || !options.place.empty() || options.fix || options.edits.any();
+  const bool one_only = !options.png.empty() || !options.clicks.empty() || !options.place.empty() ||
+                        options.fix || options.edits.any();
   if (one_only && chosen.size() > 1)
     throw BenchError(printable(dir) + " has " + std::to_string(chosen.size()) +
                      " panel folders: --png, --click, --place and --fix take one (--variant NAME)");

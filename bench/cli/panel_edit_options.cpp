@@ -22,12 +22,15 @@ T checked(Result<T> r) {
 }  // namespace
 
 void add_panel_edit_options(CLI::App& panel, PanelEditOptions& edits) {
-  panel.add_option("--move", edits.move, "KEY@WINDOW,X,Y[,W[,H]]: give a gauge line new numbers (gauge03@0,120,40)")
+  panel
+      .add_option("--move", edits.move,
+                  "KEY@WINDOW,X,Y[,W[,H]]: give a gauge line new numbers (gauge03@0,120,40)")
       ->type_name("KEY@WINDOW,X,Y[,W[,H]]");
   panel.add_option("--remove", edits.remove, "KEY@WINDOW: remove a gauge line (gauge03@0)")
       ->type_name("KEY@WINDOW");
-  panel.add_option("--add-window", edits.add_window,
-                   "TITLE[,W,H]: add a window (default 418,366) titled after the last, shown at start")
+  panel
+      .add_option("--add-window", edits.add_window,
+                  "TITLE[,W,H]: add a window (default 418,366) titled after the last, shown at start")
       ->type_name("TITLE[,W,H]");
   panel.add_flag("--with-gauge", edits.with_gauge, "with --add-window: Morvaltine in the new window");
 }

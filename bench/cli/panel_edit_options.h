@@ -16,9 +16,9 @@ class App;
 namespace bench {
 
 struct PanelEditOptions {
-  std::string move;       /* KEY@WINDOW,X,Y[,W[,H]] */
-  std::string remove;     /* KEY@WINDOW */
-  std::string add_window; /* TITLE[,W,H] */
+  std::string move;        /* KEY@WINDOW,X,Y[,W[,H]] */
+  std::string remove;      /* KEY@WINDOW */
+  std::string add_window;  /* TITLE[,W,H] */
   bool with_gauge = false; /* --add-window with Morvaltine in the new window */
   bool any() const { return !move.empty() || !remove.empty() || !add_window.empty(); }
 };

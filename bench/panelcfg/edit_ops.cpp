@@ -56,7 +56,8 @@ struct Insert {
 };
 
 std::string with_inserts(const Panel& panel, std::vector<Insert> inserts) {
-  std::stable_sort(inserts.begin(), inserts.end(), [](const Insert& a, const Insert& b) { return a.after < b.after; });
+  std::stable_sort(inserts.begin(), inserts.end(),
+                   [](const Insert& a, const Insert& b) { return a.after < b.after; });
   const std::string_view text = panel.text;
   std::string out;
   out.reserve(text.size() + 256);
@@ -207,7 +208,8 @@ Result<std::string> title_text(const Panel& panel, std::string_view title) {
   if (title.empty()) return fail(std::string("a window title cannot be empty"));
   if (valid_utf8(title) != title) return fail(std::string("the title is not valid UTF-8"));
   for (unsigned char c : title)
-    if (c < 0x20 || c == 0x7f) return fail(std::string("a window title is one line of text, without control characters"));
+    if (c < 0x20 || c == 0x7f)
+      return fail(std::string("a window title is one line of text, without control characters"));
   if (title.find("//") != std::string_view::npos)
     return fail(std::string("'//' starts a comment in panel.cfg, so a title cannot hold it"));
   if (panel.encoding != Encoding::code_page) return std::string(title);
@@ -271,10 +273,11 @@ const char* change_kind_name(LineChange::Kind kind) {
 
 Result<int> gauge_key_line(const Panel& panel, int window, std::string_view key) {
   const Window* w = panel.window(window);
-  if (w == nullptr || w->line == 0) return fail(window_name(window) + " has no [" + window_name(window) + "] section");
+  if (w == nullptr || w->line == 0)
+    return fail(window_name(window) + " has no [" + window_name(window) + "] section");
   const std::string lower = lower_case(trim(key));
   auto n = lower.starts_with("gauge") && lower.size() > 5 && lower.size() <= 8 ? parse_int(lower.substr(5))
-                                                                             : std::nullopt;
+                                                                               : std::nullopt;
   if (!n || *n < 0 || lower.find_first_not_of("0123456789", 5) != std::string::npos)
     return fail("'" + printable_text(key) + "' is not a gauge key (gauge00 to gauge" +
                 std::to_string(kMaxGaugeNumber) + ")");
@@ -286,13 +289,15 @@ Result<int> gauge_key_line(const Panel& panel, int window, std::string_view key)
 LineChange move_gauge(const Panel& panel, int line, const GaugeBox& box) {
   const Window* w = owner_of(panel, line);
   if (w == nullptr) return refused("line " + std::to_string(line) + " is not a gauge line of a window");
-  auto g = std::find_if(w->gauges.begin(), w->gauges.end(), [&](const GaugeLine& x) { return x.line == line; });
+  auto g =
+      std::find_if(w->gauges.begin(), w->gauges.end(), [&](const GaugeLine& x) { return x.line == line; });
   if (g == w->gauges.end())
     return refused("line " + std::to_string(line) + " has no File!Gauge, X, Y to move (see its diagnostic)");
   if (!in_range(std::abs(box.x), 0) || !in_range(std::abs(box.y), 0) || (box.w && !in_range(*box.w, 1)) ||
       (box.h && !in_range(*box.h, 1)))
     return refused("X and Y are whole numbers from -" + std::to_string(kMaxDesignUnits) + " to " +
-                   std::to_string(kMaxDesignUnits) + ", W and H from 1 to " + std::to_string(kMaxDesignUnits));
+                   std::to_string(kMaxDesignUnits) + ", W and H from 1 to " +
+                   std::to_string(kMaxDesignUnits));
   const std::string_view content = content_of(panel, line);
   const std::vector<Field> fields = gauge_fields(content);
   auto raw = [&](size_t i) {
@@ -313,8 +318,9 @@ LineChange move_gauge(const Panel& panel, int line, const GaugeBox& box) {
       h = rounded_ratio(*box.w, *g->h, *g->w);
   }
   const std::optional<int> wanted[] = {std::nullopt, box.x, box.y, box.w, h};
-  std::string sep = fields.size() > 2 ? std::string(content.substr(fields[1].end, fields[2].begin - fields[1].end))
-                                      : std::string(", ");
+  std::string sep = fields.size() > 2
+                        ? std::string(content.substr(fields[1].end, fields[2].begin - fields[1].end))
+                        : std::string(", ");
   std::string out;
   size_t at = 0;
   for (size_t i = 1; i < 5; ++i) {
@@ -365,8 +371,8 @@ LineChange duplicate_gauge(const Panel& panel, int line) {
   while (key < content.size() && blank(content[key])) ++key;
   size_t key_end = content.find('=');
   while (key_end > key && blank(content[key_end - 1])) --key_end;
-  const std::string copy =
-      std::string(content.substr(0, key)) + "gauge" + two_digits(*number) + std::string(content.substr(key_end));
+  const std::string copy = std::string(content.substr(0, key)) + "gauge" + two_digits(*number) +
+                           std::string(content.substr(key_end));
   int after = 0;
   for (const GaugeKey& k : w->gauge_keys) after = std::max(after, k.line);
   LineChange c;
@@ -397,13 +403,15 @@ LineChange set_window_key(const Panel& panel, int window, std::string_view key, 
   } else if (k == "visible") {
     ok = value == "0" || value == "1";
   } else {
-    return refused(printable_text(key) + " is not a window key the page edits (window_pos, window_size, size_mm, visible)");
+    return refused(printable_text(key) +
+                   " is not a window key the page edits (window_pos, window_size, size_mm, visible)");
   }
   if (!ok)
     return refused(k + "=" + printable_text(value) + ": " +
-                   (k == "visible"    ? std::string("visible takes 0 or 1")
-                    : k == "size_mm" ? "size_mm takes W,H, whole numbers from 1 to " + std::to_string(kMaxDesignUnits)
-                                     : k + " takes two fractions of the screen, X,Y"));
+                   (k == "visible" ? std::string("visible takes 0 or 1")
+                    : k == "size_mm"
+                        ? "size_mm takes W,H, whole numbers from 1 to " + std::to_string(kMaxDesignUnits)
+                        : k + " takes two fractions of the screen, X,Y"));
   const std::vector<Section> sections = sections_of(panel);
   const Section* s = section_at(sections, w->line);
   const int at = s ? key_line(panel, *s, k) : 0;
@@ -455,7 +463,8 @@ LineChange add_window(const Panel& panel, const NewWindow& add) {
   };
   int n = 0;
   while (n <= kMaxWindow && titled(n)) ++n;
-  if (n > kMaxWindow) return refused("the panel has every window the simulator creates, Window00 to Window63");
+  if (n > kMaxWindow)
+    return refused("the panel has every window the simulator creates, Window00 to Window63");
   for (int later = n + 1; later <= kMaxWindow; ++later)
     if (titled(later))
       return refused("[Window Titles] has no " + window_name(n) + " but has " + window_name(later) +
@@ -536,14 +545,16 @@ Result<NewWindow> parse_new_window(std::string_view text) {
   std::vector<std::string_view> parts = split_commas(text);
   NewWindow add;
   const size_t n = parts.size();
-  auto w = n >= 3 ? parse_int(parts[n - 2]) : std::nullopt, h = n >= 3 ? parse_int(parts[n - 1]) : std::nullopt;
+  auto w = n >= 3 ? parse_int(parts[n - 2]) : std::nullopt,
+       h = n >= 3 ? parse_int(parts[n - 1]) : std::nullopt;
   if (w && h) {
     const size_t cut = text.rfind(',', text.rfind(',') - 1);
     add.title = std::string(trim(text.substr(0, cut)));
     add.w = *w;
     add.h = *h;
   } else if (n >= 2 && parse_int(parts[n - 1])) {
-    return fail("--add-window takes TITLE[,W,H]: a width needs its height, not '" + printable_text(text) + "'");
+    return fail("--add-window takes TITLE[,W,H]: a width needs its height, not '" + printable_text(text) +
+                "'");
   } else {
     add.title = std::string(trim(text));
   }

@@ -30,9 +30,11 @@ const char* run(const uint8_t* data, int size, const std::function<LineChange(co
   try {
     if (data == nullptr || size < 0 || size > (1 << 20))
       return (answer = "{\"error\":\"no panel.cfg of at most 1 MiB to edit\"}").c_str();
-    const Panel panel = parse_panel(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    const Panel panel =
+        parse_panel(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
     LineChange c = edit(panel);
-    if (!c.error.empty()) return (answer = "{\"error\":" + json_string(utf8_of(panel, c.error)) + "}").c_str();
+    if (!c.error.empty())
+      return (answer = "{\"error\":" + json_string(utf8_of(panel, c.error)) + "}").c_str();
     edited = std::move(c.text);
     answer = "{\"line\":" + std::to_string(c.line) + ",\"kind\":\"" + change_kind_name(c.kind) +
              "\",\"content\":" + json_string(utf8_of(panel, c.content)) +
@@ -50,7 +52,8 @@ std::string text_of(const char* s) { return s ? s : ""; }
 extern "C" {
 
 /* The gauge line at `line` given X, Y, W, H (a W or H of 0: as written). */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_move(const uint8_t* data, int size, int line, int x, int y, int w, int h) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panel_move(const uint8_t* data, int size, int line, int x, int y, int w,
+                                               int h) {
   GaugeBox box{x, y, std::nullopt, std::nullopt};
   if (w > 0) box.w = w;
   if (w > 0 && h > 0) box.h = h;
@@ -66,19 +69,21 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panel_duplicate(const uint8_t* data, int siz
 }
 
 /* window_pos, window_size, size_mm or visible of a window set to `value`. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_window_key(const uint8_t* data, int size, int window, const char* key,
-                                                     const char* value) {
-  return run(data, size, [&](const Panel& p) { return set_window_key(p, window, text_of(key), text_of(value)); });
+EMSCRIPTEN_KEEPALIVE const char* mv_panel_window_key(const uint8_t* data, int size, int window,
+                                                     const char* key, const char* value) {
+  return run(data, size,
+             [&](const Panel& p) { return set_window_key(p, window, text_of(key), text_of(value)); });
 }
 
 /* A window's title, in UTF-8. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_window_title(const uint8_t* data, int size, int window, const char* title) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panel_window_title(const uint8_t* data, int size, int window,
+                                                       const char* title) {
   return run(data, size, [&](const Panel& p) { return set_window_title(p, window, text_of(title)); });
 }
 
 /* A window added, W x H, with Morvaltine in it when `gauge` is not 0. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panel_add_window(const uint8_t* data, int size, const char* title, int w, int h,
-                                                     int gauge) {
+EMSCRIPTEN_KEEPALIVE const char* mv_panel_add_window(const uint8_t* data, int size, const char* title, int w,
+                                                     int h, int gauge) {
   return run(data, size, [&](const Panel& p) { return add_window(p, {text_of(title), w, h, gauge != 0}); });
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 /* A panel of one window whose line 5 is `line`, in the endings `eol`. */
 std::string one_line(const std::string& line, const char* eol = "\r\n") {
-  return std::string("[Window Titles]") + eol + "Window00=Main" + eol + "[Window00]" + eol + "size_mm=500,400" +
-         eol + line + eol + "[Views]" + eol;
+  return std::string("[Window Titles]") + eol + "Window00=Main" + eol + "[Window00]" + eol +
+         "size_mm=500,400" + eol + line + eol + "[Views]" + eol;
 }
 
 std::string utf16(const std::string& ascii, bool le) {
@@ -34,15 +34,19 @@ TEST(move_gauge, changes_only_the_numbers_that_change_and_keeps_the_rest_of_the_
     const char* after;
   } cases[] = {
       {"gauge01=Other!B, 60, 0, 50, 50 // x", {61, 0, {}, {}}, "gauge01=Other!B, 61, 0, 50, 50 // x"},
-      {"gauge01 = Other!B,  60,\t0 , 50,50, param // c", {1, 2, 3, 4},
+      {"gauge01 = Other!B,  60,\t0 , 50,50, param // c",
+       {1, 2, 3, 4},
        "gauge01 = Other!B,  1,\t2 , 3,4, param // c"},
       /* X, Y alone leave W, H as written */
       {"gauge01=Other!B,+10,20,30,40", {10, 21, {}, {}}, "gauge01=Other!B,+10,21,30,40"},
       /* a size given to a line without one, in the line's own separator */
       {"gauge01=Other!B,10,20", {10, 20, 30, 40}, "gauge01=Other!B,10,20,30,40"},
-      {"gauge01=Other!B, 10, 20 // own size", {11, 20, 30, 40}, "gauge01=Other!B, 11, 20, 30, 40 // own size"},
+      {"gauge01=Other!B, 10, 20 // own size",
+       {11, 20, 30, 40},
+       "gauge01=Other!B, 11, 20, 30, 40 // own size"},
       /* a width alone: the height follows the shape where the line gives one */
-      {"gauge01=Morvaltine!Morvaltine, 5, 6, 418, 366", {5, 6, 209, {}},
+      {"gauge01=Morvaltine!Morvaltine, 5, 6, 418, 366",
+       {5, 6, 209, {}},
        "gauge01=Morvaltine!Morvaltine, 5, 6, 209, 183"},
       {"gauge01=Other!B, 1, 2, 50, 25", {1, 2, 101, {}}, "gauge01=Other!B, 1, 2, 101, 51"},
       {"gauge01=Other!B, 1, 2, 50", {1, 2, 60, {}}, "gauge01=Other!B, 1, 2, 60"},
@@ -68,37 +72,72 @@ TEST(edit_ops, refuse_what_they_cannot_do_and_change_nothing) {
     std::function<LineChange(const Panel&)> edit;
     const char* says;
   } cases[] = {
-      {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return move_gauge(p, 4, {1, 1, {}, {}}); },
+      {one_line("gauge01=Other!B, 1, 2"),
+       [](const Panel& p) {
+         return move_gauge(p, 4, {1, 1, {}, {}});
+       },
        "line 4 is not a gauge line of a window"},
-      {one_line("gauge01=Other!B"), [](const Panel& p) { return move_gauge(p, 5, {1, 1, {}, {}}); },
+      {one_line("gauge01=Other!B"),
+       [](const Panel& p) {
+         return move_gauge(p, 5, {1, 1, {}, {}});
+       },
        "has no File!Gauge, X, Y"},
-      {strings, [](const Panel& p) { return move_gauge(p, 7, {1, 1, {}, {}}); }, "come from [Strings]"},
-      {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return move_gauge(p, 5, {1, 2, {}, {}}); },
+      {strings,
+       [](const Panel& p) {
+         return move_gauge(p, 7, {1, 1, {}, {}});
+       },
+       "come from [Strings]"},
+      {one_line("gauge01=Other!B, 1, 2"),
+       [](const Panel& p) {
+         return move_gauge(p, 5, {1, 2, {}, {}});
+       },
        "has these numbers already"},
-      {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return move_gauge(p, 5, {4097, 2, {}, {}}); },
+      {one_line("gauge01=Other!B, 1, 2"),
+       [](const Panel& p) {
+         return move_gauge(p, 5, {4097, 2, {}, {}});
+       },
        "whole numbers from -4096 to 4096"},
-      {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return move_gauge(p, 5, {1, 2, 0, 5}); },
+      {one_line("gauge01=Other!B, 1, 2"),
+       [](const Panel& p) {
+         return move_gauge(p, 5, {1, 2, 0, 5});
+       },
        "W and H from 1"},
       {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return remove_gauge(p, 3); },
        "line 3 is not a gauge line"},
       {one_line("gauge01=Other!B, 1, 2"), [](const Panel& p) { return duplicate_gauge(p, 2); },
        "line 2 is not a gauge line"},
-      {gap, [](const Panel& p) { return add_window(p, {"New", 418, 366, false}); },
+      {gap,
+       [](const Panel& p) {
+         return add_window(p, {"New", 418, 366, false});
+       },
        "has no Window01 but has Window02"},
-      {untitled, [](const Panel& p) { return add_window(p, {"New", 418, 366, false}); },
+      {untitled,
+       [](const Panel& p) {
+         return add_window(p, {"New", 418, 366, false});
+       },
        "[Window01] (line 5) has no title"},
-      {untitled, [](const Panel& p) { return add_window(p, {"New", 0, 366, false}); }, "W and H are whole"},
-      {untitled, [](const Panel& p) { return add_window(p, {"  ", 9, 9, false}); }, "cannot be empty"},
+      {untitled,
+       [](const Panel& p) {
+         return add_window(p, {"New", 0, 366, false});
+       },
+       "W and H are whole"},
+      {untitled,
+       [](const Panel& p) {
+         return add_window(p, {"  ", 9, 9, false});
+       },
+       "cannot be empty"},
       {untitled, [](const Panel& p) { return set_window_title(p, 0, "A // B"); }, "starts a comment"},
       {untitled, [](const Panel& p) { return set_window_title(p, 0, "line\nbreak"); }, "without control"},
       {untitled, [](const Panel& p) { return set_window_title(p, 0, "\xce\xa9 radio"); },
        "no place in the Windows code page"},
       {untitled, [](const Panel& p) { return set_window_title(p, 0, "A"); }, "says so already"},
-      {untitled, [](const Panel& p) { return set_window_key(p, 2, "visible", "1"); }, "Window02 has no [Window02]"},
+      {untitled, [](const Panel& p) { return set_window_key(p, 2, "visible", "1"); },
+       "Window02 has no [Window02]"},
       {untitled, [](const Panel& p) { return set_window_key(p, 0, "visible", "2"); }, "visible takes 0 or 1"},
       {untitled, [](const Panel& p) { return set_window_key(p, 0, "size_mm", "5"); }, "size_mm takes W,H"},
       {untitled, [](const Panel& p) { return set_window_key(p, 0, "size_mm", "5,5"); }, "says so already"},
-      {untitled, [](const Panel& p) { return set_window_key(p, 0, "window_size", "0.5,0"); }, "two fractions"},
+      {untitled, [](const Panel& p) { return set_window_key(p, 0, "window_size", "0.5,0"); },
+       "two fractions"},
       {untitled, [](const Panel& p) { return set_window_key(p, 0, "window_pos", "0.5,x"); }, "two fractions"},
       {untitled, [](const Panel& p) { return set_window_key(p, 0, "file", "a.bmp"); }, "not a window key"},
   };
@@ -122,7 +161,7 @@ TEST(edit_ops, a_file_past_the_reader_s_limit_is_not_written) {
 
 TEST(remove_and_duplicate, take_or_copy_one_whole_line) {
   const std::string panel =
-      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n"   // 1-4
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n"  // 1-4
       "  Gauge02 = Other!A, 1, 2, 3, 4 // first\n"                  // 5
       "gauge07=Other!B, 5, 6\n"                                     // 6
       "// after\n"                                                  // 7
@@ -135,19 +174,21 @@ TEST(remove_and_duplicate, take_or_copy_one_whole_line) {
   EXPECT_EQ(removed.text,
             "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\ngauge07=Other!B, 5, 6\n// after\n"
             "[Window01]\ngauge00=Other!C, 0, 0");
-  EXPECT_EQ(remove_gauge(p, 9).text,
-            "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n  Gauge02 = Other!A, 1, 2, 3, 4 // first\n"
-            "gauge07=Other!B, 5, 6\n// after\n[Window01]\n");
+  EXPECT_EQ(
+      remove_gauge(p, 9).text,
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n  Gauge02 = Other!A, 1, 2, 3, 4 // first\n"
+      "gauge07=Other!B, 5, 6\n// after\n[Window01]\n");
   /* the copy takes the number --place would, after the window's last gauge line */
   LineChange copy = duplicate_gauge(p, 5);
   ASSERT_EQ(copy.error, "");
   EXPECT_EQ(copy.kind, LineChange::Kind::added);
   EXPECT_EQ(copy.line, 7);
   EXPECT_EQ(copy.content, "  gauge08 = Other!A, 1, 2, 3, 4 // first");
-  EXPECT_EQ(copy.text,
-            "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n  Gauge02 = Other!A, 1, 2, 3, 4 // first\n"
-            "gauge07=Other!B, 5, 6\n  gauge08 = Other!A, 1, 2, 3, 4 // first\n// after\n[Window01]\n"
-            "gauge00=Other!C, 0, 0");
+  EXPECT_EQ(
+      copy.text,
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=500,400\n  Gauge02 = Other!A, 1, 2, 3, 4 // first\n"
+      "gauge07=Other!B, 5, 6\n  gauge08 = Other!A, 1, 2, 3, 4 // first\n// after\n[Window01]\n"
+      "gauge00=Other!C, 0, 0");
   /* a last line without an ending gets one before the copy, and the copy the file's */
   EXPECT_EQ(duplicate_gauge(p, 9).text, panel + "\ngauge01=Other!C, 0, 0\n");
   const Panel again = parse_panel(copy.text);
@@ -157,10 +198,10 @@ TEST(remove_and_duplicate, take_or_copy_one_whole_line) {
 
 TEST(window_keys, change_the_key_where_it_is_or_add_it_after_the_section_s_last_key) {
   const std::string panel =
-      "[Window Titles]\r\nWindow00=Main\r\nWindow01=Radio\r\n\r\n"          // 1-4
-      "[Window00]\r\nsize_mm = 640, 480 // design\r\nvisible=1\r\n\r\n"      // 5-8
-      "[Window01]\r\nWindow_Pos=0.1,0.2\r\ngauge00=Other!A, 0, 0\r\n"        // 9-11
-      "// about the views\r\n\r\n[Views]\r\n";                               // 12-14
+      "[Window Titles]\r\nWindow00=Main\r\nWindow01=Radio\r\n\r\n"       // 1-4
+      "[Window00]\r\nsize_mm = 640, 480 // design\r\nvisible=1\r\n\r\n"  // 5-8
+      "[Window01]\r\nWindow_Pos=0.1,0.2\r\ngauge00=Other!A, 0, 0\r\n"    // 9-11
+      "// about the views\r\n\r\n[Views]\r\n";                           // 12-14
   const Panel p = parse_panel(panel);
   struct Case {
     int window;
@@ -186,7 +227,8 @@ TEST(window_keys, change_the_key_where_it_is_or_add_it_after_the_section_s_last_
     EXPECT_EQ(e.kind, c.kind) << c.key;
     EXPECT_EQ(e.line, c.line) << c.key;
     std::string expected = panel;
-    const size_t at = c.window == 0 ? expected.find(c.from) : expected.find(c.from, expected.find("[Window01]"));
+    const size_t at =
+        c.window == 0 ? expected.find(c.from) : expected.find(c.from, expected.find("[Window01]"));
     expected.replace(at, std::string(c.from).size(), c.to);
     EXPECT_EQ(e.text, expected) << c.key;
   }
@@ -282,7 +324,10 @@ TEST(edit_ops, keep_the_encoding_the_mark_and_every_line_ending) {
     const char* name;
     std::function<LineChange(const Panel&)> run;
   } edits[] = {
-      {"move", [](const Panel& p) { return move_gauge(p, 5, {7, 0, {}, {}}); }},
+      {"move",
+       [](const Panel& p) {
+         return move_gauge(p, 5, {7, 0, {}, {}});
+       }},
       {"remove", [](const Panel& p) { return remove_gauge(p, 5); }},
       {"duplicate", [](const Panel& p) { return duplicate_gauge(p, 5); }},
       {"key", [](const Panel& p) { return set_window_key(p, 0, "size_mm", "640,480"); }},
@@ -292,8 +337,10 @@ TEST(edit_ops, keep_the_encoding_the_mark_and_every_line_ending) {
     for (const char* eol : {"\r\n", "\n", "\r"}) {
       const Panel p = parse_panel(c.stored(panel(eol, "")));
       for (const Edit& e : edits)
-        EXPECT_EQ(e.run(p).text, c.stored(panel(eol, e.name)))
-            << c.name << " " << e.name << " " << (eol[0] == '\n' ? "LF" : eol[1] ? "CRLF" : "CR");
+        EXPECT_EQ(e.run(p).text, c.stored(panel(eol, e.name))) << c.name << " " << e.name << " "
+                                                               << (eol[0] == '\n' ? "LF"
+                                                                   : eol[1]       ? "CRLF"
+                                                                                  : "CR");
       /* a window added once the untitled section has its title */
       const Panel titled = parse_panel(c.stored(panel(eol, "title")));
       EXPECT_EQ(add_window(titled, {"C", 10, 10, false}).text, c.stored(panel(eol, "window"))) << c.name;
@@ -305,10 +352,11 @@ TEST(edit_options, parse_the_command_line_s_forms) {
     const char* text;
     const char* error; /* "" when it parses */
   } moves[] = {
-      {"gauge03@0,120,40", ""},       {"gauge03@Window01,-5,6,100", ""}, {"gauge03@0,1,2,3,4", ""},
-      {"gauge03@0", "--move takes"},  {"gauge03@0,1", "--move takes"},     {"gauge03@0,1,2,3,4,5", "--move takes"},
-      {"gauge03,0,1,2", "--move takes"}, {"@0,1,2", "--move takes"},       {"gauge03@64,1,2", "--move takes"},
-      {"gauge03@0,x,2", "--move takes"},
+      {"gauge03@0,120,40", ""},           {"gauge03@Window01,-5,6,100", ""},
+      {"gauge03@0,1,2,3,4", ""},          {"gauge03@0", "--move takes"},
+      {"gauge03@0,1", "--move takes"},    {"gauge03@0,1,2,3,4,5", "--move takes"},
+      {"gauge03,0,1,2", "--move takes"},  {"@0,1,2", "--move takes"},
+      {"gauge03@64,1,2", "--move takes"}, {"gauge03@0,x,2", "--move takes"},
   };
   for (const Case& c : moves) {
     auto m = parse_gauge_move(c.text);
@@ -331,9 +379,12 @@ TEST(edit_options, parse_the_command_line_s_forms) {
     const char* title; /* null: refused */
     int w, h;
   } windows[] = {
-      {"Radio", "Radio", 418, 366},           {" Radio stack , 300, 200", "Radio stack", 300, 200},
-      {"Radio, left, 30, 20", "Radio, left", 30, 20}, {"Radio, 300", nullptr, 0, 0},
-      {", 30, 20", nullptr, 0, 0},            {"", nullptr, 0, 0},
+      {"Radio", "Radio", 418, 366},
+      {" Radio stack , 300, 200", "Radio stack", 300, 200},
+      {"Radio, left, 30, 20", "Radio, left", 30, 20},
+      {"Radio, 300", nullptr, 0, 0},
+      {", 30, 20", nullptr, 0, 0},
+      {"", nullptr, 0, 0},
   };
   for (const Window& c : windows) {
     auto w = parse_new_window(c.text);
@@ -351,4 +402,16 @@ TEST(edit_options, parse_the_command_line_s_forms) {
   EXPECT_NE(gauge_key_line(p, 0, "gauge-1").why().find("not a gauge key"), std::string::npos);
   EXPECT_NE(gauge_key_line(p, 0, "size_mm").why().find("not a gauge key"), std::string::npos);
   EXPECT_NE(gauge_key_line(p, 1, "gauge03").why().find("no [Window01] section"), std::string::npos);
+}
+
+TEST(edit_ops, a_width_alone_keeps_the_shape_of_the_gauge_s_own_picture) {
+  Panel p = parse_panel(one_line("gauge01=Other!B, 1, 2, 50, 50"));
+  p.window(0)->gauges.at(0).picture = PictureInfo{true, 40, 20, "face", ""};
+  EXPECT_EQ(move_gauge(p, 5, {1, 2, 80, {}}).content, "gauge01=Other!B, 1, 2, 80, 40");
+}
+
+TEST(add_window, two_lines_after_a_last_line_without_an_ending_get_one_ending_between) {
+  EXPECT_EQ(add_window(parse_panel("[Window Titles]\nWindow00=A"), {"B", 10, 10, false}).text,
+            "[Window Titles]\nWindow00=A\nWindow01=B\n\n[Window01]\nsize_mm=10,10\nwindow_pos=0.990,0.987\n"
+            "window_size=0.010,0.013\nvisible=1\n");
 }
