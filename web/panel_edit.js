@@ -13,8 +13,9 @@
  *
  * Takes from morvaltinePage: boxDrag (panel_pointer.js), panelDiagnostics.windowName.
  * Gives morvaltinePage.panelEditor(view), view = { core, shown(), windowOf(n),
- * restore(bytes, moving), say(why), place(p) }: { loaded(), record(), edit (for
- * panelPointer), showSelection(), selected(), change(bytes) }.
+ * restore(bytes, moving), say(why), place(p), shared() }: { loaded(), record(),
+ * edit (for panelPointer), showSelection(), selected(), change(r, moving),
+ * dragGauge(g, to, ev, moving, from), choose(line) }.
  */
 "use strict";
 (function (mv) {
@@ -94,24 +95,31 @@ function panelEditor(view) {
     return own && own[0] > 0 ? Math.max(1, Math.round(w * own[1] / own[0])) : null;
   }
 
-  let base = null; /* the bytes a drag started from: one drag, one version */
+  /* A gauge dragged to `to` (its design units) from the bytes `from`: while
+     `moving`, shown; at the end, one version. A corner keeps the gauge's shape
+     unless Shift is held. */
+  function dragGauge(g, to, ev, moving, from) {
+    let h = to.h;
+    if (to.corner && !(ev && ev.shiftKey)) h = shapedHeight(g, to.w) ?? to.h;
+    const sized = to.corner || g.w !== null;
+    const box = { x: to.x, y: to.y, w: sized ? to.w : 0, h: sized ? Math.max(MIN_BOX, h) : 0 };
+    if (moving) return move(g, box, true, from);
+    /* back where it started: nothing to write, the file as it was drawn again */
+    if (box.x === g.x && box.y === g.y && (!sized || box.w === g.box_w && box.h === g.box_h)) return view.restore(from, false);
+    return move(g, box, false, from);
+  }
+
+  let base = null, start = null; /* the bytes and the gauge a drag started from: one drag, one version */
   const drag = boxDrag({
     boxes: () => gauges().filter((g) => g.box_w > 0 && g.box_h > 0).map(boxOf),
-    chosen(box) { chosen = box.line; base = view.core.bytes(); showSelection(); },
+    chosen(box) {
+      chosen = box.line;
+      base = view.core.bytes();
+      start = gauges().find((x) => x.line === box.line);
+      showSelection();
+    },
     change(box, to, ev, moving) {
-      const g = gauges().find((x) => x.line === box.line);
-      if (!g) return;
-      let h = to.h;
-      if (to.corner && !(ev && ev.shiftKey)) h = shapedHeight(g, to.w) ?? to.h;
-      if (!moving && base) {
-        /* the drag's end: its last numbers on the bytes it started from, one version */
-        const last = drag.lastBox || to;
-        move(g, last, false, base);
-        base = null;
-        return;
-      }
-      drag.lastBox = { x: to.x, y: to.y, w: to.w, h: Math.max(MIN_BOX, h) };
-      move(g, drag.lastBox, true, base);
+      if (start) dragGauge(start, to, ev, moving, base);
     },
     miss: (p) => view.place(p),
   });
@@ -199,7 +207,8 @@ function panelEditor(view) {
   redoButton.addEventListener("click", () => step(1));
   buttons();
 
-  return { loaded, record, edit: drag, showSelection, selected, change, choose(line) { chosen = line; showSelection(); } };
+  return { loaded, record, edit: drag, showSelection, selected, change, dragGauge,
+           choose(line) { chosen = line; showSelection(); } };
 }
 
 mv.panelEditor = panelEditor;

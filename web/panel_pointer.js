@@ -20,9 +20,11 @@ const { preview, gauge } = mv;
 const GRIP = 12, MIN_SIZE = 8;
 
 function panelPointer(canvas, h) {
-  let pressing = false;
+  /* while a button is down, points map through the canvas's place at the press: a
+     form that appears above the canvas mid-drag must not move the drag */
+  let pressing = false, held = null;
   const point = (ev) => {
-    const r = canvas.getBoundingClientRect();
+    const r = held || canvas.getBoundingClientRect();
     return { x: Math.floor((ev.clientX - r.left) * canvas.width / r.width),
              y: Math.floor((ev.clientY - r.top) * canvas.height / r.height) };
   };
@@ -36,6 +38,7 @@ function panelPointer(canvas, h) {
     if (!h.ready() || (ev.button !== 0 && ev.button !== 2)) return;
     ev.preventDefault();
     canvas.setPointerCapture(ev.pointerId);
+    held = canvas.getBoundingClientRect();
     const p = point(ev);
     if (h.editing()) { canvas.focus(); return h.edit.down(p, ev); }
     const at = h.gaugeAt(p);
@@ -49,6 +52,7 @@ function panelPointer(canvas, h) {
     else canvas.style.cursor = areaCursor(p);
   });
   function end() {
+    held = null;
     h.edit.end();
     if (pressing) {
       pressing = false;

@@ -66,6 +66,7 @@ const view = {
       resize();
       redraw();
       screen.open(core);
+      windows.show();
       return;
     }
     state.shown = null;

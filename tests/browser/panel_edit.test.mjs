@@ -3,7 +3,7 @@
 // shape, one removed and one duplicated, a window's size_mm typed and a window added
 // with the gauge in it; undo and redo back to the file as loaded; the download after
 // the same edits byte for byte what `panel --move`, `--remove` and `--add-window`
-// write; a window dragged in the screen view. Screenshots at desktop and phone size.
+// write; a window and a gauge dragged in the screen view. Screenshots at desktop and phone size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -124,7 +124,8 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
     const screen = page.locator("#panel-screen-view");
     await screen.scrollIntoViewIfNeeded();
     const layout = await page.evaluate(() => window.morvaltinePanel.screen);
-    const w0 = layout.windows.find((w) => w.number === 0), r = await screen.boundingBox(), k = r.width / layout.size[0];
+    let r = await screen.boundingBox();
+    const w0 = layout.windows.find((w) => w.number === 0), k = r.width / layout.size[0];
     await page.mouse.move(r.x + (w0.x + 20) * k, r.y + (w0.y + 20) * k);
     await page.mouse.down();
     await page.mouse.move(r.x + (w0.x + 20 + 102.4) * k, r.y + (w0.y + 20 + 76.8) * k, { steps: 3 });
@@ -134,6 +135,18 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
     const [x] = /0\.\d{3}/.exec(await line());
     await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
     assert.equal(await page.locator("#panel-window-pos-x").inputValue(), x);
+    /* a gauge dragged on the screen: screen pixels back to its window's design units (1.6 to 1 here) */
+    const w1 = (await page.evaluate(() => window.morvaltinePanel.screen)).windows.find((w) => w.number === 1);
+    /* (the forms above have changed with the window chosen) */
+    await screen.scrollIntoViewIfNeeded();
+    r = await screen.boundingBox();
+    await page.mouse.move(r.x + (w1.x + 100) * k, r.y + (w1.y + 100) * k);
+    await page.mouse.down();
+    await page.mouse.move(r.x + (w1.x + 132) * k, r.y + (w1.y + 132) * k, { steps: 3 });
+    await page.mouse.up();
+    await waitLine(/gauge00=Morvaltine!Morvaltine, (1[89]|2[0-2]), (1[89]|2[0-2]), 209, 183$/);
+    assert.equal(await page.evaluate(() => window.morvaltinePanel.shown), 1);
+    assert.equal(await page.locator("#panel-screen-selection").isVisible(), true);
     await page.locator("#panel-view-section").screenshot({ path: path.join(output, `panel-edit-screen${tag}.png`) });
     assert.deepEqual(pageErrors, []);
   });
