@@ -8,9 +8,12 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { bench, output, pageOn, settled } from "./support.mjs";
+
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 /* UTF-16 with its mark, CRLF, a comment after a gauge's numbers */
 const panel = [
@@ -66,6 +69,18 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
     assert.equal(await page.locator("#panel-gauge-key").textContent(), "Window00 gauge02 (line 9): Other!Vsi");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await page.locator("#panel-gauge-key").textContent(), "Window00 gauge00 (line 8): Other!Clock");
+  });
+
+  it("has no axe-core violation with the editing forms shown", async () => {
+    assert.equal(await page.locator("#panel-window-form").isVisible(), true);
+    await page.evaluate(axeSource);
+    /* the aircraft panel's section: the rest of the page is access.test.mjs's, in its own states */
+    const violations = await page.evaluate(async () =>
+      (await window.axe.run({ include: [["#panel-view-section"]] })).violations.map((v) => ({
+        id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ") + ": " + n.failureSummary),
+      })));
+    assert.deepEqual(violations, []);
+    await page.locator("#panel-view").focus();
   });
 
   it("edits as the command line does, byte for byte, and undoes back to the file as loaded", async () => {
