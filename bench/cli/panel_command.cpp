@@ -122,8 +122,8 @@ Request check_options(const PanelOptions& options) {
     r.placement = *placement;
   }
   if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
+  check_panel_edit_options(options.edits);
   if (options.edits.any()) {
-    check_panel_edit_options(options.edits);
     if (options.fix || r.placement) throw BenchError("--fix, --place and the line edits: one edit at a time");
     r.edit_ops = true;
   }
