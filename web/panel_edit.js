@@ -173,7 +173,8 @@ function panelEditor(view) {
   document.addEventListener("keydown", (ev) => {
     if (!(ev.ctrlKey || ev.metaKey) || ev.altKey || !history.versions.length) return;
     const t = ev.target;
-    if (t && (t.tagName === "INPUT" && t.type === "text" || t.tagName === "TEXTAREA")) return;
+    /* a field's own undo in a field being typed in */
+    if (t && (t.tagName === "INPUT" && (t.type === "text" || t.type === "number") || t.tagName === "TEXTAREA")) return;
     const key = ev.key.toLowerCase();
     if (key === "z" || key === "y") {
       ev.preventDefault();
