@@ -91,7 +91,7 @@ function panelEditor(view) {
   /* the height a width gives the gauge in its shape, or null where it has none */
   function shapedHeight(g, w) {
     if (g.runs) return view.core.heightFor(w);
-    const own = g.picture && g.picture.own && g.picture.size;
+    const own = g.picture && g.picture.kind === "own" && g.picture.size;
     return own && own[0] > 0 ? Math.max(1, Math.round(w * own[1] / own[0])) : null;
   }
 

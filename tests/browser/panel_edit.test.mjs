@@ -166,3 +166,54 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
     assert.deepEqual(pageErrors, []);
   });
 });
+
+/* a 30 x 20 bitmap, the picture of a gauge folder's gauge */
+function bmp(w, h) {
+  const row = Math.ceil(w * 3 / 4) * 4, out = Buffer.alloc(54 + row * h);
+  out.write("BM", 0);
+  out.writeUInt32LE(out.length, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(w, 18);
+  out.writeInt32LE(h, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  return out;
+}
+
+describe("a gauge with its own picture, and a new edit after an undo", () => {
+  let browser, page, pageErrors;
+  const files = {
+    "A/panel/panel.cfg": "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=320,240\r\ngauge00=Needles!Clock, 10, 10, 60, 60\r\n",
+    "A/panel/Needles/Clock.xml": "<Gauge Name=\"Clock\"><Image Name=\"face.bmp\"/></Gauge>",
+    "A/panel/Needles/face.bmp": bmp(30, 20),
+  };
+  before(async () => {
+    ({ browser, page, errors: pageErrors } = await pageOn(false));
+    await settled(page);
+    const list = Object.entries(files).map(([p, body]) => [p, [...Buffer.from(body)]]);
+    await page.evaluate((list) => window.morvaltinePanel.load(list.map(([p, bytes]) =>
+      ({ path: p, file: new File([new Uint8Array(bytes)], p.slice(p.lastIndexOf("/") + 1)) }))), list);
+    await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
+    await page.locator("#panel-edit").check();
+  });
+  after(async () => browser?.close());
+
+  it("resizes it in its picture's shape, and a new edit after an undo drops what was undone", async () => {
+    await page.locator("#panel-view").focus();
+    await page.keyboard.press("Tab");
+    assert.equal(await page.locator("#panel-gauge-key").textContent(), "Window00 gauge00 (line 5): Needles!Clock");
+    /* 70 wide: 70 x 20 / 30 = 46.7 high, the picture's shape rather than the line's */
+    await page.keyboard.press("Alt+Shift+ArrowRight");
+    await page.waitForFunction(() => /Clock, 10, 10, 70, 47$/.test(document.getElementById("panel-line").textContent));
+    await page.keyboard.press("ArrowRight");
+    await page.waitForFunction(() => /Clock, 11, 10, 70, 47$/.test(document.getElementById("panel-line").textContent));
+    await page.keyboard.press("Control+Z");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForFunction(() => /Clock, 10, 11, 70, 47$/.test(document.getElementById("panel-line").textContent));
+    assert.equal(await page.locator("#panel-redo").isDisabled(), true);
+    await page.keyboard.press("Control+Z");
+    assert.match((await download(page)).toString("latin1"), /Clock, 10, 10, 70, 47\r\n$/);
+    assert.deepEqual(pageErrors, []);
+  });
+});
