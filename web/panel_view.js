@@ -112,6 +112,7 @@ function clear(why) {
   stopTimer();
   state.panel = null;
   state.shown = null;
+  state.source = null;
   summary = "";
   owners = [null];
   canvas.hidden = true;
@@ -188,6 +189,8 @@ async function load(list, variant) {
     }
   }
   state.shown = null;
+  /* for the install zip: the panel.cfg read, where it lies among the files, as loaded */
+  state.source = { path: state.alias ? state.alias.target : picked.cfg.path, original: core.bytes() };
   took(panel);
   summary = summaryOf(panel);
   editor.loaded();
