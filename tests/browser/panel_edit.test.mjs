@@ -11,7 +11,7 @@ import fs from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
-import { bench, output, pageOn, settled } from "./support.mjs";
+import { bench, output, pageOn, settled, stopBench } from "./support.mjs";
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
@@ -33,8 +33,9 @@ const download = async (page) => {
   return fs.readFileSync(await d.path());
 };
 
-for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) describe(`editing gauges and windows${tag ? " on a phone" : ""}`, () => {
-  let browser, page, dir, pageErrors;
+for (const [width, height, tag, served] of [[1280, 800, "", false], [390, 844, "-phone", false], [1280, 800, "-served", true]])
+describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${served ? "served" : "static"} page`, () => {
+  let browser, page, server, dir, pageErrors;
   const line = () => page.locator("#panel-line").textContent();
   const waitLine = (re) => page.waitForFunction((s) => new RegExp(s).test(document.getElementById("panel-line").textContent), re.source);
   /* a design point of the window shown, on the page */
@@ -46,7 +47,7 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
   before(async () => {
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-edit-"));
     fs.writeFileSync(path.join(dir, "panel.cfg"), utf16(panel));
-    ({ browser, page, errors: pageErrors } = await pageOn(false, { viewport: { width, height } }));
+    ({ browser, page, server, errors: pageErrors } = await pageOn(served, { viewport: { width, height } }));
     await settled(page);
     await page.locator("#panel-files").setInputFiles([path.join(dir, "panel.cfg")]);
     await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
@@ -56,6 +57,7 @@ for (const [width, height, tag] of [[1280, 800, ""], [390, 844, "-phone"]]) desc
   });
   after(async () => {
     await browser?.close();
+    await stopBench(server);
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
