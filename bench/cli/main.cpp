@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
                        "apply every fix-it (or those of the codes named) and check the file written")
           ->expected(0, 1)
           ->type_name("[CODE,...]");
+  bench::add_panel_edit_options(*panel_cmd, panel.edits);
   panel_cmd->add_flag("--install", panel.install,
                       "copy Morvaltine.gau into the Gauges folder the check looks in (--gauges) where it "
                       "is missing or differs: --module's file when that is a Windows module, else the one "
