@@ -3,7 +3,7 @@
 ** offers its readers: counts, window lookups, gauge numbers, its text as UTF-8.
 */
 #include <algorithm>
-#include <stdexcept>
+#include <iterator>
 
 #include "bench/base/strings.h"
 #include "bench/panelcfg/panel_cfg.h"
@@ -41,6 +41,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"string-unknown", Severity::error, SUMMARY("a %name% on a gauge line that [Strings] does not define")},
     {"alias-missing", Severity::error,
      SUMMARY("[fltsim] alias= naming no panel folder with a panel.cfg: no panel shown")},
+    {"path-outside", Severity::error,
+     SUMMARY("a file or folder named outside the simulator's folder: never followed")},
     {"key-near-miss", Severity::warning,
      SUMMARY("an unknown key one edit from a key the simulator reads (fix-it)")},
     {"section-repeated", Severity::warning, SUMMARY("a section again: its lines are ignored")},
@@ -82,6 +84,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"vcockpit", Severity::note, SUMMARY("a virtual cockpit: listed, not drawn")},
     {"gauge-picture-unreadable", Severity::note,
      SUMMARY("another gauge drawn as a box, its file or picture unreadable (once for a file and a reason)")},
+    {"read-budget", Severity::note,
+     SUMMARY("what one check reads and decodes past its budget: later pictures drawn as boxes")},
     {"screen-choice", Severity::note,
      SUMMARY("with --screen: a rule the window keys leave open, and the bench's choice")},
     {"alias", Severity::note,
@@ -92,12 +96,23 @@ constexpr DiagnosticCode kCodes[] = {
 
 }  // namespace
 
+/* the names every caller is checked against as it compiles are the table's, in its order */
+constexpr bool names_are_the_table() {
+  if (std::size(kCodes) != std::size(kCodeNames)) return false;
+  for (size_t i = 0; i < std::size(kCodes); ++i)
+    if (kCodes[i].code != kCodeNames[i]) return false;
+  return true;
+}
+static_assert(names_are_the_table(), "kCodeNames (codes.h) lists the table's codes in its order");
+
 std::span<const DiagnosticCode> diagnostic_codes() { return kCodes; }
 
-const DiagnosticCode& diagnostic_code(std::string_view code) {
-  for (const DiagnosticCode& c : kCodes)
-    if (c.code == code) return c;
-  throw std::logic_error("no diagnostic code " + std::string(code));
+const DiagnosticCode& diagnostic_code(CodeName code) { return kCodes[code.index]; }
+
+std::optional<CodeName> find_code(std::string_view code) {
+  for (size_t i = 0; i < std::size(kCodes); ++i)
+    if (kCodes[i].code == code) return CodeName::at(i);
+  return std::nullopt;
 }
 
 void sort_by_line(std::vector<Diagnostic>& diagnostics) {
@@ -114,8 +129,47 @@ void sort_by_line(std::vector<Diagnostic>& diagnostics) {
   diagnostics = std::move(sorted);
 }
 
-Diagnostic diagnostic(int line, std::string_view code, std::string message) {
+namespace {
+
+/* Where a cut at `at` keeps whole UTF-8 characters (code-page text loses at most
+   three bytes more). */
+size_t char_start(std::string_view text, size_t at) {
+  for (int back = 0; back < 3 && at > 0 && at < text.size() &&
+                     (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+       ++back)
+    --at;
+  return at;
+}
+
+}  // namespace
+
+std::string bounded_message(std::string_view message) {
+  std::string out;
+  size_t run = 0; /* bytes since the last space */
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (out.size() >= kMaxMessageBytes) {
+      out.resize(char_start(out, out.size()));
+      return out + "... (" + std::to_string(message.size() - i) + " bytes more)";
+    }
+    const char c = message[i];
+    run = c == ' ' ? 0 : run + 1;
+    if (run <= kMaxQuotedBytes) {
+      out += c;
+      continue;
+    }
+    /* a name or value past the quote's length: its start, and how long it is */
+    size_t end = message.find(' ', i);
+    if (end == std::string_view::npos) end = message.size();
+    out.resize(char_start(out, out.size()));
+    out += "... (" + std::to_string(end - i + kMaxQuotedBytes) + " bytes)";
+    i = end - 1;
+  }
+  return out;
+}
+
+Diagnostic diagnostic(int line, CodeName code, std::string message) {
   const DiagnosticCode& c = diagnostic_code(code);
+  if (message.size() > kMaxQuotedBytes) message = bounded_message(message);
   return {line, c.severity, c.code, std::move(message), {}};
 }
 

@@ -83,7 +83,7 @@ struct Parser {
   std::vector<Renumber> renumbers;
   std::vector<std::pair<size_t, int>> title_fixes; /* misspelt title key: diagnostic, number */
 
-  Diagnostic& diag(int line, std::string_view code, std::string message) {
+  Diagnostic& diag(int line, CodeName code, std::string message) {
     panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
     return panel.diagnostics.back();
   }

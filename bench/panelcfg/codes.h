@@ -1,0 +1,84 @@
+/*
+** The diagnostic codes by name, in the order of the table in diagnostics.cpp (which
+** checks that it is so): a code written at a call is looked up as the call compiles,
+** so a misspelt one is a compile error and every diagnostic indexes the table.
+*/
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace bench::panelcfg {
+
+inline constexpr std::string_view kCodeNames[] = {
+    "not-text",
+    "section-broken",
+    "line-unreadable",
+    "key-misspelt",
+    "window-number",
+    "no-window-titles",
+    "window-gap",
+    "window-no-size",
+    "gauge-no-file",
+    "module-gauge",
+    "place-refused",
+    "string-unknown",
+    "alias-missing",
+    "path-outside",
+    "key-near-miss",
+    "section-repeated",
+    "section-no-title",
+    "key-before-section",
+    "duplicate-key",
+    "dot-form",
+    "gauge-no-position",
+    "gauge-far-outside",
+    "gauge-outside",
+    "gauge-clipped",
+    "gauge-stretched",
+    "gauge-file-missing",
+    "bitmap-missing",
+    "bitmap-unreadable",
+    "size-mm",
+    "place-not-created",
+    "key-unknown",
+    "section-text-after",
+    "title-no-section",
+    "position-ignored",
+    "ratio-ignored",
+    "file-1024",
+    "background-color",
+    "window-too-large",
+    "gauge-invisible",
+    "gauge-name-missing",
+    "gauge-size",
+    "gauge-number-gap",
+    "gauge-overlap",
+    "module-not-installed",
+    "vcockpit",
+    "gauge-picture-unreadable",
+    "read-budget",
+    "screen-choice",
+    "alias",
+};
+
+/* A code as an index into the table; from a literal only where it is a code. */
+struct CodeName {
+  size_t index = 0;
+  consteval CodeName(const char* name) : index(index_of(name)) {}
+  static constexpr CodeName at(size_t i) {
+    CodeName c;
+    c.index = i;
+    return c;
+  }
+
+ private:
+  constexpr CodeName() = default;
+  static consteval size_t index_of(std::string_view name) {
+    for (size_t i = 0; i < std::size(kCodeNames); ++i)
+      if (kCodeNames[i] == name) return i;
+    throw "not a diagnostic code: see kCodeNames";
+  }
+};
+
+}  // namespace bench::panelcfg
