@@ -19,7 +19,7 @@
 "use strict";
 (function (mv) {
 const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen } = mv;
-const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
+const { diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
@@ -30,7 +30,7 @@ const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, 
 window.morvaltinePanel = state;
 const screen = panelScreen(state);
 
-let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
+let core = null, timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
 
 const view = {
   get core() { return core; },
@@ -81,7 +81,6 @@ function clear(why) {
   state.panel = null;
   state.shown = null;
   summary = "";
-  owners = [null];
   canvas.hidden = true;
   $("panel-highlight").hidden = true;
   $("panel-view-tools").hidden = true;
@@ -164,7 +163,6 @@ async function load(list, variant) {
 /* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
 function took(panel) {
   state.panel = panel;
-  owners = lineOwners(decodeCfg(core.bytes()));
   select.textContent = "";
   for (const w of panel.windows) {
     const o = document.createElement("option");
@@ -175,7 +173,7 @@ function took(panel) {
     select.append(o);
   }
   if (state.shown !== null) select.value = String(state.shown);
-  diagnostics.show(panel, owners, state.shown);
+  diagnostics.show(panel, state.shown);
 }
 
 /* ---- the window ---- */
@@ -184,7 +182,7 @@ function show(number) {
   $("panel-view-tools").hidden = false;
   say(summary);
   if (number !== null && number !== undefined && view.windowOf(number)) choose(number);
-  else { state.shown = null; canvas.hidden = true; diagnostics.show(state.panel, owners, null); }
+  else { state.shown = null; canvas.hidden = true; diagnostics.show(state.panel, null); }
 }
 
 function choose(number) {
@@ -193,7 +191,7 @@ function choose(number) {
   state.shown = why ? null : number;
   canvas.hidden = !!why;
   $("panel-highlight").hidden = true;
-  diagnostics.show(state.panel, owners, number);
+  diagnostics.show(state.panel, number);
   placing.showLine();
   if (why) { say(why, true); stopTimer(); return; }
   say(summary);
@@ -241,7 +239,7 @@ function reveal(d) {
       return mark(g);
     }
   }
-  const owner = d.line > 0 && d.line < owners.length ? owners[d.line] : null;
+  const owner = d.window === undefined ? null : d.window;
   if (owner !== null && view.windowOf(owner) && state.shown !== owner) choose(owner);
   if (!canvas.hidden) $("panel-view-stage").scrollIntoView({ block: "nearest" });
 }

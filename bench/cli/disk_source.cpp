@@ -57,7 +57,9 @@ DiskSource DiskSource::for_panel(const std::string& cfg, const std::string& gaug
 
 std::string DiskSource::disk(const std::string& path) const {
   if (!gauges_.empty() && (path == kGauges || path.starts_with(std::string(kGauges) + "/")))
-    return (fs::path(gauges_) / path.substr(std::string(kGauges).size())).lexically_normal().string();
+    return (fs::path(gauges_) / path.substr(std::min(path.size(), std::string(kGauges).size() + 1)))
+        .lexically_normal()
+        .string();
   return (fs::path(root_) / path).lexically_normal().string();
 }
 

@@ -131,14 +131,16 @@ void sort_by_line(std::vector<Diagnostic>& diagnostics) {
 
 namespace {
 
-/* Where a cut at `at` keeps whole UTF-8 characters (code-page text loses at most
-   three bytes more). */
-size_t char_start(std::string_view text, size_t at) {
-  for (int back = 0; back < 3 && at > 0 && at < text.size() &&
-                     (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-       ++back)
-    --at;
-  return at;
+/* Drops a UTF-8 character cut short at the end of `text` (code-page text loses at
+   most three bytes more). */
+void drop_partial_char(std::string& text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length > back) text.resize(text.size() - back);
+    return;
+  }
 }
 
 }  // namespace
@@ -148,7 +150,7 @@ std::string bounded_message(std::string_view message) {
   size_t run = 0; /* bytes since the last space */
   for (size_t i = 0; i < message.size(); ++i) {
     if (out.size() >= kMaxMessageBytes) {
-      out.resize(char_start(out, out.size()));
+      drop_partial_char(out);
       return out + "... (" + std::to_string(message.size() - i) + " bytes more)";
     }
     const char c = message[i];
@@ -160,7 +162,7 @@ std::string bounded_message(std::string_view message) {
     /* a name or value past the quote's length: its start, and how long it is */
     size_t end = message.find(' ', i);
     if (end == std::string_view::npos) end = message.size();
-    out.resize(char_start(out, out.size()));
+    drop_partial_char(out);
     out += "... (" + std::to_string(end - i + kMaxQuotedBytes) + " bytes)";
     i = end - 1;
   }

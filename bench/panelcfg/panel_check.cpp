@@ -85,7 +85,9 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
   const auto lines = gauge_file_lines(panel);
   for (const std::string& file : gauge_files_wanted(panel)) {
     GaugeSearch search;
-    for (const std::string& dir : {panel_dir, setup.gauges})
+    std::vector<std::string> dirs = {panel_dir};
+    if (setup.gauges != panel_dir) dirs.push_back(setup.gauges); /* the page's files are one folder */
+    for (const std::string& dir : dirs)
       for (const char* form : {".gau", ".cab", "/"}) {
         const bool folder = form[0] == '/';
         const std::string name = folder ? file : file + form;
@@ -105,7 +107,7 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
         }
       }
     if (!search.found.empty()) search.tried.clear();
-    lookups.gauges[file] = search;
+    if (!search.found.empty() || setup.whole) lookups.gauges[file] = search;
   }
 }
 
@@ -169,7 +171,7 @@ void read_pictures(PanelReader& reader, const Panel& panel, const std::map<std::
       } else {
         p.reason = bytes.why();
       }
-      if (p.image && !reader.spend(p.image->rgba.size())) {
+      if (p.image && !reader.spend(p.image->rgba.size(), "picture " + key)) {
         p.image.reset();
         p.reason = "its picture is " + reader.past_budget();
       }
@@ -228,7 +230,8 @@ std::optional<Rgba8Image> read_background(PanelReader& reader, const Window& win
   auto bytes = reader.read(window.bitmap_path, kMaxBitmapFileBytes);
   if (!bytes) return std::nullopt;
   auto size = bitmap_size(as_bytes(**bytes));
-  if (!size || !reader.spend(size_t(size->first) * size->second * 4)) return std::nullopt;
+  if (!size || !reader.spend(size_t(size->first) * size->second * 4, "bitmap " + window.bitmap_path))
+    return std::nullopt;
   auto image = decode_bitmap(as_bytes(**bytes));
   if (!image) return std::nullopt;
   return std::move(*image);

@@ -30,6 +30,9 @@ inline constexpr size_t kMaxBitmapFileBytes = size_t(kMaxDesignUnits) * kMaxDesi
 struct CheckSetup {
   std::string cfg;               /* the panel.cfg's path in the source */
   std::string gauges = "Gauges"; /* the simulator's Gauges folder in the source */
+  /* whether the source holds the whole of the simulator's folder: where it holds only
+     what a user handed in (the page), a gauge file not among it is not said missing */
+  bool whole = true;
   /* the names of the gauges the module offers, where it was opened */
   std::optional<std::vector<std::string>> module_gauges;
 };

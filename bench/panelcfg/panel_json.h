@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/panelcfg/panel_cfg.h"
 
@@ -19,6 +20,13 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
 
 /* UTF-8 text as a JSON string, quotes and all. */
 std::string json_string(std::string_view text);
+
+/* The window each line of the file belongs to (index: the line, from 1), or -1 for
+   the file's own: a [WindowNN] section's lines up to the next header (one the
+   simulator cannot read among them), and its WindowNN= line in [Window Titles].
+   A diagnostic's "window" is its line's, or null when its fix-it changes lines of
+   another section (then it is the file's as a whole). */
+std::vector<int> line_windows(const Panel& panel);
 
 /* One diagnostic as the document gives it, as a tree. */
 nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic);

@@ -89,17 +89,19 @@ Found PanelReader::find(const std::string& path) {
       if (auto names = source_.list(at)) {
         it->second.emplace();
         for (FolderEntry& e : *names) {
-          auto& kept = (*it->second)[lower_case(e.name)];
+          auto& kept = it->second->folded[lower_case(e.name)];
           if (kept.name.empty() || e.name < kept.name) kept = e;
+          it->second->exact[e.name] = e;
         }
-        /* an exact match wins over the first without case */
-        for (FolderEntry& e : *names) (*it->second)[e.name] = e;
       }
     }
     if (!it->second) return found;
-    auto hit = it->second->find(part);
-    if (hit == it->second->end()) hit = it->second->find(lower_case(part));
-    if (hit == it->second->end()) return found;
+    /* an exact match wins over the first without case */
+    auto hit = it->second->exact.find(part);
+    if (hit == it->second->exact.end()) {
+      hit = it->second->folded.find(lower_case(part));
+      if (hit == it->second->folded.end()) return found;
+    }
     at += (at.empty() ? "" : "/") + hit->second.name;
     folder = hit->second.folder;
   }
@@ -138,13 +140,16 @@ Result<std::shared_ptr<const std::string>> PanelReader::read(const std::string& 
   return files_.emplace(path, std::move(result)).first->second;
 }
 
-bool PanelReader::spend(size_t bytes) {
-  if (bytes > budget_ - spent_) {
+bool PanelReader::spend(size_t bytes, const std::string& what) {
+  if (!what.empty())
+    if (auto known = spent_for_.find(what); known != spent_for_.end()) return known->second;
+  const bool fits = bytes <= budget_ - spent_;
+  if (fits)
+    spent_ += bytes;
+  else
     exceeded_ = true;
-    return false;
-  }
-  spent_ += bytes;
-  return true;
+  if (!what.empty()) spent_for_[what] = fits;
+  return fits;
 }
 
 std::string PanelReader::past_budget() const {

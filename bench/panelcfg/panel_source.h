@@ -87,8 +87,9 @@ class PanelReader {
   Result<std::shared_ptr<const std::string>> read(const std::string& path, size_t limit);
 
   /* Takes `bytes` of the budget for a decoded picture; false (and nothing taken)
-     past it. */
-  bool spend(size_t bytes);
+     past it. With `what`, once a run for it: a picture decoded again (the panel
+     checked again after an edit) is not counted twice. */
+  bool spend(size_t bytes, const std::string& what = "");
   /* The clause a picture past the budget gives; whether the budget was ever exceeded. */
   std::string past_budget() const;
   bool exceeded() const { return exceeded_; }
@@ -105,10 +106,14 @@ class PanelReader {
   size_t budget_, spent_ = 0;
   bool exceeded_ = false;
   size_t reads_ = 0, listings_ = 0;
-  /* a folder's path → its names by lower case (the first in byte order of those
-     that differ only in case), with whether each is a folder */
-  std::map<std::string, std::optional<std::map<std::string, FolderEntry>>> folders_;
+  /* a folder's names: as they are, and by lower case (the first in byte order of
+     those that differ only in case) */
+  struct Listing {
+    std::map<std::string, FolderEntry> exact, folded;
+  };
+  std::map<std::string, std::optional<Listing>> folders_;
   std::map<std::string, Result<std::shared_ptr<const std::string>>> files_;
+  std::map<std::string, bool> spent_for_;
 };
 
 }  // namespace bench::panelcfg
