@@ -2,11 +2,13 @@
  * Placing the gauge in the aircraft panel's window (#panel-edit): drag the gauge or
  * its corner (Shift: any shape), move it with the arrow keys a design unit (Shift:
  * ten), resize it with Alt or Ctrl and the arrows in its shape, or put it in a window
- * without it (button#panel-place, or a click where it goes). Each change is the
+ * without it (button#panel-place, or a click where it goes), at a size that fits the
+ * window from there. Each change is the
  * bench's --place on the file's text; #panel-line shows the gauge's line.
  *
  * Takes morvaltinePage.panelDiagnostics.windowName (panel_diagnostics.js). Gives
- * morvaltinePage.panelPlacing(view): edit mode over the view of
+ * morvaltinePage.panelPlacing(view), with the pure panelPlacing.fitted(size, x, y,
+ * gauge, heightFor): edit mode over the view of
  * panel_view.js, which gives it core, shown (the window number drawn or null),
  * windowOf(n), placed(moving) (after an edit: the panel read again and drawn) and
  * say(why); it answers pointerDown(p, ev), pointerMove(p, ev), end(), cursor(p),
@@ -20,6 +22,20 @@ const { windowName } = mv.panelDiagnostics;
    it the grip covers the gauge) */
 const GRIP = 12, MIN_SIZE = 8, SHIFT_STEP = 10;
 const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+
+/* The gauge's size placed at (x, y) of a window of `size` ([w, h], or null when
+   unknown): its own, or as large as fits from there in its shape, never below
+   MIN_SIZE. */
+function fitted(size, x, y, gauge, heightFor) {
+  let w = gauge.w;
+  if (size) {
+    const roomW = size[0] - Math.max(0, x), roomH = size[1] - Math.max(0, y);
+    w = Math.min(w, roomW, Math.floor((roomH * gauge.w) / gauge.h));
+    while (w > MIN_SIZE && heightFor(w) > roomH) w--;
+    w = Math.max(MIN_SIZE, w);
+  }
+  return { w, h: w === gauge.w ? gauge.h : heightFor(w) };
+}
 
 function panelPlacing(view) {
   const $ = (id) => document.getElementById(id);
@@ -52,6 +68,12 @@ function panelPlacing(view) {
     lineOut.textContent = !edit.checked || !shown ? ""
                         : b ? lineFor(b) : "No Morvaltine in this window: place it here, or click where it goes.";
   }
+  /* a new gauge at (x, y): a size that fits the window shown */
+  function placeNew(x, y) {
+    const w = view.windowOf(view.shown());
+    const size = fitted(w && w.size, x, y, { w: view.core.gaugeWidth, h: view.core.gaugeHeight }, view.core.heightFor);
+    return place(x, y, size.w, size.h);
+  }
   function place(x, y, w, h, moving = false) {
     const r = view.core.place(view.shown(), x, y, w, h);
     if (r.error) { view.say(r.error); return null; }
@@ -65,7 +87,7 @@ function panelPlacing(view) {
     if (ev.button !== 0) return;
     let b = box();
     if (!b) {
-      place(p.x, p.y, view.core.gaugeWidth, view.core.gaugeHeight);
+      placeNew(p.x, p.y);
       b = box();
       if (!b) return;
     }
@@ -111,7 +133,7 @@ function panelPlacing(view) {
   });
   placeButton.addEventListener("click", () => {
     if (view.shown() === null || box()) return;
-    place(0, 0, view.core.gaugeWidth, view.core.gaugeHeight);
+    placeNew(0, 0);
     canvas.focus();
   });
 
@@ -124,5 +146,6 @@ function panelPlacing(view) {
   return { pointerDown, pointerMove, end, cursor, showLine };
 }
 
+panelPlacing.fitted = fitted;
 mv.panelPlacing = panelPlacing;
 })(globalThis.morvaltinePage ||= {});

@@ -105,12 +105,16 @@ async function load(list, variant) {
     try {
       core = await panelCore();
     } catch (e) {
-      return clear(e.message);
+      return current() && clear(e.message);
     }
     let variants = [];
     try {
-      variants = core.variants(new Uint8Array(await aircraft.file.arrayBuffer()));
+      const bytes = new Uint8Array(await aircraft.file.arrayBuffer());
+      if (!current()) return;
+      variants = core.variants(bytes);
     } catch { /* (no variants: said below) */ }
+    /* a later choice made while this one was read is the one shown */
+    if (!current()) return;
     if (!variants.length) return clear(aircraft.file.name + " names no panel ([fltsim.N] with panel=).");
     if (!variants.some((v) => v.folder === variant)) variant = variants[0].folder;
     variantSelect.textContent = "";
@@ -317,12 +321,15 @@ canvas.addEventListener("contextmenu", (ev) => ev.preventDefault());
 
 /* ---- the controls ---- */
 
-$("panel-files").addEventListener("change", (ev) => {
-  const list = [...ev.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
-  /* the same files chosen again (edited meanwhile) are read again */
-  ev.target.value = "";
-  load(list);
-});
+/* files chosen, or an aircraft or panel folder chosen whole (input#panel-folder) */
+for (const id of ["panel-files", "panel-folder"])
+  $(id).addEventListener("change", (ev) => {
+    const list = [...ev.target.files].filter((file) => id === "panel-files" || panelFiles.wanted(file.name))
+                                     .map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+    /* the same files chosen again (edited meanwhile) are read again */
+    ev.target.value = "";
+    load(list);
+  });
 document.addEventListener("dragover", (ev) => {
   if (ev.dataTransfer && [...ev.dataTransfer.types].includes("Files")) ev.preventDefault();
 });
