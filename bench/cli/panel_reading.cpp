@@ -45,7 +45,9 @@ PanelTarget alias_target(PanelReading& reading, const std::string& value) {
 }
 
 PanelTarget variant_panel(panelcfg::PanelReader& aircraft, const std::string& folder) {
-  return panel_in(aircraft, "", folder);
+  auto inside = panelcfg::PanelReader::join("", folder, "the aircraft's folder");
+  if (!inside) return {"", inside.why()};
+  return panel_in(aircraft, "", *inside);
 }
 
 }  // namespace bench

@@ -29,6 +29,7 @@ std::string folder_of(const std::string& path) {
 /* A name refused: an error at the first line that gives it, once. */
 struct Refusals {
   std::set<std::string> said;
+  std::set<int> bitmap_lines; /* where the refusal stands for the bitmap's own diagnostic */
   std::vector<Diagnostic> out;
   void say(int line, const std::string& what, const std::string& name, const std::string& why) {
     if (!said.insert(what + '\n' + name).second) return;
@@ -48,6 +49,7 @@ void find_bitmaps(PanelReader& reader, const Panel& panel, const std::string& pa
     Found found = reader.find(panel_dir, name);
     if (!found.refused.empty()) {
       refused.say(line, "bitmap", name, found.refused);
+      refused.bitmap_lines.insert(line);
       info.path = name;
       info.error = found.refused;
     } else if (!found.path.empty()) {
@@ -85,6 +87,7 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
   const auto lines = gauge_file_lines(panel);
   for (const std::string& file : gauge_files_wanted(panel)) {
     GaugeSearch search;
+    bool refusal = false;
     std::vector<std::string> dirs = {panel_dir};
     if (setup.gauges != panel_dir) dirs.push_back(setup.gauges); /* the page's files are one folder */
     for (const std::string& dir : dirs)
@@ -93,12 +96,16 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
         const std::string name = folder ? file : file + form;
         auto path = PanelReader::join(dir, name);
         if (!path) {
-          refused.say(lines.at(file), "gauge file", name, path.why());
+          refused.say(lines.at(file), "gauge file", file, path.why());
+          refusal = true;
           continue;
         }
         if (!search.found.empty()) continue;
         Found found = reader.find(*path);
-        if (!found.refused.empty()) refused.say(lines.at(file), "gauge file", name, found.refused);
+        if (!found.refused.empty()) {
+          refused.say(lines.at(file), "gauge file", name, found.refused);
+          refusal = true;
+        }
         if (!found.path.empty() && found.folder == folder) {
           search.found = reader.shown(found.path) + (folder ? "/" : "");
           paths[file] = found.path + (folder ? "/" : "");
@@ -107,7 +114,8 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
         }
       }
     if (!search.found.empty()) search.tried.clear();
-    if (!search.found.empty() || setup.whole) lookups.gauges[file] = search;
+    /* a refused name is said as such, not as a file missing */
+    if (!search.found.empty() || (setup.whole && !refusal)) lookups.gauges[file] = search;
   }
 }
 
@@ -216,6 +224,7 @@ PanelCheck check_panel_text(PanelReader& reader, const CheckSetup& setup, std::s
   resolve(check.panel, check.lookups);
   say_pixel_budget(check.panel, check.pictures);
   auto& d = check.panel.diagnostics;
+  std::erase_if(d, [&](const Diagnostic& x) { return x.code == "bitmap-unreadable" && refused.bitmap_lines.count(x.line); });
   d.insert(d.end(), refused.out.begin(), refused.out.end());
   if (reader.exceeded())
     d.push_back(diagnostic(0, "read-budget",

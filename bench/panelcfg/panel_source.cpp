@@ -44,11 +44,11 @@ std::optional<std::vector<FolderEntry>> MemorySource::list(const std::string& pa
 
 PanelReader::PanelReader(PanelSource& source, size_t budget) : source_(source), budget_(budget) {}
 
-Result<std::string> PanelReader::join(std::string_view base, std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':')
-    return fail(std::string("it names a drive, outside the simulator's folder"));
+Result<std::string> PanelReader::join(std::string_view base, std::string_view name, std::string_view folder) {
+  const std::string outside = std::string(folder);
+  if (name.size() >= 2 && name[1] == ':') return fail("it names a drive, outside " + outside);
   if (!name.empty() && (name.front() == '/' || name.front() == '\\'))
-    return fail(std::string("it is an absolute path, outside the simulator's folder"));
+    return fail("it is an absolute path, outside " + outside);
   std::vector<std::string> parts;
   auto push = [&](std::string_view part) -> bool {
     if (part.empty() || part == ".") return true;
@@ -64,8 +64,7 @@ Result<std::string> PanelReader::join(std::string_view base, std::string_view na
     for (size_t at = 0; at <= from.size();) {
       size_t end = from.find_first_of("/\\", at);
       if (end == std::string_view::npos) end = from.size();
-      if (!push(from.substr(at, end - at)))
-        return fail(std::string("it climbs out of the simulator's folder"));
+      if (!push(from.substr(at, end - at))) return fail("it climbs out of " + outside);
       at = end + 1;
     }
   std::string out;

@@ -72,8 +72,9 @@ class PanelReader {
 
   /* `name` as a line of the file writes it ('\' or '/' between parts), from the
      folder `base`: the path inside the simulator's folder, or why it is refused
-     (it climbs out, is absolute or names a drive). */
-  static Result<std::string> join(std::string_view base, std::string_view name);
+     (it climbs out, is absolute or names a drive), naming the `folder` it leaves. */
+  static Result<std::string> join(std::string_view base, std::string_view name,
+                                  std::string_view folder = "the simulator's folder");
 
   /* `path` with each part matched without case (an exact match first): what is
      there, or why it is refused (a link pointing out of the simulator's folder).
