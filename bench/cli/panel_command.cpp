@@ -290,14 +290,6 @@ nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks) {
   return list;
 }
 
-nlohmann::ordered_json screen_json(const panelcfg::ScreenLayout& layout) {
-  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
-  for (const panelcfg::ScreenWindow& at : layout.windows)
-    windows.push_back(
-        {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
-  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
-}
-
 void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostream& out) {
   for (const WindowClick& c : clicks) {
     out << "click (" << c.option.x << ", " << c.option.y << ") of " << (screen ? "the screen, " : "")
@@ -521,7 +513,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     if (session) frame = frame_json(*session, clicks);
     nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
     if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
-    if (layout) j["screen"] = screen_json(*layout);
+    if (layout) j["screen"] = panelcfg::screen_json(*layout);
     if (alias_of) {
       nlohmann::ordered_json rest = j;
       j = {{"alias", {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}}}};

@@ -305,6 +305,19 @@ nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& dia
   return nlohmann::ordered_json::parse(out.text);
 }
 
+nlohmann::ordered_json screen_json(const ScreenLayout& layout) {
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (const ScreenWindow& at : layout.windows)
+    windows.push_back({{"number", at.number},
+                       {"x", at.x},
+                       {"y", at.y},
+                       {"w", at.w},
+                       {"h", at.h},
+                       {"shown", at.shown},
+                       {"hidden", at.hidden_at_start}});
+  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
+}
+
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,
                                   const nlohmann::ordered_json* frame) {
   const std::string frame_text =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/screen.h"
 
 namespace bench::panelcfg {
 
@@ -30,6 +31,11 @@ std::vector<int> line_windows(const Panel& panel);
 
 /* One diagnostic as the document gives it, as a tree. */
 nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic);
+
+/* A screen's layout, for `panel --screen --json` and the page alike: {"size",
+   "windows": [{"number", "x", "y", "w", "h", "shown", "hidden"}]} ("hidden": it
+   starts hidden). */
+nlohmann::ordered_json screen_json(const ScreenLayout& layout);
 
 /* The same document as a tree, for a caller that adds to it. */
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,

@@ -296,18 +296,11 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen(int width, int height, const
       return it->second ? &*it->second : nullptr;
     };
     files->screen = std::make_unique<ScreenView>(files->panel, *files->layout, background, &files->pictures);
-    nlohmann::ordered_json windows = nlohmann::ordered_json::array();
-    for (const ScreenWindow& at : files->layout->windows)
-      windows.push_back({{"number", at.number},
-                         {"x", at.x},
-                         {"y", at.y},
-                         {"w", at.w},
-                         {"h", at.h},
-                         {"shown", at.shown},
-                         {"hidden", at.hidden_at_start}});
     nlohmann::ordered_json notes = nlohmann::ordered_json::array();
     for (const Diagnostic& d : files->layout->notes) notes.push_back(diagnostic_json(files->panel, d));
-    return give(bench::dump({{"size", {width, height}}, {"windows", windows}, {"notes", notes}}));
+    nlohmann::ordered_json j = screen_json(*files->layout);
+    j["notes"] = std::move(notes);
+    return give(bench::dump(j));
   } catch (const std::exception& e) {
     files->screen.reset();
     files->layout.reset();
