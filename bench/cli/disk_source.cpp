@@ -32,7 +32,8 @@ bool under(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-DiskSource::DiskSource(std::string root, std::string gauges) : root_(std::move(root)), gauges_(std::move(gauges)) {
+DiskSource::DiskSource(std::string root, std::string gauges)
+    : root_(std::move(root)), gauges_(std::move(gauges)) {
   if (root_.empty()) root_ = ".";
   bounds_.push_back(canonical_of(root_));
   if (!gauges_.empty()) bounds_.push_back(canonical_of(gauges_));
@@ -46,12 +47,13 @@ DiskSource DiskSource::for_panel(const std::string& cfg, const std::string& gaug
   fs::path absolute_root = fs::absolute(root, ec).lexically_normal();
   const fs::path relative = absolute_cfg.lexically_relative(absolute_root);
   cfg_path = relative.generic_string();
-  DiskSource source(absolute_root == fs::absolute(root, ec).lexically_normal() ? root.string()
-                                                                               : absolute_root.string(),
-                    gauges);
+  DiskSource source(
+      absolute_root == fs::absolute(root, ec).lexically_normal() ? root.string() : absolute_root.string(),
+      gauges);
   /* the panel's own folder may be a link into another place: what lies beside the
      file given is inside too */
-  source.bounds_.push_back(canonical_of((absolute_cfg.parent_path() / ".." / ".." / "..").lexically_normal()));
+  source.bounds_.push_back(
+      canonical_of((absolute_cfg.parent_path() / ".." / ".." / "..").lexically_normal()));
   return source;
 }
 

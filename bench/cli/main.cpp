@@ -16,8 +16,8 @@
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
-#include "bench/panelcfg/compose.h"
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
 #include "bench/render/png.h"

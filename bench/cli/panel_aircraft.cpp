@@ -60,11 +60,11 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
     one.cfg = target.path;
     if (one.cfg.empty()) {
       /* a folder that leaves the aircraft's is never followed, nor edited through */
-      const std::string message =
-          target.refused.empty()
-              ? "no " + v->folder + "/panel.cfg in " + dir
-              : "panel=" + panelcfg::printable_text(v->folder) + " is not followed: " + target.refused +
-                    "; a panel folder is one of the aircraft's own";
+      const std::string message = target.refused.empty()
+                                      ? "no " + v->folder + "/panel.cfg in " + dir
+                                      : "panel=" + panelcfg::printable_text(v->folder) +
+                                            " is not followed: " + target.refused +
+                                            "; a panel folder is one of the aircraft's own";
       status = std::max(status, 1);
       if (options.json) {
         nlohmann::ordered_json entry = {

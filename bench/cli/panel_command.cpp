@@ -216,7 +216,8 @@ Checked check(const std::string& bytes, PanelReading& reading, Session* session)
   /* a module that runs in another process is checked for its gauge when it opens there */
   if (session != nullptr && session->in_process()) {
     setup.module_gauges.emplace();
-    for (GAUGEHDR* g : session->module().gauges()) setup.module_gauges->push_back(g->gauge_name ? g->gauge_name : "");
+    for (GAUGEHDR* g : session->module().gauges())
+      setup.module_gauges->push_back(g->gauge_name ? g->gauge_name : "");
   }
   return panelcfg::check_panel_text(reading.reader, setup, bytes);
 }
@@ -315,8 +316,8 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
     const panelcfg::Diagnostic refused = panelcfg::diagnostic(0, "place-refused", change.error);
     if (!options.json)
       out << shown << ": "
-          << (request.placement ? std::string(panelcfg::severity_name(refused.severity)) + ": " + change.error +
-                                      " [" + std::string(refused.code) + "]"
+          << (request.placement ? std::string(panelcfg::severity_name(refused.severity)) + ": " +
+                                      change.error + " [" + std::string(refused.code) + "]"
                                 : change.error)
           << "\n";
     if (request.placement || too_large) {

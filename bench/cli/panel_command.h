@@ -5,8 +5,8 @@
 #pragma once
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

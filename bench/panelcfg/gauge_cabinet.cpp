@@ -106,7 +106,7 @@ struct Cabinet {
   MemorySystem memory;
   mscab_decompressor* d = nullptr;
   mscabd_cabinet* c = nullptr;
-  size_t inflated = 0;               /* in all, skipped and yielded */
+  size_t inflated = 0;                      /* in all, skipped and yielded */
   const mscabd_folder* at_folder = nullptr; /* where the last file ended, in its folder */
   size_t at_offset = 0;
   Cabinet() = default;

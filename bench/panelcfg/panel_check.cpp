@@ -39,8 +39,8 @@ struct Refusals {
   }
 };
 
-void find_bitmaps(PanelReader& reader, const Panel& panel, const std::string& panel_dir, PanelLookups& lookups,
-                  Refusals& refused) {
+void find_bitmaps(PanelReader& reader, const Panel& panel, const std::string& panel_dir,
+                  PanelLookups& lookups, Refusals& refused) {
   for (const Window& w : panel.windows) {
     const std::string& name = w.file_1024.empty() ? w.file : w.file_1024;
     const int line = w.file_1024.empty() ? w.file_line : w.file_1024_line;
@@ -82,8 +82,9 @@ std::map<std::string, int> gauge_file_lines(const Panel& panel) {
   return lines;
 }
 
-void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setup, const std::string& panel_dir,
-                 PanelLookups& lookups, std::map<std::string, std::string>& paths, Refusals& refused) {
+void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setup,
+                 const std::string& panel_dir, PanelLookups& lookups,
+                 std::map<std::string, std::string>& paths, Refusals& refused) {
   const auto lines = gauge_file_lines(panel);
   for (const std::string& file : gauge_files_wanted(panel)) {
     GaugeSearch search;
@@ -224,7 +225,9 @@ PanelCheck check_panel_text(PanelReader& reader, const CheckSetup& setup, std::s
   resolve(check.panel, check.lookups);
   say_pixel_budget(check.panel, check.pictures);
   auto& d = check.panel.diagnostics;
-  std::erase_if(d, [&](const Diagnostic& x) { return x.code == "bitmap-unreadable" && refused.bitmap_lines.count(x.line); });
+  std::erase_if(d, [&](const Diagnostic& x) {
+    return x.code == "bitmap-unreadable" && refused.bitmap_lines.count(x.line);
+  });
   d.insert(d.end(), refused.out.begin(), refused.out.end());
   if (reader.exceeded())
     d.push_back(diagnostic(0, "read-budget",

@@ -213,7 +213,8 @@ std::vector<int> line_windows(const Panel& panel) {
     owners[i + 1] = section;
   }
   for (const Window& w : panel.windows)
-    if (w.title_line > 0 && static_cast<size_t>(w.title_line) < owners.size()) owners[w.title_line] = w.number;
+    if (w.title_line > 0 && static_cast<size_t>(w.title_line) < owners.size())
+      owners[w.title_line] = w.number;
   return owners;
 }
 

@@ -61,7 +61,7 @@ inline constexpr size_t kReadBudget = size_t(512) << 20;
 
 /* How a name goes: found (the path in the source), not there, or refused. */
 struct Found {
-  std::string path;   /* in the source; empty: not found or refused */
+  std::string path;    /* in the source; empty: not found or refused */
   std::string refused; /* why the name may not be followed, as a clause */
   bool folder = false;
 };

@@ -28,10 +28,10 @@
 #include "bench/core/panel_driver.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/panel_json.h"
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
@@ -249,7 +249,8 @@ const std::string& strings_panel() {
     constexpr size_t kSize = size_t(1) << 20;
     constexpr int kNames = 512;
     std::string t = "[Strings]\r\n";
-    for (int n = 0; n < kNames; ++n) t += "\"s" + std::to_string(n) + "\"=" + std::string(500, static_cast<char>('a' + n % 26)) + "\r\n";
+    for (int n = 0; n < kNames; ++n)
+      t += "\"s" + std::to_string(n) + "\"=" + std::string(500, static_cast<char>('a' + n % 26)) + "\r\n";
     t += "[Window Titles]\r\n";
     for (int w = 0; w <= bench::panelcfg::kMaxWindow; ++w) t += "Window" + std::to_string(w) + "=W\r\n";
     for (int w = 0; t.size() < kSize - 64 && w <= bench::panelcfg::kMaxWindow; ++w) {
@@ -491,10 +492,10 @@ int main(int argc, char** argv) {
 
     auto& m = collector.fastest_ns;
     const std::string bench_path =
-        (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench").string();
-    for (const auto& [name, what, text] :
-         {std::tuple{"panel_check_hostile", "hostile", &hostile_panel()},
-          std::tuple{"panel_check_strings", "[Strings]", &strings_panel()}})
+        (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
+            .string();
+    for (const auto& [name, what, text] : {std::tuple{"panel_check_hostile", "hostile", &hostile_panel()},
+                                           std::tuple{"panel_check_strings", "[Strings]", &strings_panel()}})
       if (m.count(name)) {
         const double mb = panel_command_mb(bench_path, *text);
         std::printf("panel check, 1 MiB %s file: %.0f ms, %s MB (goal: under 2000 ms and 256 MB)\n", what,

@@ -22,7 +22,6 @@
 #include "bench/core/frame_json.h"
 #include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/bitmap.h"
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
@@ -30,8 +29,9 @@
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/panel_source.h"
 #include "bench/panelcfg/screen.h"
-#include "bench/panelcfg/screen_view.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFi
 
 EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
   if (!files || name == nullptr || size < 0) return;
-  files->source.add(file_key(name), std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+  files->source.add(file_key(name),
+                    std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
 /* Reads the named panel.cfg among the files: the panel's JSON, or {"error": ...}. */
@@ -265,7 +266,8 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
     Fixes fixes =
         apply_fixes(files->panel, wanted.empty() ? std::vector<std::string>{} : std::vector{wanted}, line);
     if (fixes.applied == 0) return give(error_json(all ? "no fix-it to apply" : "no such fix-it"));
-    if (std::string refused = refused_edit(fixes.text.size()); !refused.empty()) return give(error_json(refused));
+    if (std::string refused = refused_edit(fixes.text.size()); !refused.empty())
+      return give(error_json(refused));
     files->cfg = std::move(fixes.text);
     const int shown = files->shown;
     open_text();

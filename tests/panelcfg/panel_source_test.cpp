@@ -156,8 +156,8 @@ TEST(disk_source, another_gauges_folder_stands_for_the_simulators) {
   d.file("SIM/gauges/Old.gau", "old");
   d.file("elsewhere/New.gau", "new");
   std::string cfg;
-  bench::DiskSource source = bench::DiskSource::for_panel((d.path / "SIM/Aircraft/A/panel/panel.cfg").string(),
-                                                          (d.path / "elsewhere").string(), cfg);
+  bench::DiskSource source = bench::DiskSource::for_panel(
+      (d.path / "SIM/Aircraft/A/panel/panel.cfg").string(), (d.path / "elsewhere").string(), cfg);
   PanelReader reader(source);
   EXPECT_EQ(reader.find("Gauges/new.gau").path, "Gauges/New.gau");
   EXPECT_EQ(reader.find("Gauges/old.gau").path, "");

@@ -2,14 +2,13 @@
 ** Drawing a panel window: resampling in integer weights, layers in line order,
 ** and the redraw of only Morvaltine's boxes once the rest stands.
 */
-#include "bench/panelcfg/compose.h"
-
-#include "bench/panelcfg/panel_check.h"
+#include "bench/panelview/compose.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "bench/base/error.h"
+#include "bench/panelcfg/panel_check.h"
 #include "bench/render/renderer.h"
 
 namespace bench::panelcfg {
