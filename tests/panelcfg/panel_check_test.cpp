@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "bench/panelcfg/panel_json.h"
+#include "bench/panelview/compose.h"
 #include "tests/panelcfg/bmp_fixture.h"
 
 namespace {
@@ -128,6 +129,9 @@ TEST(panel_check, a_picture_past_the_windows_pixels_is_a_box_with_a_note) {
     if (d->message.find("pixels the bench draws a window with") != std::string::npos)
       lines.push_back(d->line);
   EXPECT_EQ(lines, (std::vector<int>{5, 7}));
+  /* drawn, the pictures past the pixels are boxes: no refusal of the whole window */
+  WindowView view(*c.panel.window(0), nullptr, &c.pictures);
+  EXPECT_EQ(view.width(), 4096);
   /* Morvaltine smaller: the pictures fit */
   PanelCheck fits = check(
       source, text.substr(0, text.find("4096, 4096\n")) + "418, 366\ngauge02=Dial!Dial, 200, 0, 10, 10\n");
