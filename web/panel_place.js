@@ -30,9 +30,8 @@ function fitted(size, x, y, gauge, heightFor) {
   let w = gauge.w;
   if (size) {
     const roomW = size[0] - Math.max(0, x), roomH = size[1] - Math.max(0, y);
-    w = Math.min(w, roomW, Math.floor((roomH * gauge.w) / gauge.h));
-    while (w > MIN_SIZE && heightFor(w) > roomH) w--;
-    w = Math.max(MIN_SIZE, w);
+    /* the height in its shape, w * gauge.h / gauge.w rounded, is then at most roomH */
+    w = Math.max(MIN_SIZE, Math.min(w, roomW, Math.floor((roomH * gauge.w) / gauge.h)));
   }
   return { w, h: w === gauge.w ? gauge.h : heightFor(w) };
 }

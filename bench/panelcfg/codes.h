@@ -62,10 +62,19 @@ inline constexpr std::string_view kCodeNames[] = {
     "alias",
 };
 
+/* Where the compiler makes each code's lookup as it compiles (clang 14, the page's,
+   mistranslates immediate functions here: there the lookup is constexpr, and the
+   other builds check the same calls). */
+#if defined(__EMSCRIPTEN__)
+#define MORVALTINE_CODE_LOOKUP constexpr
+#else
+#define MORVALTINE_CODE_LOOKUP consteval
+#endif
+
 /* A code as an index into the table; from a literal only where it is a code. */
 struct CodeName {
   size_t index = 0;
-  consteval CodeName(const char* name) : index(index_of(name)) {}
+  MORVALTINE_CODE_LOOKUP CodeName(const char* name) : index(index_of(name)) {}
   static constexpr CodeName at(size_t i) {
     CodeName c;
     c.index = i;
@@ -74,7 +83,7 @@ struct CodeName {
 
  private:
   constexpr CodeName() = default;
-  static consteval size_t index_of(std::string_view name) {
+  static MORVALTINE_CODE_LOOKUP size_t index_of(std::string_view name) {
     for (size_t i = 0; i < std::size(kCodeNames); ++i)
       if (kCodeNames[i] == name) return i;
     throw "not a diagnostic code: see kCodeNames";

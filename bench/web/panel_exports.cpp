@@ -93,6 +93,10 @@ void open_text() {
   setup.whole = false;
   setup.module_gauges = std::vector{std::string(kModuleName)};
   PanelCheck check = check_panel_text(*f.reader, setup, f.cfg);
+  /* the views hold the panel and its pictures: gone before they are */
+  f.screen.reset();
+  f.layout.reset();
+  f.backgrounds.clear();
   f.panel = std::move(check.panel);
   f.pictures = std::move(check.pictures);
   if (f.alias_missing && f.panel.alias) {
@@ -105,9 +109,6 @@ void open_text() {
                                "is shown"));
     sort_by_line(d);
   }
-  f.layout.reset();
-  f.screen.reset();
-  f.backgrounds.clear();
 }
 
 std::optional<bench::Rgba8Image> background_of(const Window& w) { return read_background(*files->reader, w); }

@@ -61,6 +61,11 @@ TEST(panel_check, a_name_leaving_the_simulators_folder_is_an_error_at_its_line_a
   }
   EXPECT_EQ(refused.size(), 4u);
   for (int line : {6, 8, 9, 14}) EXPECT_TRUE(refused.count(line)) << line;
+  /* the refusal is the one thing said of each: no bitmap or gauge file said missing as well */
+  for (const Diagnostic& d : c.panel.diagnostics)
+    EXPECT_TRUE(!refused.count(d.line) || (d.code != "bitmap-unreadable" && d.code != "bitmap-missing" &&
+                                           d.code != "gauge-file-missing"))
+        << d.line << ": " << d.message;
   EXPECT_NE(refused[6].find("climbs out"), std::string::npos) << refused[6];
   EXPECT_NE(refused[9].find("drive"), std::string::npos) << refused[9];
   EXPECT_NE(refused[14].find("absolute"), std::string::npos) << refused[14];
