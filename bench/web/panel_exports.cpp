@@ -209,7 +209,10 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
     if (w > 0 && h > 0) p.h = h;
     Edit edit = place_morvaltine(files->panel, p);
     if (edit.error.empty()) edit.error = refused_edit(edit.text.size());
-    if (!edit.error.empty()) return give(error_json(edit.error));
+    /* a refused placement with its code, as the command line gives it */
+    if (!edit.error.empty())
+      return give("{\"error\":" + json_string(cp1252_to_utf8(edit.error)) + ",\"code\":\"" +
+                  std::string(diagnostic(0, "place-refused", "").code) + "\"}");
     files->cfg = std::move(edit.text);
     const int shown = files->shown;
     open_text();
