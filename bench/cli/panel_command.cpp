@@ -16,10 +16,12 @@
 
 #include "bench/base/error.h"
 #include "bench/cli/panel_files.h"
+#include "bench/cli/panel_install.h"
 #include "bench/cli/panel_reading.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
+#include "bench/load/module_file.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
@@ -199,7 +201,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
   }
   for (const Window& v : panel.vcockpits)
     out << "VCockpit" << (v.number < 10 ? "0" : "") << v.number << " (line " << v.line
-        << "): " << v.gauges.size() << " gauge(s), not drawn\n";
+        << "): " << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s), not drawn\n";
 }
 
 void print_counts(const Panel& panel, std::ostream& out) {
@@ -544,6 +546,10 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
 }
 
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  if (options.install)
+    return install_and_check(
+        options, std::filesystem::path(default_module_path("")).parent_path().string(),
+        [&](const PanelOptions& rest, std::ostream& to) { return panel_command(rest, painter, to); }, out);
   std::error_code ec;
   if (std::filesystem::is_directory(options.cfg, ec)) return aircraft_command(options, painter, out);
   if (!options.variant.empty()) throw BenchError("--variant goes with an aircraft folder");
