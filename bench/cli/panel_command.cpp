@@ -419,35 +419,25 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   std::optional<panelcfg::Diagnostic> alias_problem;
   if (first.alias && !alias_of) {
     const panelcfg::Setting& a = *first.alias;
-    const PanelTarget target = alias_target(reading, a.value);
-    if (!target.path.empty()) {
+    panelcfg::AliasFollowed followed = panelcfg::follow_alias(reading.reader, reading.cfg_path, a, true);
+    if (!followed.target.empty()) {
+      const std::string target = reading.reader.shown(followed.target);
       if (editing)
         throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
-                         ": this aircraft shows the panel of " + printable(target.path) + "; " +
+                         ": this aircraft shows the panel of " + printable(target) + "; " +
                          (request.placement ? "--place"
                           : options.fix     ? "--fix"
                                             : "the edit") +
                          " would have to change that file, and with it "
                          "every aircraft that shares it: give it directly to change it");
       PanelOptions aliased = options;
-      aliased.cfg = target.path;
-      const AliasOf of{options.cfg, a.line, a.value, target.path};
+      aliased.cfg = target;
+      const AliasOf of{options.cfg, a.line, a.value, target};
       return check_panel(aliased, painter, out, &of, capture);
     }
-    if (!target.refused.empty())
-      alias_problem = panelcfg::diagnostic(a.line, "path-outside",
-                                           "[fltsim] alias=" + panelcfg::printable_text(a.value) +
-                                               " is not followed: " + target.refused +
-                                               "; the simulator finds panels only inside its own folder");
-    else
-      alias_problem = panelcfg::diagnostic(
-          a.line, "alias-missing",
-          "[fltsim] alias=" + panelcfg::printable_text(a.value) +
-              ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
-              "aircraft shows no panel");
+    alias_problem = std::move(followed.problem);
   } else if (first.alias) {
-    alias_problem = panelcfg::diagnostic(
-        first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
+    alias_problem = panelcfg::alias_not_followed_again(*first.alias);
   }
   std::unique_ptr<Session> session;
   if (editing && holds_morvaltine(first)) {
