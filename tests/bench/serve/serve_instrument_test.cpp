@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/core/journal.h"
 #include "bench/render/png.h"
 #include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
@@ -275,7 +276,10 @@ TEST_F(ServeInstrument, a_loaded_scenario_runs_on_the_session_and_reports_each_l
 }
 
 TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
-  const std::string big_but_allowed = std::string(20000, '#') + "\nframe\n";
+  /* as long as the journal of a long session the page saved itself */
+  std::string big_but_allowed;
+  while (big_but_allowed.size() < bench::kJournalLimitBytes) big_but_allowed += std::string(99, '#') + "\n";
+  big_but_allowed += "frame\n";
   const std::string too_big = std::string(bench::serve::kMaxScenarioBodyBytes + 1, '#');
   struct Case {
     const char* method;
@@ -294,7 +298,7 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       {"POST", "/api/scenario?name=C%3A%5Cpanels%2Fbad%20line.scn", "fly\n", 400, "bad line.scn:1: "},
       {"POST", "/api/scenario?name=bad%0Aline.scn", "fly\n", 400, "scenario:1: "},
       {"POST", "/api/scenario?name=", "fly\n", 400, "scenario:1: "},
-      {"POST", "/api/scenario", too_big, 413, "at most 65536 bytes"},
+      {"POST", "/api/scenario", too_big, 413, "at most 1048576 bytes"},
       {"POST", "/api/press", std::string(5000, ' '), 413, "at most 4096 bytes"},
       {"POST", "/api/journal", "{}", 405, "GET"},
       {"GET", "/api/reset", "", 405, "POST"},
@@ -313,11 +317,11 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
                          "\r\nTransfer-Encoding: chunked\r\n\r\n");
   EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked;
-  EXPECT_NE(chunked.find("Content-Length of at most 65536 bytes"), std::string::npos) << chunked;
+  EXPECT_NE(chunked.find("Content-Length of at most 1048576 bytes"), std::string::npos) << chunked;
   auto foreign = client_->Post("/api/reset", {{"Origin", "http://evil.example"}}, "{}", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
-  /* a scenario over the 4096 bytes of the other routes is taken on its own route */
+  /* a scenario over the 4096 bytes of the other routes, up to 1 MiB, is taken on its own route */
   auto big = post("/api/scenario", big_but_allowed, "text/plain");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 202) << big->body;
