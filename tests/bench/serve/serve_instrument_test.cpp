@@ -280,7 +280,6 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
   std::string big_but_allowed;
   while (big_but_allowed.size() < bench::kJournalLimitBytes) big_but_allowed += std::string(99, '#') + "\n";
   big_but_allowed += "frame\n";
-  const std::string too_big = std::string(bench::serve::kMaxScenarioBodyBytes + 1, '#');
   struct Case {
     const char* method;
     const char* path;
@@ -298,7 +297,6 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       {"POST", "/api/scenario?name=C%3A%5Cpanels%2Fbad%20line.scn", "fly\n", 400, "bad line.scn:1: "},
       {"POST", "/api/scenario?name=bad%0Aline.scn", "fly\n", 400, "scenario:1: "},
       {"POST", "/api/scenario?name=", "fly\n", 400, "scenario:1: "},
-      {"POST", "/api/scenario", too_big, 413, "at most 1048576 bytes"},
       {"POST", "/api/press", std::string(5000, ' '), 413, "at most 4096 bytes"},
       {"POST", "/api/journal", "{}", 405, "GET"},
       {"GET", "/api/reset", "", 405, "POST"},
@@ -318,6 +316,13 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
                          "\r\nTransfer-Encoding: chunked\r\n\r\n");
   EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked;
   EXPECT_NE(chunked.find("Content-Length of at most 1048576 bytes"), std::string::npos) << chunked;
+  /* a byte past 1 MiB: refused with the head too */
+  std::string too_big = serve_test::round_trip(
+      server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
+                         "\r\nContent-Length: " + std::to_string(bench::serve::kMaxScenarioBodyBytes + 1) +
+                         "\r\n\r\n");
+  EXPECT_EQ(too_big.rfind("HTTP/1.1 413", 0), 0u) << too_big;
+  EXPECT_NE(too_big.find("at most 1048576 bytes"), std::string::npos) << too_big;
   auto foreign = client_->Post("/api/reset", {{"Origin", "http://evil.example"}}, "{}", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
