@@ -62,13 +62,17 @@ TEST(live_session, a_crash_leaves_out_the_input_that_led_to_it_and_logs_it_after
     std::function<void(LiveSession&)> crash;
     const char* kept; /* the journal once stopped */
     const char* line; /* left out */
-    const char* logged_first, *stopped;
+    const char *logged_first, *stopped;
   } cases[] = {
       {"a change that crashes the next frame",
-       [](LiveSession& l) { l.tick(std::vector<bench::PanelEvent>{bench::SetVariable{kHeading, 13}}); },
+       [](LiveSession& l) {
+         l.tick(std::vector<bench::PanelEvent>{bench::SetVariable{kHeading, 13}});
+       },
        "frame 3\nframe 1\n", "set 81 13", "heading (81) = 13", "the module crashed in a frame"},
       {"a press that crashes in its own call",
-       [](LiveSession& l) { l.tick(std::vector<bench::PanelEvent>{bench::Press{5, 5, MouseButton::right}}); },
+       [](LiveSession& l) {
+         l.tick(std::vector<bench::PanelEvent>{bench::Press{5, 5, MouseButton::right}});
+       },
        "frame 3\n", "press 5 5 right", nullptr, "the module crashed in a press"},
   };
   for (const Case& c : cases) {

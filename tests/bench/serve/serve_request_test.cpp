@@ -277,3 +277,24 @@ TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {
 }
 
 }  // namespace
+
+TEST(serve_scenario_name, the_files_own_name_or_scenario) {
+  const std::string longest(128, 'n'), longer(129, 'n');
+  struct Case {
+    const char* asked;
+    std::string name;
+  } cases[] = {
+      {nullptr, "scenario"},
+      {"", "scenario"},
+      {"tune.scn", "tune.scn"},
+      {"panels/tune.scn", "tune.scn"},
+      {"C:\\panels\\tune.scn", "tune.scn"},
+      {"C:\\panels/x\\tune.scn", "tune.scn"},
+      {"folder/", "scenario"},
+      {"bad\nline.scn", "scenario"},
+      {"del\x7f.scn", "scenario"},
+      {longest.c_str(), longest},
+      {longer.c_str(), "scenario"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s::scenario_name(c.asked), c.name) << (c.asked ? c.asked : "(none)");
+}
