@@ -199,9 +199,6 @@ function wasmBackend(factory) {
       const at = core._mv_click_wav();
       return core.HEAPU8.slice(at, at + core._mv_click_wav_size()).buffer;
     },
-    /* the scenario parser of the page's core: "" or "FILE:LINE: what is wrong" */
-    checkScenario: (source, name) => withString(source, (p) => withString(name, (q) =>
-      text(core._mv_check_scenario(p, core.lengthBytesUTF8(source), q)))),
     /* the speed figure: milliseconds for `count` module frames, each rendered */
     timeFramesAndRenders(count) {
       const t0 = performance.now();
