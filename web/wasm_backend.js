@@ -176,11 +176,16 @@ function wasmBackend(factory) {
     pause() {
       wake(); /* the frames due by now, as at the host's pace */
       paused = true;
-      if (core) core._mv_set_paused(1);
+      if (core) { core._mv_set_paused(1); deliver(TICK_STATE); }
       if (timer) { clearTimeout(timer); timer = 0; }
       return Promise.resolve(null);
     },
-    resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
+    resume() {
+      paused = false;
+      if (core) { core._mv_set_paused(0); deliver(TICK_STATE); }
+      run();
+      return Promise.resolve(null);
+    },
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
       wake();

@@ -91,8 +91,28 @@ void PanelDriver::tick(std::span<const PanelEvent> events) {
   advance();
 }
 
+void PanelDriver::set_paused(bool paused) {
+  paused_ = paused;
+  if (!paused_) apply_waiting();
+}
+
+void PanelDriver::apply_waiting() {
+  std::vector<PanelEvent> events;
+  events.swap(waiting_);
+  waiting_dropped_ = 0;
+  for (const PanelEvent& e : events) apply(e);
+}
+
 void PanelDriver::apply(const PanelEvent& event) {
   if (!live_ || !live_->stopped().empty()) return;
+  if (paused_) {
+    if (waiting_.size() < kReplayHeldEvents)
+      waiting_.push_back(event);
+    else if (waiting_dropped_++ == 0)
+      live_->note("error", "more than " + std::to_string(kReplayHeldEvents) +
+                               " presses and changes wait for Step or Resume; later ones are dropped");
+    return;
+  }
   if (replay_) {
     if (replay_->held.size() < kReplayHeldEvents)
       replay_->held.push_back(event);
@@ -110,6 +130,11 @@ void PanelDriver::apply(const PanelEvent& event) {
 
 void PanelDriver::advance() {
   if (!live_) return;
+  if (paused_ && !waiting_.empty()) {
+    paused_ = false; /* what waited for this step lands before its frame */
+    apply_waiting();
+    paused_ = true;
+  }
   if (live_->stopped().empty()) {
     if (replay_) {
       replay_step();
@@ -239,6 +264,7 @@ void PanelDriver::scenario_step() {
 
 void PanelDriver::reset() {
   replay_.reset();
+  waiting_.clear(); /* inputs to the session it ends */
   stop_scenario("stopped");
   /* the old gauge is killed and unloaded before the file is opened again, so the
      module's own state starts from its load as well */

@@ -101,9 +101,12 @@ EMSCRIPTEN_KEEPALIVE void mv_set_overlay(int on) {
   if (page) page->queue.push_back(bench::SetOverlay{on != 0});
 }
 
-/* The page's clock stopped or running again: the state says so, and a step is news. */
+/* The page's clock stopped or running again: the state says so at once (mv_state),
+   and a step is news. */
 EMSCRIPTEN_KEEPALIVE void mv_set_paused(int paused) {
-  if (page) page->driver.set_paused(paused != 0);
+  if (!page) return;
+  page->driver.set_paused(paused != 0);
+  if (page->driver.publish()) page->state = bench::full_json(*page->driver.state());
 }
 
 /* One frame with the events queued since the last, or the next step of a loaded

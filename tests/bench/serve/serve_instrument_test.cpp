@@ -183,10 +183,9 @@ TEST_F(ServeInstrument, step_runs_exactly_one_frame_of_a_paused_panel_and_resume
   for (int i = 0; i < 3; ++i) posted("/api/step");
   json s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() >= at + 3; });
   EXPECT_EQ(s["frames"].get<uint64_t>(), at + 3);
-  /* a press while paused is applied, and its repeat waits for the frames */
+  /* a change while paused waits for the step, and lands before its frame */
   posted("/api/variable", R"({"id": 81, "value": 123})");
   posted("/api/step");
-  /* the variable shows as soon as it is posted; the step's frame is what to wait for */
   s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() >= at + 4; });
   EXPECT_EQ(s["frames"].get<uint64_t>(), at + 4);
   EXPECT_EQ(text_of(s, 81), "123.0");
