@@ -57,7 +57,13 @@ function previewVars(preview, status, send) {
     /* checked here first with the session's own rule: a refusal never reaches it */
     const submit = async (typed, field) => {
       const checked = fieldValue(v, typed);
-      const why = checked.why || (await send(preview.backend.setVariable(v.id, checked.value), v.name));
+      /* nothing is sent while no module runs (the alert says why): the field shows the session's value */
+      if (!checked.why && preview.notRunning()) {
+        await send(null, v.name);
+        showVar(c, lastValueOf(v.id), true);
+        return;
+      }
+      const why = checked.why || (await send(() => preview.backend.setVariable(v.id, checked.value), v.name));
       if (why) {
         c.rejected = true;
         err.textContent = why;

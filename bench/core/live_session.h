@@ -95,6 +95,13 @@ class LiveSession {
   const std::string& stopped() const { return stopped_; }
   const std::string& stopped_messages() const { return stopped_messages_; }
   const Journal::LeftOut& left_out() const { return left_out_; }
+  /* The module stopped where no call of this session could see it (the page's own
+     core trapped): the last input is taken out of the journal as a crash in a call
+     takes it, once. */
+  const Journal::LeftOut& leave_out_input() {
+    if (left_out_.step == 0) left_out_ = journal_.leave_out_input();
+    return left_out_;
+  }
 
  private:
   void collect(const std::string& control);
