@@ -24,6 +24,22 @@ function fixture() {
   const NativeImage = window.Image, NativeImageData = window.ImageData;
   window.Image = function (...args) { f.images++; return new NativeImage(...args); };
   window.ImageData = class extends NativeImageData { constructor(...args) { super(...args); f.imageDatas++; } };
+  /* the static page's frames, counted where its core runs them */
+  f.ticks = 0;
+  let core;
+  Object.defineProperty(window, "MorvaltineCore", {
+    configurable: true,
+    get: () => core,
+    set(factory) {
+      core = async (...args) => {
+        const m = await factory(...args);
+        let tick = m._mv_tick; /* the core puts its own in place on the first call: kept underneath */
+        const counted = () => { f.ticks++; return tick(); };
+        Object.defineProperty(m, "_mv_tick", { configurable: true, get: () => counted, set: (t) => { tick = t; } });
+        return m;
+      };
+    },
+  });
   const proto = CanvasRenderingContext2D.prototype;
   for (const m of ["drawImage", "putImageData"]) {
     const draw = proto[m];
@@ -155,6 +171,28 @@ for (const served of [true, false]) describe(served ? "the served page, used all
     await settled(page);
   });
 
+  it("keeps the page still and the focus in the field when a value is refused", async () => {
+    const where = () => page.evaluate(() => ["vars", "log-section", "panel-section", "var-617"].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [id, Math.round(r.x), Math.round(r.y), Math.round(r.width)].join(" ");
+    }));
+    const before = await where();
+    for (const typed of ["abc", "99.99"]) {
+      await page.fill("#var-617", typed);
+      await page.press("#var-617", "Enter");
+      await page.waitForFunction(() => document.getElementById("err-617").textContent !== "");
+      assert.deepEqual(await where(), before, typed);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "var-617", typed + ": the focus stays");
+      assert.equal(await page.locator("#var-617").inputValue(), typed);
+    }
+    /* corrected where it was typed: taken, and the field left */
+    await page.fill("#var-617", "121.55");
+    await page.press("#var-617", "Enter");
+    await waitFor(page, (s) => text(s, 617) === "121.55", "COM1 standby 121.55");
+    assert.equal(await page.locator("#err-617").textContent(), "");
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), "var-617");
+  });
+
   it("explains the knobs by the panel and shows the log's last line under it", async () => {
     assert.match(await page.locator("#guide").innerText(), /left half megahertz, right half fraction; upper half up/);
     await clickAt(page, 243, 301);
@@ -165,14 +203,29 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("does nothing while nothing changes: no drawing, no change to the document", async () => {
     await settled(page);
-    await page.waitForTimeout(300);
-    const quiet = await page.evaluate(() => new Promise((resolve) => {
-      let changes = 0;
-      const seen = new MutationObserver((list) => (changes += list.length));
-      seen.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-      const draws = window.__fixture.draws;
-      setTimeout(() => { seen.disconnect(); resolve({ changes, draws: window.__fixture.draws - draws }); }, 1500);
-    }));
+    /* what the last state asked of the document is done once two frames of the browser have passed */
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.evaluate(() => {
+      const q = (window.__quiet = { changes: 0, draws: window.__fixture.draws });
+      q.seen = new MutationObserver((list) => (q.changes += list.length));
+      q.seen.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    /* over 90 of the browser's frames (some 1.5 s), and on the static page 27 of its
+       core's frames too (it runs them in batches while idle) */
+    const start = await page.evaluate(() => window.__fixture.ticks);
+    await page.evaluate(([needed, counted]) => new Promise((resolve) => {
+      let frames = 0;
+      const next = () => {
+        if (++frames >= 90 && (!counted || window.__fixture.ticks >= needed)) resolve();
+        else requestAnimationFrame(next);
+      };
+      requestAnimationFrame(next);
+    }), [start + 27, !served]);
+    const quiet = await page.evaluate(() => {
+      const q = window.__quiet;
+      q.seen.disconnect();
+      return { changes: q.changes, draws: window.__fixture.draws - q.draws };
+    });
     assert.deepEqual(quiet, { changes: 0, draws: 0 });
   });
 
