@@ -200,7 +200,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
   }
   for (const Window& v : panel.vcockpits)
     out << "VCockpit" << (v.number < 10 ? "0" : "") << v.number << " (line " << v.line
-        << "): " << v.gauges.size() << " gauge(s), not drawn\n";
+        << "): " << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s), not drawn\n";
 }
 
 void print_counts(const Panel& panel, std::ostream& out) {

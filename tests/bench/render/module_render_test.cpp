@@ -12,7 +12,7 @@
 #include "bench/core/session.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
-#include "tests/renderer/fixtures.h"
+#include "tests/bench/render/fixtures.h"
 
 using bench::Frame;
 using bench::FrameElement;

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "bench/base/error.h"
-#include "tests/renderer/fixtures.h"
+#include "tests/bench/render/fixtures.h"
 
 using bench::ElementKind;
 using bench::Frame;
