@@ -156,7 +156,8 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("shows a change made while paused as pending until Step", async () => {
     await page.getByRole("button", { name: "Pause", exact: true }).click();
-    await waitFor(page, () => true, "paused");
+    /* the state says so on both back ends */
+    await waitFor(page, (s) => s.paused === true, "paused in the state");
     const frame = await page.evaluate(() => window.morvaltine.shownFrame);
     await page.fill("#var-81", "200");
     await page.press("#var-81", "Enter");
@@ -168,6 +169,7 @@ for (const served of [true, false]) describe(served ? "the served page, used all
     assert.doesNotMatch(await page.locator("#status").innerText(), /pending/);
     assert.equal(await page.locator("#pending-81").innerText(), "");
     await page.getByRole("button", { name: "Pause", exact: true }).click();
+    await waitFor(page, (s) => s.paused === false, "running in the state");
     await settled(page);
   });
 
