@@ -205,6 +205,15 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("does nothing while nothing changes: no drawing, no change to the document", async () => {
     await settled(page);
+    /* the served page has what the server has: its last log line, picture and values */
+    const caughtUp = async () => {
+      const there = await (await fetch(origin + "/state.json")).json();
+      const here = await page.evaluate(() => ({ seq: window.morvaltine.lastSeq, frame: window.morvaltine.shownFrame,
+                                                variables: JSON.stringify(window.morvaltine.state.variables) }));
+      return here.seq === (there.log.length ? there.log.at(-1).seq : 0) && here.frame === there.frame &&
+             here.variables === JSON.stringify(there.variables);
+    };
+    while (served && !(await caughtUp())) await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     /* what the last state asked of the document is done once two frames of the browser have passed */
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await page.evaluate(() => {
