@@ -97,7 +97,12 @@ function previewVars(preview, status, send) {
       if (name) t.setAttribute("aria-label", name);
       t.addEventListener("keydown", (ev) => {
         if (ev.key === "Enter") { ev.preventDefault(); commit(t, true); }
-        if (ev.key === "Escape") { clearError(c); showVar(c, lastValueOf(v.id), true); t.blur(); }
+        if (ev.key === "Escape") {
+          clearError(c);
+          showVar(c, lastValueOf(v.id), true);
+          t.committed = t.value; /* the session's value: leaving the field sends nothing */
+          t.blur();
+        }
       });
       t.addEventListener("focus", () => { t.committed = t.value; });
       t.addEventListener("input", () => { t.committed = undefined; if (c.rejected) clearError(c); });
@@ -158,9 +163,9 @@ function previewVars(preview, status, send) {
     if (input !== document.activeElement || force) {
       if (input.type === "checkbox") input.checked = v.value !== 0;
       else if (input.type === "range") input.value = String(typeof v.value === "number" && isFinite(v.value) ? v.value : 0);
-      else input.value = text;
+      else input.value = input.committed = text;
     }
-    if (c.text && (c.text !== document.activeElement || force)) c.text.value = text;
+    if (c.text && (c.text !== document.activeElement || force)) c.text.value = c.text.committed = text;
   }
   function show(variables) {
     for (const v of variables) {

@@ -205,13 +205,15 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("does nothing while nothing changes: no drawing, no change to the document", async () => {
     await settled(page);
-    /* the served page has what the server has: its last log line, picture and values */
+    /* the served page has what the server has: its last log line, its picture, and
+       every field the page shows */
+    const shown = ["session", "frame", "paused", "held", "overlay", "display", "module", "variables", "texts"];
     const caughtUp = async () => {
       const there = await (await fetch(origin + "/state.json")).json();
       const here = await page.evaluate(() => ({ seq: window.morvaltine.lastSeq, frame: window.morvaltine.shownFrame,
-                                                variables: JSON.stringify(window.morvaltine.state.variables) }));
+                                                state: window.morvaltine.state }));
       return here.seq === (there.log.length ? there.log.at(-1).seq : 0) && here.frame === there.frame &&
-             here.variables === JSON.stringify(there.variables);
+             shown.every((k) => JSON.stringify(here.state[k]) === JSON.stringify(there[k]));
     };
     while (served && !(await caughtUp())) await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
     /* what the last state asked of the document is done once two frames of the browser have passed */
