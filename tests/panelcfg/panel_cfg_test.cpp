@@ -301,6 +301,9 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {8, note, "key-switched-off", "(gauge01 without"},
         {9, note, "key-switched-off", "(Gauge02 without"},
         {11, note, "key-switched-off", "(gauge4 without"}}},
+      {"a title key with characters in front and no window number is unknown",
+       "[Window Titles]\nWindow00=A\nxWindow0001=B\n[Window00]\nsize_mm=10,10\n",
+       {{3, note, "key-unknown", "is not a window title"}}},
       {"a misspelling is no switch: it stays an error, and a key with no number is unknown",
        head + "guage01=Other!A, 0, 0, 5, 5\ngauge1a=Other!A, 0, 0, 5, 5\ngauges01=Other!A, 0, 0, 5, 5\n"
               "xgauge0001=Other!A, 0, 0, 5, 5\n",

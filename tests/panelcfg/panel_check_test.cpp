@@ -200,6 +200,28 @@ TEST(panel_json, each_diagnostic_says_its_window_so_the_page_reads_no_panel_cfg)
   EXPECT_EQ(window["key-misspelt"], 0);
 }
 
+TEST(panel_check, a_missing_gauge_file_names_every_place_tried_on_each_of_its_lines) {
+  MemorySource source;
+  source.add("Gauges/Here.gau", "x");
+  PanelCheck c = check(source,
+                       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=99,99\ngauge00=Gone!A, 0, 0, 9, 9\n"
+                       "gauge01=Gone!B, 10, 0, 9, 9\ngauge02=Here!C, 20, 0, 9, 9\n");
+  const std::vector<std::string> tried = {"Aircraft/A/panel/Gone.gau", "Aircraft/A/panel/Gone.cab",
+                                          "Aircraft/A/panel/Gone/",    "Gauges/Gone.gau",
+                                          "Gauges/Gone.cab",           "Gauges/Gone/"};
+  const auto& gauges = c.panel.window(0)->gauges;
+  ASSERT_EQ(gauges.size(), 3u);
+  EXPECT_EQ(gauges[0].tried.all(), tried);
+  EXPECT_EQ(gauges[1].tried.all(), tried) << "the second line of the file shares the list";
+  EXPECT_TRUE(gauges[2].tried.empty()) << "a file found tried nowhere else";
+  const auto missing = with_code(c.panel, "gauge-file-missing");
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0]->message.find("tried Aircraft/A/panel/Gone.gau, "), std::string::npos)
+      << missing[0]->message;
+  const auto j = panel_json(c.panel, "panel.cfg");
+  EXPECT_EQ(j["windows"][0]["gauges"][1]["tried"], nlohmann::ordered_json(tried));
+}
+
 TEST(panel_json, written_as_it_is_made_it_is_the_same_document_with_the_callers_members_first_and_last) {
   struct Case {
     int gauges; /* past a few thousand the text goes out in pieces */
