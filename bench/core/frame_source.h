@@ -41,7 +41,8 @@ namespace bench {
    (an older child, a test) is understood alike; a side that knows them skips the
    JSON both ways, the preview's frames being almost all of this kind. */
 inline constexpr std::string_view kIdleFrameRequest = R"({"op":"frame"})";
-inline constexpr std::string_view kUnchangedReply = R"({"ok":true,"variables":[],"keys":[],"sounds":[],"log":[]})";
+inline constexpr std::string_view kUnchangedReply =
+    R"({"ok":true,"variables":[],"keys":[],"sounds":[],"log":[]})";
 
 /* The protocol's name and version, the first field of the hello: a child of another
    build is refused by name rather than misread. */

@@ -21,8 +21,9 @@ std::string FrameSourceServer::reply(bool ok, const std::string& error, int stat
   }
   const Frame& f = session_.frame();
   /* the display list only when it changed: compared field by field, not as text */
-  const bool same_elements = sent_any_ && std::equal(f.elements.begin(), f.elements.end(),
-                                                     sent_elements_.begin(), sent_elements_.end(), same_element);
+  const bool same_elements =
+      sent_any_ && std::equal(f.elements.begin(), f.elements.end(), sent_elements_.begin(),
+                              sent_elements_.end(), same_element);
   std::vector<std::pair<uint32_t, double>> changed;
   for (const auto& [id, v] : session_.variables().values()) {
     auto it = sent_.find(id);
