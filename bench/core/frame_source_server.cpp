@@ -35,7 +35,6 @@ std::string FrameSourceServer::reply(bool ok, const std::string& error, int stat
   /* an idle frame's reply, as the general form below would write it */
   if (ok && click == nullptr && same_elements && changed.empty() && f.key_events.empty() &&
       f.sound_calls.empty() && session_.log.empty()) {
-    session_.trim_record(0);
     return std::string(kUnchangedReply);
   }
   if (!same_elements) {

@@ -260,10 +260,16 @@ TEST(frame_source, only_a_frame_with_no_news_gets_the_unchanged_reply) {
        R"("log":["tuned"])"},
       {"a variable the gauge's side changed",
        [&](bench::Session& child, bench::FrameSourceServer& server) {
-         child.variables().set(617, 1.0);
+         child.variables().set(81, 12.0);
          return server.answer(idle);
        },
-       R"("variables":[[617,"3ff0000000000000"]])"},
+       R"("variables":[[81,"4028000000000000"]])"},
+      {"a variable no element shows",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.variables().set(9999, 1.0);
+         return server.answer(idle);
+       },
+       R"("variables":[[9999,"3ff0000000000000"]])"},
       {"a variable set by the request, shown again",
        [&](bench::Session&, bench::FrameSourceServer& server) {
          return server.answer(R"({"op":"frame","set":[[81,"4028000000000000"]]})");
@@ -280,6 +286,21 @@ TEST(frame_source, only_a_frame_with_no_news_gets_the_unchanged_reply) {
          return server.answer(idle);
        },
        R"("keys":[[65564,0]])"},
+      {"a key pressed, its log line already taken",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.click(240, 300, bench::MouseButton::left, 1);
+         child.log.clear();
+         return server.answer(idle);
+       },
+       R"("keys":[[65564,0]])"},
+      {"a sound, the display switched off and on again",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.click(350, 335, bench::MouseButton::left, 1);
+         child.click(350, 335, bench::MouseButton::left, 1);
+         child.log.clear();
+         return server.answer(idle);
+       },
+       R"("sounds":[{"file":"sound\\click2.wav")"},
       {"a failed request",
        [&](bench::Session&, bench::FrameSourceServer& server) { return server.answer(R"({"op":"jump"})"); },
        R"("ok":false)"},
