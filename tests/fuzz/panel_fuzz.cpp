@@ -148,6 +148,8 @@ void check_fixes(const Panel& panel) {
     if (f.applied == 0) finding(what + " did not apply");
     Panel after = reads_back(panel, f.text, what);
     if (after.lines.size() != panel.lines.size()) finding(what + ": the file has another number of lines");
+    for (const Diagnostic& d : after.diagnostics)
+      if (d.line == line && d.code == code) finding(what + ": the diagnostic is still there");
   }
   if (!offered.empty()) {
     Fixes all = apply_fixes(panel, {}, 0);
