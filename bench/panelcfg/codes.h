@@ -70,10 +70,11 @@ inline constexpr std::string_view kCodeNames[] = {
     "key-switched-off",
 };
 
-/* Where the compiler makes each code's lookup as it compiles (clang 14, the page's,
-   mistranslates immediate functions here: there the lookup is constexpr, and the
-   other builds check the same calls). */
-#if defined(__EMSCRIPTEN__)
+/* Where the compiler makes each code's lookup as it compiles (clang 14, the page's
+   and the fuzzers', mistranslates immediate functions here, running a destructor of
+   another branch's temporary: there the lookup is constexpr, and the other builds
+   check the same calls). */
+#if defined(__EMSCRIPTEN__) || (defined(__clang__) && __clang_major__ < 15)
 #define MORVALTINE_CODE_LOOKUP constexpr
 #else
 #define MORVALTINE_CODE_LOOKUP consteval

@@ -110,9 +110,10 @@ std::vector<Section> sections_of(const Panel& panel) {
     if (t.empty() || t.starts_with("//") || t.starts_with(";")) continue;
     if (t.front() == '[') {
       if (!out.empty()) out.back().end = n;
+      /* a header without its ] names no section the reader knows */
       const size_t close = t.find(']');
-      out.push_back({lower_case(trim(t.substr(1, close == std::string_view::npos ? t.size() : close - 1))), n,
-                     n, count + 1});
+      out.push_back(
+          {close == std::string_view::npos ? "" : lower_case(trim(t.substr(1, close - 1))), n, n, count + 1});
     } else if (!out.empty() && t.find('=') != std::string_view::npos) {
       out.back().last_key = n;
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The fuzzers, each built with clang and run for about 20 seconds: the module's
 # callbacks (fails on any write past a text buffer, sanitizer report or broken
-# invariant) and the reading of other gauges' files (damaged modules, cabinets and
-# XML: a picture or a reason, never a read outside the bytes). Each fails when it ran
+# invariant), the reading of other gauges' files (damaged modules, cabinets and
+# XML: a picture or a reason, never a read outside the bytes) and the whole panel
+# check over a page's dropped files (diagnostics at their lines, bounded JSON, fix-its
+# and edits that read back in the file's encoding and line endings). Each fails when it ran
 # no input at all. Says what it built and how many inputs it ran.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -10,10 +12,11 @@ source tests/e2e/lib/tally.sh
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-for target in callbacks gauge_files; do
+for target in callbacks gauge_files panel; do
   case $target in
     callbacks) what="the callbacks" built_from="the module's parts, its platform calls, the harness" ;;
     gauge_files) what="other gauges' files" built_from="the picture readers, the PE check, the harness" ;;
+    panel) what="the panel check, its fix-its and edits" built_from="the panel reader, the PE check, the harness" ;;
   esac
   tests/fuzz/run-fuzz --target $target "$@" >"$log" 2>&1
   status=$?

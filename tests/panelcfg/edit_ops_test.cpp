@@ -415,3 +415,25 @@ TEST(add_window, two_lines_after_a_last_line_without_an_ending_get_one_ending_be
             "[Window Titles]\nWindow00=A\nWindow01=B\n\n[Window01]\nsize_mm=10,10\nwindow_pos=0.990,0.987\n"
             "window_size=0.010,0.013\nvisible=1\n");
 }
+
+/* What an edit adds goes where the reader reads it: the window added is created, and
+   so is its title. */
+TEST(add_window, reads_back_created_wherever_the_file_s_sections_stand) {
+  struct Case {
+    const char* name;
+    std::string panel;
+  } cases[] = {
+      {"a [Window Titles header without its ]", "[Window Titles\nWindow01=A\n[Window01]\nsize_mm=10,10\n"},
+  };
+  for (const Case& c : cases) {
+    LineChange e = add_window(parse_panel(c.panel), {"New", 418, 366, true});
+    ASSERT_EQ(e.error, "") << c.name;
+    const Panel again = parse_panel(e.text);
+    const Window* w = again.window(e.window);
+    ASSERT_NE(w, nullptr) << c.name;
+    EXPECT_EQ(w->line, e.line) << c.name;
+    EXPECT_EQ(w->title, "New") << c.name;
+    EXPECT_TRUE(w->created) << c.name << ": " << w->why;
+    EXPECT_EQ(w->gauges.size(), 1u) << c.name;
+  }
+}
