@@ -63,25 +63,26 @@ panelcfg::GaugePicture picture_of(const std::string& found, const std::string& g
 
 void read_gauge_pictures(const panelcfg::Panel& panel, panelcfg::PanelLookups& lookups,
                          panelcfg::GaugeImages& images) {
-  for (const panelcfg::Window& w : panel.windows)
-    for (const panelcfg::GaugeLine& g : w.gauges) {
-      if (g.morvaltine) continue;
-      const std::string key = panelcfg::picture_key(g.file, g.gauge);
-      auto search = lookups.gauges.find(g.file);
-      if (search == lookups.gauges.end() || search->second.found.empty() || lookups.pictures.count(key))
-        continue;
-      panelcfg::GaugePicture p = picture_of(search->second.found, g.gauge);
-      panelcfg::PictureInfo info;
-      info.own = p.own();
-      info.from = p.from;
-      info.reason = p.reason;
-      if (p.image) {
-        info.width = p.image->width;
-        info.height = p.image->height;
-        images[key] = std::move(*p.image);
+  for (const auto* list : {&panel.windows, &panel.vcockpits})
+    for (const panelcfg::Window& w : *list)
+      for (const panelcfg::GaugeLine& g : w.gauges) {
+        if (g.morvaltine) continue;
+        const std::string key = panelcfg::picture_key(g.file, g.gauge);
+        auto search = lookups.gauges.find(g.file);
+        if (search == lookups.gauges.end() || search->second.found.empty() || lookups.pictures.count(key))
+          continue;
+        panelcfg::GaugePicture p = picture_of(search->second.found, g.gauge);
+        panelcfg::PictureInfo info;
+        info.own = p.own();
+        info.from = p.from;
+        info.reason = p.reason;
+        if (p.image) {
+          info.width = p.image->width;
+          info.height = p.image->height;
+          images[key] = std::move(*p.image);
+        }
+        lookups.pictures[key] = info;
       }
-      lookups.pictures[key] = info;
-    }
 }
 
 }  // namespace bench

@@ -146,6 +146,7 @@ struct Parser {
       section.kind = SectionKind::vcockpit;
       section.number = *v;
       Window& w = window_for(panel.vcockpits, *v);
+      w.vcockpit = true;
       w.line = line;
       w.last_line = line;
     } else {
@@ -375,7 +376,10 @@ struct Parser {
     if (lower == "windowsize_ratio") lower = "window_size_ratio"; /* one key, two spellings */
     if (duplicate(lower, key, line)) return;
     if (misspelt_gauge_key(*w, key, value, line)) return;
-    if (section.kind == SectionKind::vcockpit) return;
+    if (section.kind == SectionKind::vcockpit) {
+      w->settings.push_back({lower, std::string(value), line}); /* read by resolve_sheet() */
+      return;
+    }
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
     if (!known) {
       std::string_view nearest;
