@@ -24,7 +24,7 @@ function decodeCfg(bytes) {
 
 /* For each line of a panel.cfg (1 up; a CR LF, a LF or a lone CR ends one), the
    window it belongs to, or null for the file's own: a [WindowNN] section's lines,
-   and its WindowNN= line in [Window Titles]. */
+   and its WindowNN= line in [Window Titles]; a [VCockpitNN]'s lines, by its sheet's number. */
 function lineOwners(text) {
   const owners = [null];
   let section = null, titles = false;
@@ -33,8 +33,8 @@ function lineOwners(text) {
     const header = /^\s*\[([^\]]*)(\])?/.exec(line);
     if (header) {
       const name = header[2] ? header[1].trim() : "";
-      const w = /^window(\d+)$/i.exec(name);
-      section = w ? Number(w[1]) : null;
+      const w = /^window(\d+)$/i.exec(name), v = /^vcockpit(\d{1,3})$/i.exec(name);
+      section = w ? Number(w[1]) : v ? 1000 + Number(v[1]) : null;
       titles = /^window\s*titles$/i.test(name);
       owners.push(section);
       continue;
@@ -57,7 +57,8 @@ function shownDiagnostics(list, owners, window, { all, notes }) {
 
 const diagnosticText = (d) => (d.line ? d.line + ": " : "") + d.severity + ": " + d.message + (d.code ? " [" + d.code + "]" : "");
 const fixText = (d) => d.fix.map((f) => "fix-it: line " + f.line + ": " + f.text).join("\n");
-const windowName = (n) => "Window" + String(n).padStart(2, "0");
+/* a window's number, or a virtual-cockpit sheet's: 1000 plus its NN (ORDER: kSheetTarget, vc_sheet.h) */
+const windowName = (n) => n >= 1000 ? "VCockpit" + String(n - 1000).padStart(2, "0") : "Window" + String(n).padStart(2, "0");
 const plural = (n, one) => n + " " + one + (n === 1 ? "" : "s");
 
 /* The list in its elements ({ tools, list, count, all, notes, fixAll }), calling

@@ -18,7 +18,7 @@
  */
 "use strict";
 (function (mv) {
-const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen } = mv;
+const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelSheets } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
@@ -35,7 +35,7 @@ let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, s
 const view = {
   get core() { return core; },
   shown: () => state.shown,
-  windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
+  windowOf: (n) => panelSheets.targetOf(state.panel, n),
   /* after an edit: the panel read again and drawn; while a drag goes on, its lists
      wait for the drag's end (a large file's list takes long to build) */
   placed(moving) {
@@ -174,6 +174,7 @@ function took(panel) {
     if (w.created === false) o.className = "never-shown";
     select.append(o);
   }
+  select.append(...panelSheets.options(panel));
   if (state.shown !== null) select.value = String(state.shown);
   diagnostics.show(panel, owners, state.shown);
 }
@@ -234,10 +235,11 @@ function tick() {
 /* a diagnostic's window shown and scrolled to, its gauge marked */
 function reveal(d) {
   const panel = state.panel;
-  for (const w of panel.windows) {
+  for (const w of [...panel.windows, ...(panel.vcockpits || [])]) {
     const g = w.gauges.find((x) => x.line === d.line);
     if (g) {
-      if (state.shown !== w.number) choose(w.number);
+      const n = w.target !== undefined ? w.target : w.number;
+      if (state.shown !== n) choose(n);
       return mark(g);
     }
   }
@@ -247,7 +249,7 @@ function reveal(d) {
 }
 /* the gauge's box within the window: the part outside is clipped there too */
 function mark(g) {
-  const h = $("panel-highlight"), W = canvas.width, H = canvas.height;
+  const h = $("panel-highlight"), [W, H] = panelSheets.units(view.windowOf(state.shown), canvas);
   if (canvas.hidden || !W) return;
   const x0 = Math.min(Math.max(g.x, 0), W), y0 = Math.min(Math.max(g.y, 0), H);
   const x1 = Math.min(Math.max(g.x + g.w, x0), W), y1 = Math.min(Math.max(g.y + g.h, y0), H);
@@ -279,8 +281,9 @@ function fix(line, code) {
 
 function windowPoint(ev) {
   const r = canvas.getBoundingClientRect();
-  return { x: Math.floor((ev.clientX - r.left) * canvas.width / r.width),
-           y: Math.floor((ev.clientY - r.top) * canvas.height / r.height) };
+  const [W, H] = panelSheets.units(view.windowOf(state.shown), canvas);
+  return { x: Math.floor((ev.clientX - r.left) * W / r.width),
+           y: Math.floor((ev.clientY - r.top) * H / r.height) };
 }
 function cursorFor(p) {
   if (edit.checked) return placing.cursor(p);

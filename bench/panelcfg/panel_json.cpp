@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/panelcfg/vc_sheet.h"
+
 namespace bench::panelcfg {
 
 namespace {
@@ -148,6 +150,17 @@ void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit
   if (!vcockpit) {
     out.key("created").boolean(w.created);
     if (!w.created) out.key("why").string(w.why);
+  } else {
+    /* the number --window, --place and the page choose the sheet by; its texture */
+    const Sheet s = sheet_of(w);
+    out.key("target").number(kSheetTarget + w.number);
+    out.key("texture");
+    text_or_null(out, panel, s.texture);
+    out.key("pixel_size");
+    if (s.width > 0 && w.width > 0)
+      out.open('[').number(s.width).element().number(s.height).close(']');
+    else
+      out.null();
   }
   out.key("size");
   if (w.width > 0)
@@ -216,7 +229,7 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
     }
   out.close(']');
   out.key("vcockpits").open('[');
-  for (const Window& v : panel.vcockpits) window_json(out, panel, v, true, {});
+  for (const Window& v : panel.vcockpits) window_json(out, panel, v, true, frame);
   out.close(']');
   out.key("default_window");
   if (const Window* first = default_window(panel))

@@ -56,7 +56,8 @@ std::optional<int> parse_target(std::string_view text) {
   for (std::string_view prefix : {"vcockpit", "vc"})
     if (text.size() > prefix.size() && equal_nocase(text.substr(0, prefix.size()), prefix)) {
       std::string_view digits = text.substr(prefix.size());
-      if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      if (digits.size() > 3 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
       auto n = parse_int(digits);
       return n ? std::optional<int>(kSheetTarget + *n) : std::nullopt;
@@ -104,8 +105,8 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
   for (const Setting* s : {mm, px})
     if (s != nullptr && !size_of(s))
       out.push_back(diagnostic(s->line, "vc-size",
-                               cat({s->key, " takes W,H in whole numbers above 0, not '", printable_text(s->value),
-                                    "': the simulator cannot read it as a size"})));
+                               cat({s->key, " takes W,H in whole numbers above 0, not '",
+                                    printable_text(s->value), "': the simulator cannot read it as a size"})));
   if (const Setting* c = setting(v, "background_color")) {
     std::vector<std::string_view> parts = split_commas(c->value);
     std::array<uint8_t, 3> rgb{};
@@ -118,9 +119,9 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
     if (ok)
       v.background_color = rgb;
     else
-      out.push_back(diagnostic(c->line, "background-color",
-                               cat({"background_color takes R,G,B from 0 to 255, not '",
-                                    printable_text(c->value), "'"})));
+      out.push_back(diagnostic(
+          c->line, "background-color",
+          cat({"background_color takes R,G,B from 0 to 255, not '", printable_text(c->value), "'"})));
   }
   if (!units && !pixels) {
     out.push_back(diagnostic(v.line, "vc-no-size",
@@ -131,18 +132,16 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
   }
   const Size lines = units ? *units : *pixels, canvas = pixels ? *pixels : *units;
   if (std::max({lines.w, lines.h, canvas.w, canvas.h}) > kMaxDesignUnits) {
-    out.push_back(diagnostic(
-        (px ? px : mm)->line, "window-too-large",
-        cat({name, " is ", by(canvas.w, canvas.h), ": the bench draws sheets up to ",
-             std::to_string(kMaxDesignUnits), " pixels a side, and not this one"})));
+    out.push_back(diagnostic((px ? px : mm)->line, "window-too-large",
+                             cat({name, " is ", by(canvas.w, canvas.h), ": the bench draws sheets up to ",
+                                  std::to_string(kMaxDesignUnits), " pixels a side, and not this one"})));
     return;
   }
   v.width = lines.w;
   v.height = lines.h;
   /* what the documentation leaves open, and the bench's choice */
   std::vector<std::string> choices;
-  if (lines.square)
-    choices.push_back("size_mm gives a width only: the bench takes the sheet square");
+  if (lines.square) choices.push_back("size_mm gives a width only: the bench takes the sheet square");
   if (!pixels)
     choices.push_back("no pixel_size=: the bench draws the texture at size_mm, " + by(canvas.w, canvas.h) +
                       " pixels");
@@ -158,12 +157,12 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
   const Setting* texture = setting(v, "texture");
   if (texture == nullptr || trim(texture->value).empty())
     choices.push_back("no texture=: no part of the cockpit model is named to wear the sheet");
-  std::string message = cat({"[", name, "]: drawn as ",
-                             texture && !trim(texture->value).empty()
-                                 ? "texture " + printable_text(trim(texture->value))
-                                 : std::string("a texture sheet"),
-                             ", ", by(canvas.w, canvas.h), " pixels, ", std::to_string(v.gauges.size()),
-                             v.gauges.size() == 1 ? " gauge" : " gauges"});
+  std::string message =
+      cat({"[", name, "]: drawn as ",
+           texture && !trim(texture->value).empty() ? "texture " + printable_text(trim(texture->value))
+                                                    : std::string("a texture sheet"),
+           ", ", by(canvas.w, canvas.h), " pixels, ", std::to_string(v.gauges.size()),
+           v.gauges.size() == 1 ? " gauge" : " gauges"});
   for (const std::string& c : choices) message += "; " + c;
   out.push_back(diagnostic(v.line, "vcockpit", std::move(message)));
 }

@@ -30,6 +30,7 @@
 #include "bench/panelcfg/screen.h"
 #include "bench/panelcfg/screen_view.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace {
 
@@ -136,29 +137,30 @@ void open_text() {
   }
   /* other gauges' pictures from the files given, read as data, never run */
   f.pictures.clear();
-  for (const Window& w : f.panel.windows)
-    for (const GaugeLine& g : w.gauges) {
-      auto found = lookups.gauges.find(g.file);
-      const std::string key = picture_key(g.file, g.gauge);
-      if (g.morvaltine || found == lookups.gauges.end() || lookups.pictures.count(key)) continue;
-      const std::string& where = found->second.found;
-      const std::string* bytes = where.ends_with("/") ? nullptr : file(where);
-      if (bytes == nullptr && !where.ends_with("/")) continue;
-      const bool cabinet = lower_case(where).ends_with(".cab");
-      GaugePicture p =
-          bytes == nullptr ? xml_gauge_picture(folder_files(where), g.gauge)
-          : bytes->empty()
-              ? GaugePicture{std::nullopt, "", "it is empty, or larger than the 64 MiB the page reads"}
-          : cabinet ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
-                    : module_picture(as_bytes(*bytes), g.gauge);
-      PictureInfo info{p.own(), 0, 0, p.from, p.reason};
-      if (p.image) {
-        info.width = p.image->width;
-        info.height = p.image->height;
-        f.pictures[key] = std::move(*p.image);
+  for (const auto* list : {&f.panel.windows, &f.panel.vcockpits})
+    for (const Window& w : *list)
+      for (const GaugeLine& g : w.gauges) {
+        auto found = lookups.gauges.find(g.file);
+        const std::string key = picture_key(g.file, g.gauge);
+        if (g.morvaltine || found == lookups.gauges.end() || lookups.pictures.count(key)) continue;
+        const std::string& where = found->second.found;
+        const std::string* bytes = where.ends_with("/") ? nullptr : file(where);
+        if (bytes == nullptr && !where.ends_with("/")) continue;
+        const bool cabinet = lower_case(where).ends_with(".cab");
+        GaugePicture p =
+            bytes == nullptr ? xml_gauge_picture(folder_files(where), g.gauge)
+            : bytes->empty()
+                ? GaugePicture{std::nullopt, "", "it is empty, or larger than the 64 MiB the page reads"}
+            : cabinet ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
+                      : module_picture(as_bytes(*bytes), g.gauge);
+        PictureInfo info{p.own(), 0, 0, p.from, p.reason};
+        if (p.image) {
+          info.width = p.image->width;
+          info.height = p.image->height;
+          f.pictures[key] = std::move(*p.image);
+        }
+        lookups.pictures[key] = info;
       }
-      lookups.pictures[key] = info;
-    }
   lookups.module_gauges = {std::string(kModuleName)};
   lookups.module_known = true;
   resolve(f.panel, lookups);
@@ -214,20 +216,21 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
   }
 }
 
-/* Chooses the window drawn: "" or why it cannot be drawn. */
+/* Chooses the window or virtual-cockpit sheet drawn (a target, vc_sheet.h): "" or
+   why it cannot be drawn. */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
   try {
     if (!files) return give("no panel");
-    const Window* w = files->panel.window(number);
+    const Window* w = find_target(files->panel, number);
     files->view.reset();
     files->shown = -1;
-    if (w == nullptr || w->line == 0) return give("no such window");
-    if (w->width <= 0)
-      return give("Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + " has no size");
+    if (w == nullptr) return give("no such window");
+    if (w->width <= 0) return give(target_name(number) + " has no size");
     std::optional<bench::Rgba8Image> background;
     if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
       if (auto image = decode_bitmap(as_bytes(*b))) background = std::move(*image);
-    files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr, &files->pictures);
+    files->view =
+        std::make_unique<WindowView>(drawn_target(*w), background ? &*background : nullptr, &files->pictures);
     files->shown = number;
     return give("");
   } catch (const std::exception& e) {
@@ -252,10 +255,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panelcfg_draw(const uint8_t* gauge) {
   }
 }
 
-/* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "". */
+/* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "".
+   (x, y) in the window's design units (a sheet's: those of its gauge lines). */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
   if (!files || files->shown < 0) return give("");
-  const Window* w = files->panel.window(files->shown);
+  const Window* w = find_target(files->panel, files->shown);
   auto p = w ? gauge_point(*w, x, y) : std::nullopt;
   return give(p ? std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->line) : "");
 }

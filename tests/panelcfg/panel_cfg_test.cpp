@@ -255,7 +255,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        {{0, error, "no-window-titles"}}},
       {"only virtual cockpits: no window, nothing missing",
        "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
-       {{1, note, "vcockpit"}, {3, error, "key-misspelt"}}},
+       {{1, note, "vc-no-size"}, {3, error, "key-misspelt"}}},
       {"tab-separated lines are read", head + "gauge00\t=\tOther!A,\t1,\t2,\t5,\t5\t// tabs\n", {}},
       {"sizes: unreadable, too large and derived past 4096; background_color",
        "[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n[Window00]\nsize_mm=0,200\n[Window01]\n"
@@ -414,15 +414,18 @@ TEST(panel_cfg, bytes_of_any_code_page_pass_through_and_a_nul_is_no_text) {
   EXPECT_TRUE(binary.has_errors());
 }
 
-TEST(panel_cfg, virtual_cockpits_are_listed_not_drawn) {
+TEST(panel_cfg, virtual_cockpits_are_kept_apart_from_the_windows) {
   Panel p = read(
-      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[VCockpit01]\ntexture=$VC\ngauge00=Other!A, 0, "
-      "0, 9, 9\n");
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[VCockpit01]\ntexture=$VC\nsize_mm=16,16\n"
+      "gauge00=Other!A, 0, 0, 9, 9\n");
   ASSERT_EQ(p.vcockpits.size(), 1u);
+  EXPECT_TRUE(p.vcockpits[0].vcockpit);
+  EXPECT_FALSE(p.window(0)->vcockpit);
   EXPECT_EQ(p.vcockpits[0].gauges.size(), 1u);
+  EXPECT_EQ(p.window(0)->width, 1);
   ASSERT_EQ(p.diagnostics.size(), 1u);
   EXPECT_EQ(p.diagnostics[0].line, 5);
-  EXPECT_NE(p.diagnostics[0].message.find("virtual-cockpit texture"), std::string::npos);
+  EXPECT_EQ(p.diagnostics[0].code, "vcockpit");
 }
 
 TEST(panel_cfg, window_numbers_and_the_default_window) {

@@ -87,7 +87,7 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
       {26, S::warning, "gauge-clipped", "gauge00 reaches outside Window01 (418 x 363)"},
       {28, S::error, "section-broken", "broken section header '[Window 02)'"},
       {30, S::error, "window-no-size", "[Window03] has neither size_mm= nor a bitmap"},
-      {33, S::note, "vcockpit", "virtual-cockpit texture"},
+      {33, S::note, "vcockpit", "drawn as texture $VC01, 512 x 512 pixels, 1 gauge; no pixel_size="},
   };
   panelcfg_test::expect_diagnostics(p, expected);
   /* MAIN.bmp is main.bmp on disk, 24-bit; radio.bmp 8-bit, 76 x 66, so size_mm=418 is 418 x 363 */
