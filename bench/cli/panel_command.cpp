@@ -214,7 +214,8 @@ void print_summary(const Panel& panel, std::ostream& out) {
     else
       out << "no size";
     out << ", " << (s.texture.empty() ? "no texture" : "texture " + shown_text(panel, s.texture)) << ", "
-        << v.gauges.size() << " gauge(s) (--window vc" << (v.number < 10 ? "0" : "") << v.number << ")\n";
+        << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s) (--window vc"
+        << (v.number < 10 ? "0" : "") << v.number << ")\n";
   }
 }
 

@@ -10,10 +10,28 @@
 
 namespace bench::panelcfg {
 
+std::string_view cfg_value(std::string_view raw) {
+  std::string_view v = trim(raw);
+  if (v.starts_with('"')) {
+    /* "text" ; comment: the text between the quotes, whatever follows */
+    const size_t close = v.find('"', 1);
+    return trim(close == std::string_view::npos ? v.substr(1) : v.substr(1, close - 1));
+  }
+  const size_t semicolon = v.find(';');
+  return trim(strip_comment(v.substr(0, semicolon)));
+}
+
 std::string panel_folder_of(std::string_view panel_value) {
-  std::string_view v = trim(panel_value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = trim(v.substr(1, v.size() - 2));
+  std::string_view v = cfg_value(panel_value);
   return v.empty() ? "panel" : "panel." + std::string(v);
+}
+
+Diagnostic variant_no_panel(const PanelVariant& variant) {
+  std::string titles;
+  for (const std::string& t : variant.titles) titles += cat({titles.empty() ? "" : ", ", "\"", t, "\""});
+  return diagnostic(variant.line, "variant-no-panel",
+                    cat({variant.folder, "/panel.cfg is not in the aircraft's folder, so ",
+                         titles.empty() ? "this entry" : titles, " shows no panel"}));
 }
 
 AircraftCfg parse_aircraft_cfg(std::string_view bytes) {
@@ -22,6 +40,12 @@ AircraftCfg parse_aircraft_cfg(std::string_view bytes) {
   std::string tail;
   const std::string text = decode_text(bytes, a.encoding, &tail);
   const std::string_view view = text;
+  if (view.find('\0') != std::string_view::npos) {
+    a.diagnostics.push_back(
+        diagnostic(0, "aircraft-unreadable",
+                   "aircraft.cfg holds NUL bytes: it is no text file, and no variant is read"));
+    return a;
+  }
   AircraftEntry* entry = nullptr;
   int number = 0;
   for (const TextLine& l : split_lines(view)) {
@@ -38,16 +62,19 @@ AircraftCfg parse_aircraft_cfg(std::string_view bytes) {
       auto digits = std::string_view(name).substr(7);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
       if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) continue;
-      a.entries.push_back({n, number, "", ""});
+      a.entries.push_back({n, number, 0, "", ""});
       entry = &a.entries.back();
       continue;
     }
     size_t eq = t.find('=');
     if (!entry || eq == std::string_view::npos) continue;
     const std::string key = lower_case(trim(t.substr(0, eq)));
-    std::string_view value = trim(strip_comment(t.substr(eq + 1)));
+    const std::string_view value = cfg_value(t.substr(eq + 1));
     if (key == "title") entry->title = std::string(value);
-    if (key == "panel") entry->panel = std::string(value);
+    if (key == "panel") {
+      entry->panel = std::string(value);
+      entry->panel_line = number;
+    }
   }
   auto utf8 = [&](const std::string& s) {
     return a.encoding == Encoding::code_page ? cp1252_to_utf8(s) : valid_utf8(s);
@@ -58,7 +85,7 @@ AircraftCfg parse_aircraft_cfg(std::string_view bytes) {
     for (PanelVariant& known : a.variants)
       if (equal_nocase(known.folder, folder)) v = &known;
     if (!v) {
-      a.variants.push_back({folder, {}, e.line});
+      a.variants.push_back({folder, {}, e.panel_line ? e.panel_line : e.line});
       v = &a.variants.back();
     }
     v->titles.push_back(utf8(e.title));
@@ -66,7 +93,9 @@ AircraftCfg parse_aircraft_cfg(std::string_view bytes) {
   return a;
 }
 
-const PanelVariant* find_variant(const AircraftCfg& aircraft, std::string_view name) {
+const PanelVariant* find_variant(const AircraftCfg& aircraft, std::string_view asked) {
+  /* a title as the file writes it, "quoted", or as shown */
+  const std::string_view name = cfg_value(asked);
   for (const PanelVariant& v : aircraft.variants) {
     if (equal_nocase(v.folder, name) || equal_nocase(v.folder, panel_folder_of(name)) ||
         (equal_nocase(name, "panel") && v.folder == "panel"))

@@ -6,6 +6,8 @@
 #include "bench/panelcfg/gauge_picture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "bench/base/strings.h"
@@ -297,10 +299,39 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
   return box("its gauge has no static image");
 }
 
+namespace {
+
+/* Field `index` of "W,H" (blanks around each allowed) as a size from 1 to
+   kMaxDesignUnits, or none. */
+std::optional<int> size_field(std::string_view text, size_t index) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
+    return std::nullopt;
+  std::string_view field = index == 0 ? text.substr(0, comma) : text.substr(comma + 1);
+  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.front()))) field.remove_prefix(1);
+  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.back()))) field.remove_suffix(1);
+  int v = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+  if (field.empty() || ec != std::errc() || end != field.data() + field.size() || v < 1 ||
+      v > kMaxDesignUnits)
+    return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
 Result<std::string> first_image_name(std::string_view xml) {
+  auto gauge = read_xml_gauge(xml);
+  if (!gauge) return fail(gauge.why());
+  return gauge->image;
+}
+
+Result<XmlGauge> read_xml_gauge(std::string_view xml) {
   /* a UTF-8 byte order mark; the gauges' XML is otherwise single-byte text */
   if (xml.substr(0, 3) == "\xEF\xBB\xBF") xml.remove_prefix(3);
   bool root_seen = false;
+  bool later = false, in_gauge = false; /* <SimBase.Document>, and in its <SimGauge.Gauge> */
+  std::optional<std::pair<int, int>> size;
   size_t at = 0;
   auto is_name = [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.';
@@ -328,8 +359,9 @@ Result<std::string> first_image_name(std::string_view xml) {
     while (name_end < xml.size() && is_name(xml[name_end])) ++name_end;
     const std::string_view tag = xml.substr(at + 1, name_end - at - 1);
     if (tag.empty()) return fail("a '<' opens no tag");
-    if (!root_seen && !equal_nocase(tag, "Gauge"))
+    if (!root_seen && !equal_nocase(tag, "Gauge") && !equal_nocase(tag, "SimBase.Document"))
       return fail("its root element is <" + std::string(tag) + ">, not <Gauge>");
+    if (!root_seen) later = equal_nocase(tag, "SimBase.Document");
     root_seen = true;
     /* the attributes up to the tag's end, values quoted either way */
     std::string name;
@@ -358,12 +390,24 @@ Result<std::string> first_image_name(std::string_view xml) {
       }
       p = close + 1;
     }
+    if (equal_nocase(tag, "SimGauge.Gauge")) in_gauge = true;
+    if (in_gauge && !size && equal_nocase(tag, "Size") && xml[p] == '>') {
+      /* <Size>W,H</Size>: the gauge's own size in the later form */
+      const size_t end = xml.find('<', p + 1);
+      const std::string_view text = xml.substr(p + 1, end == std::string_view::npos ? 0 : end - p - 1);
+      auto w = size_field(text, 0), h = size_field(text, 1);
+      if (!w || !h) return fail("its <Size> is no W,H from 1 to " + std::to_string(kMaxDesignUnits));
+      size = std::pair{*w, *h};
+    }
     if (equal_nocase(tag, "Image")) {
       if (!has_name || name.empty()) return fail("its first <Image> names no bitmap");
-      return name;
+      if (later && !in_gauge) return fail("its <Image> is outside a <SimGauge.Gauge>");
+      if (later && !size) return fail("its <SimGauge.Gauge> gives no <Size> before its <Image>");
+      return XmlGauge{name, size};
     }
     at = p;
   }
+  if (later && !in_gauge) return fail("it holds no <SimGauge.Gauge>");
   return fail(root_seen ? "it has no <Image> element" : "it holds no XML element");
 }
 
@@ -371,11 +415,26 @@ GaugePicture xml_gauge_picture(const GaugeFiles& files, std::string_view gauge) 
   const std::string xml_name = std::string(gauge) + ".xml";
   auto xml = files(xml_name);
   if (!xml) return box(xml_name + ": " + xml.why());
-  auto image = first_image_name(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()));
-  if (!image) return box(xml_name + ": " + image.why());
-  auto bmp = files(*image);
-  if (!bmp) return box("its image " + *image + ": " + bmp.why());
-  return picture_of(*bmp, 0, 0, *image);
+  auto read = read_xml_gauge(std::string_view(reinterpret_cast<const char*>(xml->data()), xml->size()));
+  if (!read) return box(xml_name + ": " + read.why());
+  auto bmp = files(read->image);
+  if (!bmp) return box("its image " + read->image + ": " + bmp.why());
+  GaugePicture picture = picture_of(*bmp, 0, 0, read->image);
+  if (!read->size || !picture.own()) return picture;
+  /* the later form: the image at the top left of a picture of the gauge's size */
+  const auto [w, h] = *read->size;
+  const Rgba8Image& image = *picture.image;
+  Rgba8Image sized;
+  sized.width = w;
+  sized.height = h;
+  sized.rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+  const int rows = std::min(h, image.height), cols = std::min(w, image.width);
+  for (int row = 0; row < rows; ++row)
+    std::memcpy(sized.rgba.data() + static_cast<size_t>(row) * static_cast<size_t>(w) * 4,
+                image.rgba.data() + static_cast<size_t>(row) * static_cast<size_t>(image.width) * 4,
+                static_cast<size_t>(cols) * 4);
+  picture.image = std::move(sized);
+  return picture;
 }
 
 }  // namespace bench::panelcfg

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/base/image.h"
@@ -45,11 +46,20 @@ GaugePicture module_picture(std::span<const uint8_t> file, std::string_view gaug
 using GaugeFiles = std::function<Result<std::vector<uint8_t>>(std::string_view name)>;
 
 /* From an XML gauge: GAUGE.xml among `files`, its first Image element's Name, that
-   bitmap from the same files. */
+   bitmap from the same files; in the later form on a picture of the gauge's <Size>. */
 GaugePicture xml_gauge_picture(const GaugeFiles& files, std::string_view gauge);
 
-/* The Name= of the first <Image> element in a gauge's XML, or why not: the text is
-   no gauge XML or has no image. */
+/* What the bench reads of a gauge's XML: the Name= of its first <Image> element,
+   and in the later form (root <SimBase.Document>, the gauge a <SimGauge.Gauge>
+   with <Size>W,H</Size>) the gauge's size, at which its picture is drawn. */
+struct XmlGauge {
+  std::string image;
+  std::optional<std::pair<int, int>> size;
+};
+/* Or why not: the text is no gauge XML or has no image. UTF-8, a byte-order mark
+   allowed. */
+Result<XmlGauge> read_xml_gauge(std::string_view xml);
+/* read_xml_gauge's image name alone */
 Result<std::string> first_image_name(std::string_view xml);
 
 /* A cabinet's bytes as GaugeFiles; what it holds is inflated on demand, at most

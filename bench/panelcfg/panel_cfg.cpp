@@ -5,10 +5,12 @@
 #include "bench/panelcfg/panel_cfg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
 #include "bench/base/strings.h"
+#include "bench/panelcfg/parse_state.h"
 #include "bench/panelcfg/text.h"
 
 namespace bench::panelcfg {
@@ -54,62 +56,11 @@ std::optional<int> numbered(std::string_view key, std::string_view prefix) {
   return n;
 }
 
-/* The letters before a key's trailing digits, and those digits. */
-std::pair<std::string_view, std::string_view> split_digits(std::string_view key) {
-  size_t end = key.size();
-  while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9') --end;
-  return {key.substr(0, end), key.substr(end)};
-}
-
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 bool in_design_range(int v) { return v >= -kMaxDesignUnits && v <= kMaxDesignUnits; }
 
-/* A key renumbered later, once every gauge key of its window is known. */
-struct Renumber {
-  size_t diagnostic;
-  int window;
-  int line;
-  bool misspelt;             /* written as gaugeNN; else the key's own letters kept */
-  std::optional<int> wanted; /* kept when free (a misspelt key's own digits) */
-};
-
-struct Parser {
-  Panel panel;
+struct Parser : ParseState {
   Section section;
   std::map<std::string, int> sections_seen; /* lower-case name → header line */
-  std::map<int, int> title_lines;           /* window number → line */
-  std::map<int, std::string> titles;
-  std::vector<Renumber> renumbers;
-  std::vector<std::pair<size_t, int>> title_fixes; /* misspelt title key: diagnostic, number */
-
-  Diagnostic& diag(int line, std::string_view code, std::string message) {
-    panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
-    return panel.diagnostics.back();
-  }
-
-  std::string_view content(int line) const {
-    const TextLine& l = panel.lines[static_cast<size_t>(line) - 1];
-    return std::string_view(panel.text).substr(l.begin, l.end - l.begin);
-  }
-
-  /* The line with its key (before the first =, blanks kept) replaced. */
-  std::string with_key(int line, std::string_view key) const {
-    std::string_view c = content(line);
-    size_t eq = c.find('=');
-    size_t begin = c.find_first_not_of(" \t");
-    size_t end = eq;
-    while (end > begin && (c[end - 1] == ' ' || c[end - 1] == '\t')) --end;
-    return std::string(c.substr(0, begin)) + std::string(key) + std::string(c.substr(end));
-  }
-
-  Window& window_for(std::vector<Window>& list, int number) {
-    for (Window& w : list)
-      if (w.number == number) return w;
-    list.push_back({});
-    list.back().number = number;
-    return list.back();
-  }
 
   void header(std::string_view name, int line) {
     name = trim(name);
@@ -195,29 +146,36 @@ struct Parser {
     titles[*n] = std::string(value);
   }
 
-  /* %name% of [Strings] replaced by its text; none (an error said) for a name it lacks */
+  /* %name% of [Strings] replaced by its text, once (a %name% in that text stays as
+     it is); none (an error said) for a name it lacks or a line grown past what the
+     reader takes, found before the text is copied */
   std::optional<std::string> expand(std::string_view key, std::string_view value, int line) {
     std::string out;
+    auto grows = [&](size_t more) {
+      if (out.size() + more <= kMaxExpandedLine) return false;
+      diag(line, "string-too-long",
+           cat({printable_text(key), ": with [Strings] expanded the line is past ",
+                std::to_string(kMaxExpandedLine), " characters, longer than the reader takes"}));
+      return true;
+    };
     for (size_t at = 0; at < value.size();) {
       size_t open = value.find('%', at);
-      if (open == std::string_view::npos) {
-        out += value.substr(at);
-        break;
-      }
-      size_t close = value.find('%', open + 1);
+      size_t close = open == std::string_view::npos ? open : value.find('%', open + 1);
       if (close == std::string_view::npos) {
+        if (grows(value.size() - at)) return std::nullopt;
         out += value.substr(at);
         break;
       }
-      out += value.substr(at, open - at);
       const std::string_view name = value.substr(open + 1, close - open - 1);
       auto it = panel.strings.find(lower_case(name));
       if (it == panel.strings.end()) {
         diag(line, "string-unknown",
              printable_text(key) + ": %" + printable_text(name) +
-                 "% is not defined in [Strings], so this gauge is never loaded");
+                 "% is not defined in [Strings], so this gauge is probably never loaded");
         return std::nullopt;
       }
+      if (grows(open - at + it->second.size())) return std::nullopt;
+      out += value.substr(at, open - at);
       out += it->second;
       at = close + 1;
     }
@@ -252,8 +210,12 @@ struct Parser {
     auto x = fields.size() > 1 ? parse_int(fields[1]) : std::nullopt;
     auto y = fields.size() > 2 ? parse_int(fields[2]) : std::nullopt;
     if (!x || !y) {
+      /* a file and no place: a logic gauge, or a slip; either way undocumented */
+      const bool none =
+          std::all_of(fields.begin() + 1, fields.end(), [](std::string_view f) { return f.empty(); });
       diag(line, "gauge-no-position",
-           cat({shown, ": no whole numbers X, Y after ", printable_text(names),
+           cat({shown, ": ", none ? "no position" : "no whole numbers X, Y", " after ", printable_text(names),
+                none ? ": a gauge loaded for its logic, perhaps" : "",
                 "; where the simulator puts such a gauge is not documented"}));
       return;
     }
@@ -377,7 +339,11 @@ struct Parser {
     if (duplicate(lower, key, line)) return;
     if (misspelt_gauge_key(*w, key, value, line)) return;
     if (section.kind == SectionKind::vcockpit) {
-      w->settings.push_back({lower, std::string(value), line}); /* read by resolve_sheet() */
+      /* later simulators' HTML gauges on the texture: gauges all the same */
+      if (numbered(key, "htmlgauge"))
+        ++w->html_gauges;
+      else
+        w->settings.push_back({lower, std::string(value), line}); /* read by resolve_sheet() */
       return;
     }
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
@@ -429,14 +395,66 @@ struct Parser {
     }
   }
 
+  /* A key the simulator reads in the current section. */
+  bool is_key(std::string_view word) const {
+    if (section.kind == SectionKind::titles) return numbered(word, "window").has_value();
+    if (section.kind != SectionKind::window && section.kind != SectionKind::vcockpit) return false;
+    const std::string lower = lower_case(word);
+    return numbered(word, "gauge") ||
+           std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);
+  }
+
+  /* A line that is neither a section, a key=value line nor a comment: the simulator
+     skips it, and nothing is lost (the tail of a wrapped comment, most often). One
+     edit from a section header or a key line, it is a slip: a warning with the fix. */
+  void stray(std::string_view content, std::string_view t, int number) {
+    const size_t indent = content.find_first_not_of(" \t");
+    std::string fixed;
+    std::string_view meant;
+    if (trim(strip_comment(t)).ends_with(']')) {
+      fixed = cat({content.substr(0, indent), "[", content.substr(indent)});
+      meant = "a section header";
+    } else if (size_t gap = t.find_first_of(" \t:"); gap != std::string_view::npos) {
+      const std::string_view rest = trim(strip_comment(t.substr(gap + 1)));
+      /* a gauge line's names, or a window key's one value */
+      const bool value_like = numbered(t.substr(0, gap), "gauge")
+                                  ? rest.find('!') != std::string_view::npos
+                                  : !rest.empty() && rest.find_first_of(" \t") == std::string_view::npos;
+      if (value_like && is_key(t.substr(0, gap))) {
+        fixed = std::string(content);
+        fixed[indent + gap] = '=';
+        meant = "a key=value line";
+      }
+    }
+    if (fixed.empty()) {
+      diag(number, "line-unreadable",
+           cat({"neither a [section], a key=value line nor a comment: '", printable_text(t),
+                "'; the simulator skips it"}));
+      return;
+    }
+    Diagnostic& d = diag(
+        number, "line-near-miss",
+        cat({"'", printable_text(t), "' is one edit from ", meant, "; as written the simulator skips it"}));
+    d.fix.push_back({number, std::move(fixed)});
+  }
+
   void line(std::string_view content, int number) {
     std::string_view t = trim(content);
     if (t.empty() || t.starts_with("//") || t.starts_with(";")) return;
     if (t.front() == '[') {
       size_t close = t.find(']');
       if (close == std::string_view::npos) {
-        diag(number, "section-broken",
-             cat({"broken section header '", printable_text(t), "': no closing ]"}));
+        Diagnostic& d = diag(number, "section-broken",
+                             cat({"broken section header '", printable_text(t),
+                                  "': no closing ]; the bench ignores the lines up to the next header"}));
+        /* a name and nothing else: the ] left out */
+        if (std::all_of(t.begin() + 1, t.end(),
+                        [](char c) {
+                          return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' ||
+                                 c == '.';
+                        }) &&
+            t.size() > 1)
+          d.fix.push_back({number, cat({content.substr(0, content.find_last_not_of(" \t") + 1), "]"})});
         section = Section{SectionKind::repeated};
         return;
       }
@@ -449,8 +467,7 @@ struct Parser {
     }
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) {
-      diag(number, "line-unreadable",
-           cat({"neither a [section], a key=value line nor a comment: '", printable_text(t), "'"}));
+      stray(content, t, number);
       return;
     }
     std::string_view key = trim(t.substr(0, eq));
@@ -460,156 +477,44 @@ struct Parser {
     }
     key_value(key, trim(strip_comment(t.substr(eq + 1))), number);
   }
-
-  /* The later titles and their sections renumbered down from the gap, when no
-     other section stands at the numbers they take: the title lines, then the
-     headers (each in line order, as [Window Titles] comes first in a file). */
-  void gap_fix(Diagnostic& d, int expected) {
-    std::vector<FixLine> fix, headers;
-    int to = expected;
-    for (auto [n, line] : title_lines) {
-      if (n < expected) continue;
-      const Window* w = panel.window(to);
-      if (w && w->line != 0 && title_lines.count(to) == 0) return; /* an untitled section is in the way */
-      const std::string name = "Window" + two_digits(to);
-      fix.push_back({line, with_key(line, name)});
-      if (const Window* from = panel.window(n); from && from->line != 0) {
-        std::string_view c = content(from->line);
-        size_t open = c.find('['), close = c.find(']');
-        headers.push_back(
-            {from->line, std::string(c.substr(0, open + 1)) + name + std::string(c.substr(close))});
-      }
-      ++to;
-    }
-    for (FixLine& h : headers) fix.push_back(std::move(h));
-    d.fix = std::move(fix);
-  }
-
-  void windows() {
-    for (auto [n, line] : title_lines) window_for(panel.windows, n).title_line = line;
-    for (auto& [n, text] : titles) window_for(panel.windows, n).title = text;
-    const auto by_number = [](const Window& a, const Window& b) { return a.number < b.number; };
-    std::sort(panel.windows.begin(), panel.windows.end(), by_number);
-    std::sort(panel.vcockpits.begin(), panel.vcockpits.end(), by_number);
-    if (title_lines.empty() && !panel.windows.empty())
-      diag(0, "no-window-titles", "no [Window Titles] section: the simulator creates no window");
-    int expected = 0;
-    for (auto [n, line] : title_lines) {
-      if (n != expected) {
-        Diagnostic& d = diag(line, "window-gap",
-                             cat({"Window", two_digits(n),
-                                  " comes after a gap: the simulator creates windows from Window00 up to the "
-                                  "first missing number, Window",
-                                  two_digits(expected), ", so this and every later window never appear"}));
-        gap_fix(d, expected);
-        break;
-      }
-      ++expected;
-    }
-    for (auto [index, number] : title_fixes)
-      if (title_lines.count(number) == 0) {
-        const int line = panel.diagnostics[index].line;
-        panel.diagnostics[index].fix.push_back({line, with_key(line, "Window" + two_digits(number))});
-      }
-    for (Window& w : panel.windows) {
-      const std::string name = "Window" + two_digits(w.number);
-      w.created = w.title_line != 0 && w.line != 0 && w.number < expected;
-      w.why = w.created             ? ""
-              : title_lines.empty() ? "no [Window Titles]"
-              : w.title_line == 0   ? "no title"
-              : w.line == 0         ? "no section"
-                                    : "after a gap";
-      if (w.line == 0)
-        diag(w.title_line, "title-no-section",
-             cat({name, " has a title but no [", name,
-                  "] section (what the simulator shows then is not documented)"}));
-      else if (w.title_line == 0 && !title_lines.empty())
-        diag(w.line, "section-no-title",
-             cat({"[", name, "] has no title in [Window Titles]: the simulator never creates it"}));
-      if (w.line == 0) continue;
-      if (!w.file.empty() && !w.file_1024.empty())
-        diag(w.file_1024_line, "file-1024",
-             cat({"the bench draws file_1024=", printable_text(w.file_1024),
-                  " (the simulator uses it on screens 1024 pixels wide or more, file=",
-                  printable_text(w.file), " below that)"}));
-      settings(w);
-      gauge_gap(w, name);
-    }
-    renumber();
-  }
-
-  void settings(Window& w) {
-    auto setting = [&](std::string_view key) -> const Setting* {
-      for (const Setting& s : w.settings)
-        if (s.key == key) return &s;
-      return nullptr;
-    };
-    if (const Setting* p = setting("position"); p && setting("window_pos"))
-      diag(p->line, "position-ignored",
-           "position= and window_pos= both given: window_pos wins, as documented");
-    if (const Setting* r = setting("window_size_ratio"); r && setting("window_size")) {
-      std::string_view v = trim(r->value);
-      const bool one =
-          v == "1" || (v.starts_with("1.") && v.find_first_not_of('0', 2) == std::string_view::npos);
-      if (!one) diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
-    }
-    if (const Setting* c = setting("background_color")) {
-      std::vector<std::string_view> parts = split_commas(c->value);
-      std::array<uint8_t, 3> rgb{};
-      bool ok = parts.size() == 3;
-      for (size_t i = 0; ok && i < 3; ++i) {
-        auto v = parse_int(parts[i]);
-        ok = v && *v >= 0 && *v <= 255;
-        if (ok) rgb[i] = static_cast<uint8_t>(*v);
-      }
-      if (ok)
-        w.background_color = rgb;
-      else
-        diag(c->line, "background-color",
-             cat({"background_color takes R,G,B from 0 to 255, not '", printable_text(c->value), "'"}));
-    }
-  }
-
-  void gauge_gap(const Window& w, const std::string& name) {
-    /* the keys as the simulator sees them, whatever their lines hold */
-    std::vector<int> numbers;
-    for (const GaugeKey& k : w.gauge_keys) numbers.push_back(k.number);
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (size_t i = 0; i < numbers.size(); ++i)
-      if (numbers[i] != static_cast<int>(i)) {
-        for (const GaugeKey& k : w.gauge_keys)
-          if (k.number == numbers[i]) {
-            diag(k.line, "gauge-number-gap",
-                 cat({"gauge numbers of [", name, "] skip gauge", two_digits(static_cast<int>(i)),
-                      " (how the simulator reads past a gap is not documented)"}));
-            break;
-          }
-        break;
-      }
-  }
-
-  /* Fix-its of duplicate and misspelt gauge keys: each a number no key of the
-     window has, nor an earlier fix gave. */
-  void renumber() {
-    std::vector<std::optional<GaugeNumbers>> numbers(kMaxWindow + 1);
-    for (const Renumber& r : renumbers) {
-      std::optional<GaugeNumbers>& free = numbers[static_cast<size_t>(r.window)];
-      if (!free) free.emplace(*panel.window(r.window));
-      const std::optional<int> n = r.wanted && free->take(*r.wanted) ? r.wanted : free->next();
-      if (n) {
-        /* the key's letters as written, before its digits */
-        std::string_view c = trim(content(r.line));
-        const std::string_view letters =
-            r.misspelt ? "gauge" : split_digits(trim(c.substr(0, c.find('=')))).first;
-        panel.diagnostics[r.diagnostic].fix.push_back(
-            {r.line, with_key(r.line, cat({letters, two_digits(*n)}))});
-      }
-    }
-  }
 };
 
 }  // namespace
+
+Diagnostic& ParseState::diag(int line, std::string_view code, std::string message) {
+  panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
+  return panel.diagnostics.back();
+}
+
+std::string_view ParseState::content(int line) const {
+  const TextLine& l = panel.lines[static_cast<size_t>(line) - 1];
+  return std::string_view(panel.text).substr(l.begin, l.end - l.begin);
+}
+
+std::string ParseState::with_key(int line, std::string_view key) const {
+  std::string_view c = content(line);
+  size_t eq = c.find('=');
+  size_t begin = c.find_first_not_of(" \t");
+  size_t end = eq;
+  while (end > begin && (c[end - 1] == ' ' || c[end - 1] == '\t')) --end;
+  return std::string(c.substr(0, begin)) + std::string(key) + std::string(c.substr(end));
+}
+
+std::pair<std::string_view, std::string_view> split_digits(std::string_view key) {
+  size_t end = key.size();
+  while (end > 0 && key[end - 1] >= '0' && key[end - 1] <= '9') --end;
+  return {key.substr(0, end), key.substr(end)};
+}
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+Window& window_for(std::vector<Window>& list, int number) {
+  for (Window& w : list)
+    if (w.number == number) return w;
+  list.push_back({});
+  list.back().number = number;
+  return list.back();
+}
 
 Panel parse_panel(std::string_view bytes) {
   Parser p;
@@ -644,7 +549,7 @@ Panel parse_panel(std::string_view bytes) {
   }
   int number = 0;
   for (const TextLine& l : p.panel.lines) p.line(text.substr(l.begin, l.end - l.begin), ++number);
-  p.windows();
+  check_panel(p);
   sort_by_line(p.panel.diagnostics);
   return std::move(p.panel);
 }

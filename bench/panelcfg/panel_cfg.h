@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/panelcfg/text.h"
+
 namespace bench::panelcfg {
 
 enum class Severity { error, warning, note };
@@ -60,17 +62,6 @@ void sort_by_line(std::vector<Diagnostic>& diagnostics);
 
 /* A diagnostic of `code`, with the code's severity. */
 Diagnostic diagnostic(int line, std::string_view code, std::string message);
-
-/* How the file's text is stored: the Windows code page (bytes as they are), or
-   Unicode with a byte-order mark. */
-enum class Encoding { code_page, utf8_bom, utf16le, utf16be };
-const char* encoding_name(Encoding encoding);
-
-/* One line of the file's text: its content [begin, end) without the line ending,
-   and where the next line starts (end plus the CR LF, LF or lone CR, if any). */
-struct TextLine {
-  size_t begin = 0, end = 0, next = 0;
-};
 
 /* The name of the gauge module the bench runs, as a gauge line names its file. */
 inline constexpr std::string_view kModuleName = "Morvaltine";
@@ -133,6 +124,7 @@ struct Window {
   std::vector<GaugeLine> gauges;    /* in line order: the lines the bench draws */
   std::vector<GaugeKey> gauge_keys; /* every gaugeNN key line of the section */
   std::vector<DotForm> dot_forms;
+  int html_gauges = 0;                                    /* htmlgaugeNN= lines of a [VCockpitNN] */
   std::optional<std::array<uint8_t, 3>> background_color; /* R, G, B */
   bool created = false;                                   /* titled, before any gap, with a section */
   bool vcockpit = false; /* a [VCockpitNN]: drawn as its texture sheet (vc_sheet.h) */
@@ -190,6 +182,9 @@ std::string picture_key(std::string_view file, std::string_view gauge);
 inline constexpr int kMaxWindow = 63;
 /* It reads gauge00 to gauge999 (three digits at most). */
 inline constexpr int kMaxGaugeNumber = 999;
+/* The longest gauge line the reader takes once [Strings] is expanded (the
+   simulator's profile reader holds a line of a few thousand characters). */
+inline constexpr size_t kMaxExpandedLine = 4096;
 /* Screens of the simulator's time were at most 2048 pixels wide; a design size or
    a bitmap past twice that is a slip, and a picture of it would take 64 MB. */
 inline constexpr int kMaxDesignUnits = 4096;

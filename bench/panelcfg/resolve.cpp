@@ -22,6 +22,9 @@ namespace {
 constexpr double kAspectTolerance = 0.02;
 /* Other gauges' own sizes are unknown to the bench: shown as a square marker. */
 constexpr int kUnknownGaugeSize = 48;
+/* Panel tools round sizes: a gauge this many pixels past the right or bottom edge
+   is no slip. */
+constexpr int64_t kRoundingOverhang = 3;
 /* at most this many overlapped gauges are named per gauge; the rest are counted */
 constexpr size_t kOverlapsNamed = 3;
 
@@ -183,9 +186,16 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
       out.push_back(diagnostic(g.line, "gauge-outside",
                                cat({key, " lies wholly outside ", window, ": it is never seen"})));
-    else if (g.x < 0 || g.y < 0 || x1 > w.width || y1 > w.height)
+    else if (g.x < 0 || g.y < 0)
+      /* a zoom or crop window: the middle of a larger gauge, on purpose */
+      out.push_back(
+          diagnostic(g.line, "gauge-cropped",
+                     cat({key, " starts at ", std::to_string(g.x), ", ", std::to_string(g.y), ", outside ",
+                          window, ": the window shows the part of it inside, a crop"})));
+    else if (x1 > int64_t{w.width} + kRoundingOverhang || y1 > int64_t{w.height} + kRoundingOverhang)
       out.push_back(diagnostic(g.line, "gauge-clipped",
-                               cat({key, " reaches outside ", window, ": the part outside is clipped"})));
+                               cat({key, " reaches ", std::to_string(std::max(x1 - w.width, y1 - w.height)),
+                                    " past the edge of ", window, ": the part outside is clipped"})));
   }
 }
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "bench/panelcfg/text.h"
 
 namespace bench::panelcfg {
 
@@ -42,6 +45,9 @@ std::string name(int number) {
   return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
+/* a change of shape past this is a warning, as for a gauge line's own size */
+constexpr double kShapeTolerance = 0.02;
+
 int clamp_units(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
 
 }  // namespace
@@ -57,6 +63,54 @@ Result<std::pair<int, int>> parse_screen_size(std::string_view text) {
                 std::to_string(kMaxScreenUnits));
   return std::pair{static_cast<int>(v[0]), static_cast<int>(v[1])};
 }
+
+namespace {
+
+/* A window whose screen size changes its shape changes Morvaltine's with it: a
+   warning at the first Morvaltine line, naming the size it is drawn at. */
+void distortion(const Window& w, const ScreenWindow& at, int width, int height,
+                std::vector<Diagnostic>& out) {
+  const double change = (double(at.w) * w.height) / (double(at.h) * w.width) - 1.0;
+  if (std::fabs(change) <= kShapeTolerance) return;
+  const Window on = window_on_screen(w, at);
+  for (size_t i = 0; i < w.gauges.size(); ++i) {
+    const GaugeLine& g = w.gauges[i];
+    if (!g.morvaltine || g.box_w <= 0 || g.box_h <= 0) continue;
+    char pct[32];
+    std::snprintf(pct, sizeof pct, "%.0f", std::fabs(change) * 100.0);
+    out.push_back(diagnostic(g.line, "window-distorts",
+                             cat({printable_text(g.key),
+                                  ": Morvaltine's ",
+                                  std::to_string(g.box_w),
+                                  " x ",
+                                  std::to_string(g.box_h),
+                                  " is drawn ",
+                                  std::to_string(on.gauges[i].box_w),
+                                  " x ",
+                                  std::to_string(on.gauges[i].box_h),
+                                  " on a ",
+                                  std::to_string(width),
+                                  " x ",
+                                  std::to_string(height),
+                                  " screen: ",
+                                  name(w.number),
+                                  " is ",
+                                  std::to_string(at.w),
+                                  " x ",
+                                  std::to_string(at.h),
+                                  " there, ",
+                                  pct,
+                                  " % ",
+                                  change > 0 ? "wider" : "narrower",
+                                  " in shape than its design size ",
+                                  std::to_string(w.width),
+                                  " x ",
+                                  std::to_string(w.height)})));
+    return;
+  }
+}
+
+}  // namespace
 
 ScreenLayout layout_screen(const Panel& panel, int width, int height, const std::set<int>& show) {
   ScreenLayout layout;
@@ -125,6 +179,8 @@ ScreenLayout layout_screen(const Panel& panel, int width, int height, const std:
       at.w = std::max(1, clamp_units(std::min(w_px, double(kMaxScreenUnits))));
       at.h = std::max(1, clamp_units(std::min(h_px, double(kMaxScreenUnits))));
     }
+
+    if (at.w > 0) distortion(w, at, width, height, layout.notes);
 
     /* the place */
     bool placed = false;

@@ -5,6 +5,7 @@
 */
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -12,9 +13,19 @@
 #include <vector>
 
 #include "bench/base/error.h"
-#include "bench/panelcfg/panel_cfg.h"
 
 namespace bench::panelcfg {
+
+/* How the file's text is stored: the Windows code page (bytes as they are), or
+   Unicode with a byte-order mark. */
+enum class Encoding { code_page, utf8_bom, utf16le, utf16be };
+const char* encoding_name(Encoding encoding);
+
+/* One line of the file's text: its content [begin, end) without the line ending,
+   and where the next line starts (end plus the CR LF, LF or lone CR, if any). */
+struct TextLine {
+  size_t begin = 0, end = 0, next = 0;
+};
 
 /* spaces and tabs off both ends */
 std::string_view trim(std::string_view text);

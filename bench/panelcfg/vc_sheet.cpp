@@ -163,6 +163,10 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
                                                     : std::string("a texture sheet"),
            ", ", by(canvas.w, canvas.h), " pixels, ", std::to_string(v.gauges.size()),
            v.gauges.size() == 1 ? " gauge" : " gauges"});
+  /* later simulators' HTML gauges have no picture the bench can draw */
+  if (v.html_gauges > 0)
+    message += cat({" and ", std::to_string(v.html_gauges), " HTML gauge", v.html_gauges == 1 ? "" : "s",
+                    " of later simulators, not drawn"});
   for (const std::string& c : choices) message += "; " + c;
   out.push_back(diagnostic(v.line, "vcockpit", std::move(message)));
 }

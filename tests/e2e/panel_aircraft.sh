@@ -17,7 +17,8 @@ mkdir -p "$air/Twin/panel" "$air/Twin/PANEL.IFR" "$air/Twin/panel.Shared" "$air/
 printf '%s\r\n' '[fltsim.0]' 'title=Twin VFR' 'panel=' '[fltsim.1]' 'title=Twin IFR' 'panel=IFR' \
   '[fltsim.2]' 'title=Twin IFR floats' 'panel=ifr' '[fltsim.3]' 'title=Twin shared' 'panel=Shared' >"$air/Twin/Aircraft.cfg"
 printf '%s\r\n' '[Strings]' '"radio"=Morvaltine!Morvaltine' '[Window Titles]' 'Window00=Main' '[Window00]' \
-  'size_mm=1024,768' 'gauge00=%radio%, 100, 100' 'gauge01=%clock%, 20, 20' >"$air/Twin/panel/panel.cfg"
+  'size_mm=1024,768' 'gauge00=%radio%, 100, 100' 'gauge01=%clock%, 20, 20' 'guage02=Morvaltine!Morvaltine, 500, 300' \
+  >"$air/Twin/panel/panel.cfg"
 printf '%s\r\n' '[Window Titles]' 'Window00=Main' '[Window00]' 'size_mm=800,600' \
   'gauge00=Morvaltine!Morvaltine, 0, 0' >"$air/Twin/PANEL.IFR/panel.cfg"
 printf '%s\r\n' '// this aircraft shares the panel of another' '[fltsim]' 'alias=shared\panel' >"$air/Twin/panel.Shared/panel.cfg"
@@ -37,9 +38,10 @@ expect_status "an aircraft folder with an error in one panel: status 1" 1 "$benc
 if grep -qx '== panel ("Twin VFR")' "$work/out" && grep -qx '== panel.IFR ("Twin IFR", "Twin IFR floats")' "$work/out" &&
    grep -qx '== panel.Shared ("Twin shared")' "$work/out" &&
    grep -q "panel.Shared/panel.cfg:3: note: \[fltsim\] alias=shared\\\\panel: the simulator shows the panel of .*Shared/panel/panel.cfg instead" "$work/out" &&
-   grep -q "Twin/panel/panel.cfg:8: error: gauge01: %clock% is not defined in \[Strings\], so this gauge is never loaded \[string-unknown\]" "$work/out"; then
-  pass "one section per panel folder with its titles, the alias said, an unknown %name% an error at its line"
-else fail "one section per panel folder with its titles, the alias said, an unknown %name% an error at its line" "$(cat "$work/out")"; fi
+   grep -q "Twin/panel/panel.cfg:8: warning: gauge01: %clock% is not defined in \[Strings\], so this gauge is probably never loaded \[string-unknown\]" "$work/out" &&
+   grep -q "Twin/panel/panel.cfg:9: error: guage02 is not a key" "$work/out"; then
+  pass "one section per panel folder with its titles, the alias said, an unknown %name% a warning at its line"
+else fail "one section per panel folder with its titles, the alias said, an unknown %name% a warning at its line" "$(cat "$work/out")"; fi
 
 "$bench" panel "$air/Twin" --json >"$work/out" 2>"$work/err"
 if python3 - "$work/out" "$air" <<'PY'

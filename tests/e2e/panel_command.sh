@@ -32,7 +32,7 @@ expect_status "the demo panel has errors: status 1" 1 "$bench" panel "$demo/pane
 if head -1 "$work/out" | grep -qx "$demo/panel.cfg:5: error: Window03 comes after a gap: .*"; then
   pass "diagnostics read FILE:LINE: severity: text"
 else fail "diagnostics read FILE:LINE: severity: text" "$(head -1 "$work/out")"; fi
-grep -q '^5 error(s), 5 warning(s), 6 note(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
+grep -q '^3 error(s), 5 warning(s), 7 note(s)$' "$work/out" && pass "a count at the end" || fail "a count at the end" "$(tail -1 "$work/out")"
 grep -qx "$demo/panel.cfg:5: error: .* \[window-gap\]" "$work/out" && grep -qx '  fix-it: line 30: \[Window02\]' "$work/out" &&
   pass "each diagnostic ends with its code, fix-its under it" || fail "each diagnostic ends with its code, fix-its under it" "$(head -3 "$work/out")"
 
@@ -81,7 +81,7 @@ PY
 then pass "--json: windows, gauges, the frame after the click"; else fail "--json: windows, gauges, the frame after the click"; fi
 
 expect_status "--json of the demo panel" 1 "$bench" panel "$demo/panel.cfg" --json
-if python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); d=j["diagnostics"]; assert d[0]["line"]==5 and d[0]["severity"]=="error" and d[0]["code"]=="window-gap"; assert d[0]["fix"]==[{"line": 5, "text": "Window02=GPS"}, {"line": 30, "text": "[Window02]"}], d[0]; assert j["windows"][1]["title"]=="Radio stack (r\u00e9glage)"; assert (j["windows"][2]["created"], j["windows"][2]["why"])==(False, "after a gap"); assert j["summary"]["errors"]==5' "$work/out"; then
+if python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); d=j["diagnostics"]; assert d[0]["line"]==5 and d[0]["severity"]=="error" and d[0]["code"]=="window-gap"; assert d[0]["fix"]==[{"line": 5, "text": "Window02=GPS"}, {"line": 30, "text": "[Window02]"}], d[0]; assert j["windows"][1]["title"]=="Radio stack (r\u00e9glage)"; assert (j["windows"][2]["created"], j["windows"][2]["why"])==(False, "after a gap"); assert j["summary"]["errors"]==3' "$work/out"; then
   pass "--json: diagnostics, the code page as UTF-8"; else fail "--json: diagnostics, the code page as UTF-8"; fi
 
 expect_status "--png of window 1" 1 "$bench" panel "$demo/panel.cfg" --window 01 --png "$work/w1.png"
@@ -98,7 +98,7 @@ expect_status "--place into a window with errors elsewhere: status 0" 0 "$bench"
 if cmp -s "$cfg.orig" "$work/before.cfg" && [ "$(cmp -l "$cfg" "$work/before.cfg" 2>/dev/null | wc -l)" -gt 0 ] &&
    [ "$(wc -c <"$cfg")" -eq $(($(wc -c <"$work/before.cfg") + 10)) ] && grep -q "the original is kept as $cfg.orig" "$work/out"; then
   pass "--place keeps the original beside it"; else fail "--place keeps the original beside it" "$(cat "$work/out")"; fi
-grep -q "^$cfg:26: warning: gauge00 reaches outside Window01 (418 x 363): the part outside is clipped \[gauge-clipped\]" "$work/out" &&
+grep -q "^$cfg:26: error: gauge00: the module has no gauge Radio; it has Morvaltine \[module-gauge\]" "$work/out" &&
   pass "after --place the placed line is checked like any other" || fail "after --place the placed line is checked like any other" "$(grep ':26:' "$work/out")"
 expect_status "--place again" 0 "$bench" panel "$cfg" --place 0,10,10
 [ -e "$cfg.orig1" ] && cmp -s "$cfg.orig" "$work/before.cfg" && pass "a second copy never overwrites the first" || fail "a second copy never overwrites the first"
@@ -131,7 +131,7 @@ if grep -q "^$fix: applied 2 fix-it(s)$" "$work/out" && ! grep -q "key-misspelt\
    [ "$(cmp -l "$fix" "$demo/panel.cfg" | wc -l)" -eq 3 ]; then
   pass "--fix CODES applies those, keeps the original, checks the file written"; else fail "--fix CODES applies those" "$(tail -5 "$work/out")"; fi
 expect_status "--fix of the rest: written, status 0" 0 "$bench" panel "$fix" --fix
-grep -q "^3 error(s)" "$work/out" && ! grep -q "fix-it:" "$work/out" && grep -q "^$fix:30: error: \[Window02\] has neither" "$work/out" && pass "--fix: what is left has no fix-it" || fail "--fix: what is left has no fix-it" "$(grep -E 'error|fix' "$work/out" | head)"
+grep -q "^1 error(s)" "$work/out" && ! grep -q "fix-it:" "$work/out" && grep -q "^$fix:30: warning: \[Window02\] has neither" "$work/out" && pass "--fix: what is left has no fix-it" || fail "--fix: what is left has no fix-it" "$(grep -E 'error|fix' "$work/out" | head)"
 expect_status "--fix with nothing to fix" 1 "$bench" panel "$fix" --fix
 grep -q "no fix-it to apply; nothing written" "$work/out" && [ ! -e "$fix.orig2" ] && pass "nothing to fix: nothing written" || fail "nothing to fix: nothing written"
 

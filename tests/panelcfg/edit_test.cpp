@@ -128,6 +128,7 @@ TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {
       {"counting a duplicate and a line without a position",
        "gauge00=Other!A,0,0,5,5\ngauge03=Other!A, //x\ngauge00=Other!B,0,0,5,5\n", "gauge04", 8},
       {"after the last gauge line, not the last key", "gauge00=Other!A,0,0,5,5\nvisible=1\n", "gauge01", 6},
+      {"after gauge998, gauge999: the last the simulator reads", "gauge998=Other!A,0,0,5,5\n", "gauge999", 6},
       {"past gauge999, the lowest free number", "gauge000=Other!A,0,0,5,5\ngauge999=Other!B,0,0,5,5\n",
        "gauge01", 7},
   };
@@ -137,6 +138,9 @@ TEST(place, numbers_a_new_line_past_every_gauge_key_of_the_window) {
     EXPECT_EQ(e.line, c.line) << c.name;
     EXPECT_EQ(e.content, c.added + "=Morvaltine!Morvaltine, 1, 2, 418, 366") << c.name;
   }
+  /* Window63 is the last window */
+  const std::string last = "[Window Titles]\nWindow63=Z\n[Window63]\nsize_mm=500,400\n";
+  EXPECT_EQ(place(last, "63,1,2").error, "");
   std::string full = head;
   for (int n = 0; n <= 999; ++n) full += "gauge" + std::to_string(n) + "=Other!A,0,0,5,5\n";
   Edit none = place(full, "0,1,2");

@@ -71,9 +71,15 @@ TEST(module_picture, the_named_gauge_shows_its_first_static_image_at_its_positio
   EXPECT_EQ(px(*offset.image, 0, 0), kClear);
   EXPECT_EQ(px(*offset.image, 19, 11), kBlue);
 
+  /* at (4, 0): moved along x alone */
+  GaugePicture edge = module_picture(gau, "Edge");
+  ASSERT_TRUE(edge.own()) << edge.reason;
+  expect_face(*edge.image, 4, 0);
+  EXPECT_EQ(px(*edge.image, 3, 5), kClear);
+
   GaugePicture none = module_picture(gau, "Altimeter");
   EXPECT_FALSE(none.own());
-  EXPECT_EQ(none.reason, "it has no gauge of that name (it has Clock, Offset)");
+  EXPECT_EQ(none.reason, "it has no gauge of that name (it has Clock, Offset, Edge)");
 }
 
 TEST(module_picture, a_copy_of_our_module_is_read_as_another_gauge_not_run) {
@@ -92,6 +98,19 @@ size_t dib_offset(const std::vector<uint8_t>& gau) {
   auto at = std::search(gau.begin(), gau.end(), face.begin() + 14, face.begin() + 14 + 40);
   EXPECT_NE(at, gau.end());
   return static_cast<size_t>(at - gau.begin());
+}
+
+/* The bitmap resource's palette where its header gives no colour count: as many
+   as its bits reach (256 for 8 bits), so the pixels start after them. */
+TEST(module_picture, an_8_bit_resource_with_no_colour_count_has_a_full_palette) {
+  std::vector<uint8_t> gau = second_gau();
+  const size_t dib = dib_offset(gau);
+  ASSERT_EQ(gau[dib + 14], 8);              /* biBitCount, 8 */
+  std::memset(gau.data() + dib + 32, 0, 4); /* biClrUsed, 256 in the file */
+  GaugePicture p = module_picture(gau, "Clock");
+  ASSERT_TRUE(p.own()) << p.reason;
+  expect_face(*p.image, 0, 0);
+  EXPECT_EQ(px(*p.image, 19, 11), kWhite);
 }
 
 TEST(module_picture, what_is_no_module_of_this_interface_or_too_large_is_a_box_saying_why) {
@@ -166,6 +185,22 @@ TEST(xml_gauge, the_first_image_element_names_the_bitmap) {
       {"<Gauge><Image Name=\"a.bmp/></Gauge>", nullptr, "attribute Name has no end"},
       {"<Gauge><Image Name=a.bmp/></Gauge>", nullptr, "attribute Name is not quoted"},
       {"<!-- open", nullptr, "a comment has no end"},
+      /* the later form: the gauge's <Size> and the first <Image> in it or its elements */
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document Type=\"AceXML\" "
+       "version=\"1,0\"><SimGauge.Gauge id=\"Radar\"><Size>500,600</Size><Element><Image "
+       "Name=\"radar_face.bmp\"/></Element></SimGauge.Gauge></SimBase.Document>",
+       "radar_face.bmp", ""},
+      {"<SimBase.Document><SimGauge.Gauge><Size>64,32</Size><Image Name=\"a.bmp\"/></SimGauge.Gauge>"
+       "</SimBase.Document>",
+       "a.bmp", ""},
+      {"<SimBase.Document><SimGauge.Gauge><Image Name=\"a.bmp\"/></SimGauge.Gauge></SimBase.Document>",
+       nullptr, "its <SimGauge.Gauge> gives no <Size> before its <Image>"},
+      {"<SimBase.Document><SimGauge.Gauge><Size>0,32</Size><Image Name=\"a.bmp\"/></SimGauge.Gauge>"
+       "</SimBase.Document>",
+       nullptr, "its <Size> is no W,H from 1 to 4096"},
+      {"<SimBase.Document><Image Name=\"a.bmp\"/></SimBase.Document>", nullptr,
+       "its <Image> is outside a <SimGauge.Gauge>"},
+      {"<SimBase.Document><Other/></SimBase.Document>", nullptr, "it holds no <SimGauge.Gauge>"},
       {"", nullptr, "it holds no XML element"},
       {"\x01\x02 binary", nullptr, "it holds no XML element"},
   };
@@ -207,6 +242,25 @@ TEST(xml_gauge, the_picture_is_the_image_from_the_same_files_or_a_box_saying_whi
       "its bitmap Face.bmp no");
 }
 
+/* The later form is drawn at its gauge's <Size> (not another element's): the image
+   at the top left, the rest clear. */
+TEST(xml_gauge, the_later_form_is_drawn_at_the_gauges_size) {
+  const std::string xml =
+      "\xEF\xBB\xBF<SimBase.Document Type=\"AceXML\"><Descr.Thumbnail><Size>5,5</Size></Descr.Thumbnail>"
+      "<SimGauge.Gauge id=\"Radar\"><Size>30,10</Size>"
+      "<Element><Image Name=\"face.bmp\"/></Element></SimGauge.Gauge></SimBase.Document>";
+  GaugePicture p =
+      xml_gauge_picture(files_of({{"Radar.xml", bytes_of(xml)}, {"face.bmp", face_bmp()}}), "Radar");
+  ASSERT_TRUE(p.own()) << p.reason;
+  ASSERT_EQ(p.image->width, 30);
+  ASSERT_EQ(p.image->height, 10);
+  EXPECT_EQ(px(*p.image, 2, 0), kBlue);
+  EXPECT_EQ(px(*p.image, 5, 2), kRed);
+  EXPECT_EQ(px(*p.image, 19, 9), kWhite);
+  EXPECT_EQ(px(*p.image, 20, 0), kClear);
+  EXPECT_EQ(px(*p.image, 29, 9), kClear);
+}
+
 /* A cabinet made with gcab (compressed, -z) of the files given. */
 std::vector<uint8_t> make_cabinet(const std::string& name,
                                   const std::map<std::string, std::vector<uint8_t>>& files) {
@@ -215,6 +269,7 @@ std::vector<uint8_t> make_cabinet(const std::string& name,
   fs::create_directories(dir / "in");
   std::string command = "cd '" + (dir / "in").string() + "' && gcab -c -z ../" + name + ".cab";
   for (const auto& [n, bytes] : files) {
+    fs::create_directories((dir / "in" / n).parent_path());
     std::ofstream(dir / "in" / n, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     command += " '" + n + "'";
@@ -233,6 +288,17 @@ TEST(cabinet_gauge, the_gauge_xml_and_its_bitmap_are_read_from_the_cabinet) {
   expect_face(*p.image, 0, 0);
   EXPECT_EQ(xml_gauge_picture(cabinet_files(cab), "Altimeter").reason,
             "Altimeter.xml: no such file in the cabinet");
+}
+
+/* A cabinet made of a folder stores its files with the folder's name before them:
+   a gauge's files are found by their own names all the same. */
+TEST(cabinet_gauge, files_in_a_folder_of_the_cabinet_are_found_by_their_names) {
+  const std::string xml = "<Gauge Name=\"Clock\"><Image Name=\"face.bmp\"/></Gauge>";
+  std::vector<uint8_t> cab =
+      make_cabinet("Folder", {{"clock/Clock.xml", bytes_of(xml)}, {"clock/face.bmp", face_bmp()}});
+  GaugePicture p = xml_gauge_picture(cabinet_files(cab), "Clock");
+  ASSERT_TRUE(p.own()) << p.reason;
+  expect_face(*p.image, 0, 0);
 }
 
 TEST(cabinet_gauge, a_damaged_or_too_large_cabinet_is_a_box_never_a_crash) {

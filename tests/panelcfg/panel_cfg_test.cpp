@@ -42,7 +42,8 @@ TEST(panel_cfg, reads_sections_keys_and_gauges_whatever_their_case_spacing_and_e
       "[WINDOW00]\n"
       "Size_MM = 640 , 480 // design units\r\n"
       "GAUGE00 = Morvaltine!Morvaltine ,  10 , +20 , 209 // half size\r\n"
-      "gauge01=Other!Clock,300,300,30,40,7,8";
+      "gauge01=Other!Clock,300,300,30,40,7,8\n"
+      "ident=VOR/DME // a slash alone is no comment\n";
   Panel p = read(text);
   EXPECT_EQ(all(p), "") << all(p);
   ASSERT_EQ(p.windows.size(), 1u);
@@ -66,7 +67,9 @@ TEST(panel_cfg, reads_sections_keys_and_gauges_whatever_their_case_spacing_and_e
   EXPECT_EQ(o.file, "Other");
   EXPECT_EQ(o.parameter, "7,8");
   EXPECT_FALSE(o.morvaltine);
-  EXPECT_EQ(p.lines.size(), 8u);
+  ASSERT_EQ(w.settings.size(), 1u);
+  EXPECT_EQ(w.settings[0].value, "VOR/DME");
+  EXPECT_EQ(p.lines.size(), 9u);
 }
 
 TEST(panel_cfg, sizes_come_from_size_mm_or_the_bitmap) {
@@ -112,6 +115,7 @@ TEST(panel_cfg, file_1024_is_drawn_and_said_so) {
   EXPECT_EQ(p.windows[0].width, 100);
   ASSERT_EQ(p.diagnostics.size(), 1u);
   EXPECT_EQ(p.diagnostics[0].line, 5);
+  EXPECT_EQ(p.diagnostics[0].code, "file-1024");
   EXPECT_EQ(p.diagnostics[0].severity, Severity::note);
 }
 
@@ -155,13 +159,13 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        {{picture_key("Sound", "Sound"), PictureInfo{false, 0, 0, "", "it has no gauge of that name"}}}},
       {"a gauge file and no position",
        head + "gauge00=FCS!FCS_Main, // main gauge\n",
-       {{5, warning, "gauge-no-position", "not documented"}}},
+       {{5, note, "gauge-no-position", "no position after FCS!FCS_Main: a gauge loaded for its logic"}}},
       {"the dot form, its file not there",
        head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
-       {{5, warning, "dot-form", "1998 form"}}},
+       {{5, note, "dot-form", "1998 form"}}},
       {"the dot form, its file there: a fix-it",
        head + "gauge00=Other.Clock, 0, 0, 9, 9\n",
-       {{5, warning, "dot-form", "G/Other.gau is there: write Other!Clock"}},
+       {{5, note, "dot-form", "G/Other.gau is there: write Other!Clock"}},
        {{"Other", {"G/Other.gau", {}}}}},
       {"one missing file on many lines: one warning at its first line",
        head + "gauge00=Gone!A, 0, 0, 9, 9\ngauge01=Gone!B, 10, 0, 9, 9\ngauge02=Gone!C, 20, 0, 9, 9\n"
@@ -174,13 +178,14 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        {{"Morvaltine", {"", {"G/Morvaltine.gau"}}}}},
       {"keys misspelt and near misses, with fix-its; keys of later simulators are notes",
        head + "guage01=Other!A, 0, 0, 5, 5\nwindow_sise=1,1\nvisble=1\nframe_rate=20\nalpha_blend=0.5\n"
-              "gauge1000=Other!B, 0, 0, 5, 5\n",
+              "gauge1000=Other!B, 0, 0, 5, 5\nwnidow_pos=0.1,0.1\n",
        {{5, error, "key-misspelt", "write gauge01"},
         {6, warning, "key-near-miss", "window_size is, one letter away"},
         {7, warning, "key-near-miss", "visible is"},
         {8, note, "key-unknown"},
         {9, note, "key-unknown"},
-        {10, note, "key-unknown", "gauge1000"}}},
+        {10, note, "key-unknown", "gauge1000"},
+        {11, warning, "key-near-miss", "window_pos is, one letter away"}}},
       {"gauge lines the simulator cannot load, and those whose outcome is not documented",
        head + "gauge00=!A, 0, 0\ngauge01=Other!, 0, 0, 5, 5\ngauge02=Other, 10, 0, 5, 5\ngauge03=Other!A, "
               "1.5, 0\n"
@@ -189,7 +194,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        {{5, error, "gauge-no-file"},
         {6, note, "gauge-name-missing"},
         {7, note, "gauge-name-missing"},
-        {8, warning, "gauge-no-position"},
+        {8, note, "gauge-no-position", "no whole numbers X, Y after Other!A"},
         {9, warning, "gauge-far-outside", "-5000, 0 lies far outside"},
         {10, warning, "gauge-far-outside", "-2147483648, 0"},
         {11, note, "gauge-size", "the width '-4'"},
@@ -204,7 +209,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {6, warning, "gauge-stretched", "makes Morvaltine 22.0 % wider"},
         {6, note, "gauge-overlap", "gauge01 overlaps gauge00 (line 5); it is drawn over it"},
         {7, warning, "gauge-stretched", "4.3 % narrower"},
-        {7, warning, "gauge-clipped", "reaches outside Window00 (1000 x 800)"},
+        {7, warning, "gauge-clipped", "reaches 66 past the edge of Window00 (1000 x 800)"},
         {8, warning, "gauge-outside", "never seen"},
         {9, warning, "gauge-outside"}, /* ending at x = 0 */
         {9, note, "gauge-overlap"},
@@ -235,13 +240,13 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {4, warning, "duplicate-key", "duplicate key Window02"},
         {5, error, "key-misspelt", "Windw03 is not a key the simulator reads: Window03"},
         {8, warning, "duplicate-key", "duplicate key size_mm"},
-        {9, error, "section-broken", "broken section header '[Window 01)'"},
+        {9, warning, "section-broken", "broken section header '[Window 01)'"},
         {10, warning, "section-repeated", "only the first one (line 6)"},
         {11, warning, "section-no-title", "[Window05] has no title"},
-        {13, error, "line-unreadable", "neither a [section]"},
-        {14, error, "line-unreadable", "a value without a key"},
+        {13, note, "line-unreadable", "neither a [section]"},
+        {14, note, "line-unreadable", "a value without a key"},
         {15, error, "window-number", "Window00 to Window63 only"},
-        {16, error, "window-no-size"}}},
+        {16, warning, "window-no-size"}}},
       {"Window63 is a window; a title with no section; text after a header; a key before any",
        "k=v\n[Window Titles]\nWindow00=A\nWindow63=Last\nWindow01=B\nTitle=x\n[Window00] more\nsize_mm=5,5\n"
        "[Window63]\nsize_mm=5,5\n",
@@ -255,13 +260,62 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
        {{0, error, "no-window-titles"}}},
       {"only virtual cockpits: no window, nothing missing",
        "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
-       {{1, note, "vc-no-size"}, {3, error, "key-misspelt"}}},
+       {{1, note, "no-2d-window", "Morvaltine needs a 2D window to be placed"},
+        {1, note, "vc-no-size"},
+        {3, error, "key-misspelt"}}},
+      {"a zoom window: a negative origin reaching outside is a crop",
+       "[Window Titles]\nWindow00=Zoom\n[Window00]\nsize_mm=555,555\ngauge00=X!DU, -57, -48, 677, 636\n"
+       "gauge01=X!DU, 10, -5, 20, 20\n",
+       {{5, note, "gauge-cropped",
+         "starts at -57, -48, outside Window00 (555 x 555): the window shows the part"},
+        {6, note, "gauge-cropped"},
+        {6, note, "gauge-overlap"}}},
+      {"rounding: up to 3 pixels past the right or bottom edge is no warning, 4 is",
+       head + "gauge00=Other!A, 990, 0, 10, 10\ngauge01=Other!A, 990, 20, 13, 10\ngauge02=Other!A, 990, 40, "
+              "14, 10\n"
+              "gauge03=Other!A, 0, 797, 10, 6\ngauge04=Other!A, 20, 797, 10, 7\n",
+       {{7, warning, "gauge-clipped", "gauge02 reaches 4 past the edge of Window00 (1000 x 800)"},
+        {9, warning, "gauge-clipped", "reaches 4 past"}}},
+      {"stray lines: skipped, a note; one edit from a key line or a header, a warning with its fix",
+       head +
+           "Instrument Lighting\ngauge00 Other!A, 1, 1, 5, 5\nvisible 0\nWindow01]\nvisible to the pilot\n",
+       {{5, note, "line-unreadable", "'Instrument Lighting'; the simulator skips it"},
+        {6, warning, "line-near-miss", "one edit from a key=value line"},
+        {7, warning, "line-near-miss"},
+        {8, warning, "line-near-miss", "one edit from a section header"},
+        {9, note, "line-unreadable"}}},
+      {"keys after a broken header belong to no section, not to the one before it",
+       "[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=10,10\n[Window01\nsize_mm=20,20\n",
+       {{3, note, "title-no-section"}, {6, warning, "section-broken"}}},
+      {"a key one letter off whose value has no ! is still misspelt",
+       head + "gauje02=Other.Clock, 0, 0, 5, 5\n",
+       {{5, error, "key-misspelt", "write gauge02"}}},
+      {"background_color at the ends of its range", head + "background_color=255,0,255\n", {}},
+      {"[Strings] expanded past the longest line the reader takes",
+       head + "gauge00=%long%%long%, 1, 1\ngauge01=%long%, 1, 1\n[Strings]\nlong=Other!" +
+           std::string(2100, 'x') + "\n",
+       {{5, error, "string-too-long", "past 4096 characters"}}},
+      {"[Strings]: a line of exactly 4096 characters expanded is read, one more is not",
+       head + "gauge00=%at%\ngauge01=%past%\ngauge02=Other!%tail%\n[Strings]\nat=Other!A" +
+           std::string(4077, ' ') + ", 0, 0, 5, 5\npast=Other!A" + std::string(4078, ' ') +
+           ", 9, 9, 5, 5\ntail=A" + std::string(4076, ' ') + ", 20, 20, 5, 5\n",
+       {{6, error, "string-too-long"}, {7, error, "string-too-long"}}},
+      {"virtual cockpits count their html gauges",
+       "[VCockpit01]\ntexture=$VC\nsize_mm=64,64\nhtmlgauge00=Asobo/A.html, 0, 0, 10, "
+       "10\nhtmlgauge01=Asobo/B.html, 0, "
+       "0, 10, 10\n",
+       {{1, note, "no-2d-window"},
+        {1, note, "vcockpit", "0 gauges and 2 HTML gauges of later simulators, not drawn"}}},
+      {"a panel with no 2D window: one note, not one per title",
+       "[Window Titles]\nWindow00=Virtual Cockpit\nWindow01=Mini\n[VCockpit01]\ngauge00=Other!A, 0, 0, 9, "
+       "9\n",
+       {{2, note, "no-2d-window", "Morvaltine needs a 2D window to be placed"}, {4, note, "vc-no-size"}}},
       {"tab-separated lines are read", head + "gauge00\t=\tOther!A,\t1,\t2,\t5,\t5\t// tabs\n", {}},
       {"sizes: unreadable, too large and derived past 4096; background_color",
        "[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n[Window00]\nsize_mm=0,200\n[Window01]\n"
        "size_mm=5000,200\n[Window02]\nfile=tall.bmp\nsize_mm=4000\nbackground_color=300,0,0\n",
        {{6, warning, "size-mm"},
-        {5, error, "window-no-size"},
+        {5, warning, "window-no-size"},
         {8, note, "window-too-large", "5000 x 200"},
         {11, note, "window-too-large", "4000 x 8000"},
         {12, note, "background-color"}}},
@@ -292,6 +346,31 @@ TEST(panel_cfg, fix_its_give_each_line_its_new_content) {
        "guage01=Other!B, 0, 0, 5, 5\ngauge02=Other.C, 0, 0, 5, 5\n",
        "key-misspelt",
        {{6, "gauge03=Other!B, 0, 0, 5, 5"}}},
+      {"a misspelt gauge999 keeps its number: the highest the simulator reads",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\nguage999=Other!A, 0, 0, 5, 5\n",
+       "key-misspelt",
+       {{5, "gauge999=Other!A, 0, 0, 5, 5"}}},
+      {"a duplicate after gauge998 becomes gauge999",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\ngauge998=Other!A, 0, 0, 5, 5\n"
+       "gauge998=Other!B, 0, 0, 5, 5\n",
+       "duplicate-key",
+       {{6, "gauge999=Other!B, 0, 0, 5, 5"}}},
+      {"a stray gauge line: its blank becomes =",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n  gauge00\tOther!A, 0, 0, 5, 5\n",
+       "line-near-miss",
+       {{5, "  gauge00=Other!A, 0, 0, 5, 5"}}},
+      {"a header without its [",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n Window01] // b\n",
+       "line-near-miss",
+       {{5, " [Window01] // b"}}},
+      {"a header without its ]",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n[Window01 \n",
+       "section-broken",
+       {{5, "[Window01]"}}},
+      {"no fix for a broken header that is not a name alone",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=9,9\n[Window 01)\n",
+       "section-broken",
+       {}},
       {"a near-miss window key",
        "[Window Titles]\nWindow00=A\n[Window00]\nWindow_Sise=9,9\n",
        "key-near-miss",
@@ -371,14 +450,17 @@ TEST(panel_cfg, every_encoding_reads_as_the_same_text) {
     const char* name;
     std::string bytes;
     Encoding encoding;
+    std::string_view json_name; /* as --json names it */
   } cases[] = {
-      {"UTF-8 with a mark", "\xef\xbb\xbf" + utf8, Encoding::utf8_bom},
-      {"UTF-16 LE", utf16(true), Encoding::utf16le},
-      {"UTF-16 BE", utf16(false), Encoding::utf16be},
+      {"UTF-8 with a mark", "\xef\xbb\xbf" + utf8, Encoding::utf8_bom, "utf-8"},
+      {"UTF-16 LE", utf16(true), Encoding::utf16le, "utf-16le"},
+      {"UTF-16 BE", utf16(false), Encoding::utf16be, "utf-16be"},
   };
+  EXPECT_STREQ(encoding_name(reference.encoding), "windows-1252");
   for (const Case& c : cases) {
     Panel p = read(c.bytes);
     EXPECT_EQ(p.encoding, c.encoding) << c.name;
+    EXPECT_EQ(encoding_name(p.encoding), c.json_name) << c.name;
     ASSERT_EQ(p.diagnostics.size(), reference.diagnostics.size()) << c.name << "\n" << all(p);
     for (size_t i = 0; i < p.diagnostics.size(); ++i) {
       EXPECT_EQ(p.diagnostics[i].line, reference.diagnostics[i].line) << c.name;
@@ -389,6 +471,17 @@ TEST(panel_cfg, every_encoding_reads_as_the_same_text) {
     ASSERT_EQ(p.windows.size(), 2u) << c.name;
     EXPECT_EQ(utf8_of(p, p.windows[0].title), "R\xc3\xa9glage") << c.name;
     EXPECT_EQ(encode_text(p, p.text), c.bytes) << c.name;
+  }
+  /* the ends of each UTF-8 length, U+10FFFF the last code point, written back as they were */
+  for (bool le : {true, false}) {
+    std::string bytes = le ? "\xff\xfe" : "\xfe\xff";
+    for (uint16_t u : {0x7F, 0x80, 0x7FF, 0x800, 0xFFFD, 0xD800, 0xDC00, 0xDBFF, 0xDFFF}) {
+      bytes += static_cast<char>(le ? u & 0xFF : u >> 8);
+      bytes += static_cast<char>(le ? u >> 8 : u & 0xFF);
+    }
+    Panel p = parse_panel(bytes);
+    EXPECT_NE(p.text.find("\xf4\x8f\xbf\xbf"), std::string::npos) << le; /* U+10FFFF */
+    EXPECT_EQ(encode_text(p, p.text), bytes) << le;
   }
   /* an odd last byte and an unpaired surrogate of UTF-16 come back as they were */
   const std::string odd = std::string("\xff\xfe[\0\x00\xd8]\0x", 9);
@@ -405,6 +498,8 @@ TEST(panel_cfg, bytes_of_any_code_page_pass_through_and_a_nul_is_no_text) {
   EXPECT_EQ(cp1252_to_utf8(p.windows[0].title), "R\xc3\xa9glage \xe2\x82\xac");
   /* the code page's last entries: z and Y with their marks, then y with diaeresis */
   EXPECT_EQ(cp1252_to_utf8("\x9e\x9f\xff"), "\xc5\xbe\xc5\xb8\xc3\xbf");
+  /* past the table of 0x80 to 0x9F: no-break space and the inverted ! are themselves */
+  EXPECT_EQ(cp1252_to_utf8("\xa0\xa1"), "\xc2\xa0\xc2\xa1");
   EXPECT_EQ(all(p), "");
 
   Panel binary = parse_panel(std::string("[Window Titles]\nWindow00=A\n\x01\x02\0\x03", 31));
@@ -432,6 +527,7 @@ TEST(panel_cfg, window_numbers_and_the_default_window) {
   EXPECT_EQ(parse_window_number("3"), 3);
   EXPECT_EQ(parse_window_number("03"), 3);
   EXPECT_EQ(parse_window_number("Window12"), 12);
+  EXPECT_EQ(parse_window_number("Window63"), 63);
   EXPECT_EQ(parse_window_number("64"), std::nullopt);
   EXPECT_EQ(parse_window_number("-1"), std::nullopt);
   EXPECT_EQ(parse_window_number("x"), std::nullopt);

@@ -75,18 +75,18 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
       {10, S::note, "position-ignored", "position= and window_pos= both given: window_pos wins"},
       {15, S::error, "key-misspelt",
        "guage01 is not a key the simulator reads, so this gauge is never loaded"},
-      {16, S::warning, "dot-form", "Gauges/Other.gau is there: write Other!Clock"},
+      {16, S::note, "dot-form", "Gauges/Other.gau is there: write Other!Clock"},
       {16, S::note, "gauge-number-gap", "skip gauge01"},
       {17, S::warning, "gauge-stretched", "makes Morvaltine 22.0 % wider"},
       {17, S::note, "module-not-installed", "(1 other line names it too)"},
       {18, S::warning, "duplicate-key", "duplicate key gauge03"},
-      {19, S::warning, "gauge-clipped", "gauge05 reaches outside Window00 (640 x 480)"},
+      {19, S::warning, "gauge-clipped", "gauge05 reaches 60 past the edge of Window00 (640 x 480)"},
       {19, S::note, "gauge-overlap", "gauge05 overlaps gauge03 (line 17)"},
 
       {26, S::error, "module-gauge", "the module has no gauge Radio; it has Morvaltine"},
-      {26, S::warning, "gauge-clipped", "gauge00 reaches outside Window01 (418 x 363)"},
-      {28, S::error, "section-broken", "broken section header '[Window 02)'"},
-      {30, S::error, "window-no-size", "[Window03] has neither size_mm= nor a bitmap"},
+      /* gauge00 is 418 x 366 in a window 363 high: 3 pixels of rounding, no warning */
+      {28, S::warning, "section-broken", "broken section header '[Window 02)'"},
+      {30, S::warning, "window-no-size", "[Window03] has neither size_mm= nor a bitmap"},
       {33, S::note, "vcockpit", "drawn as texture $VC01, 512 x 512 pixels, 1 gauge; no pixel_size="},
   };
   panelcfg_test::expect_diagnostics(p, expected);

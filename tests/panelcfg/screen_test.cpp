@@ -115,6 +115,39 @@ TEST(screen_layout, each_choice_the_keys_leave_open_is_a_note_said_once) {
   EXPECT_EQ(box(number(l, 1)), (Box{350, 500, 100, 100}));
 }
 
+/* A window whose screen size has another shape than its design size distorts
+   Morvaltine: a warning naming the size it is drawn at; the same shape says nothing. */
+TEST(screen_layout, a_window_of_another_shape_on_screen_distorts_morvaltine_a_warning_naming_its_size) {
+  struct Case {
+    const char* window_size;
+    const char* says; /* null: nothing */
+  } cases[] = {
+      {"0.19921875,0.27864583",
+       "gauge00: Morvaltine's 382 x 334 is drawn 204 x 214 on a 1024 x 768 screen: Window01 is 204 x 214 "
+       "there, 17 % "
+       "narrower in shape than its design size 382 x 334"},
+      {"0.2,0.2", "wider"},
+      {"0.3730,0.4349", nullptr}, /* 382 x 334 on 1024 x 768, within a pixel */
+  };
+  for (const Case& c : cases) {
+    Panel p = resolved(std::string("[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=1024,768\n"
+                                   "[Window01]\nsize_mm=382,334\nwindow_size=") +
+                       c.window_size + "\ngauge00=Morvaltine!Morvaltine, 0, 0, 382, 334\n");
+    ScreenLayout l = layout_screen(p, 1024, 768, {});
+    const Diagnostic* d = nullptr;
+    for (const Diagnostic& n : l.notes)
+      if (n.code == "window-distorts") d = &n;
+    if (!c.says) {
+      EXPECT_EQ(d, nullptr) << c.window_size << ": " << d->message;
+      continue;
+    }
+    ASSERT_NE(d, nullptr) << c.window_size;
+    EXPECT_EQ(d->severity, Severity::warning);
+    EXPECT_EQ(d->line, 9);
+    EXPECT_NE(d->message.find(c.says), std::string::npos) << d->message;
+  }
+}
+
 TEST(screen_layout, a_screen_size_is_two_whole_numbers_in_range) {
   struct Case {
     const char* text;
@@ -151,6 +184,13 @@ TEST(screen_layout, a_window_at_screen_size_scales_its_boxes_and_a_point_finds_t
   EXPECT_EQ(on.height, 750);
   const GaugeLine& g = on.gauges.at(0);
   EXPECT_EQ((Box{g.x, g.y, g.box_w, g.box_h}), (Box{500, 250, 209, 183}));
+  /* a gauge scaled below a pixel keeps one */
+  Panel tiny =
+      resolved("[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=4000,3000\ngauge00=Other!A, 10, 10, 1, 1\n");
+  ScreenLayout small = layout_screen(tiny, 400, 300, {});
+  const Window tiny_on = window_on_screen(*tiny.window(0), number(small, 0));
+  const GaugeLine& dot = tiny_on.gauges.at(0);
+  EXPECT_EQ((Box{dot.x, dot.y, dot.box_w, dot.box_h}), (Box{1, 1, 1, 1}));
 
   auto top = screen_point(l, 50, 50); /* Window01 lies over Window00 there */
   ASSERT_TRUE(top);

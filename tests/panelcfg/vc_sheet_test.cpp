@@ -37,7 +37,7 @@ Panel read(const std::string& text) {
 
 struct SheetCase {
   const char* name;
-  std::string section; /* the lines after [VCockpit01], which is line 5 */
+  std::string section;  /* the lines after [VCockpit01], which is line 5 */
   int units_w, units_h; /* the resolved design size: the lines' units */
   int canvas_w, canvas_h;
   const char* texture;
@@ -50,47 +50,99 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
   const std::vector<SheetCase> cases = {
       {"size_mm and pixel_size alike, a texture: one note, no choice in it",
        "size_mm=256,256\npixel_size=256,256\ntexture=$VC01\n",
-       256, 256, 256, 256, "$VC01",
+       256,
+       256,
+       256,
+       256,
+       "$VC01",
        {{5, note, "vcockpit", "[VCockpit01]: drawn as texture $VC01, 256 x 256 pixels, 0 gauges"}}},
       {"no pixel_size: the texture at size_mm",
-       "size_mm=128,64\ntexture=$VC01\n", 128, 64, 128, 64, "$VC01",
+       "size_mm=128,64\ntexture=$VC01\n",
+       128,
+       64,
+       128,
+       64,
+       "$VC01",
        {{5, note, "vcockpit", "no pixel_size=: the bench draws the texture at size_mm, 128 x 64 pixels"}}},
       {"no size_mm: the lines in the texture's pixels",
-       "pixel_size=512,256\ntexture=$VC01\n", 512, 256, 512, 256, "$VC01",
+       "pixel_size=512,256\ntexture=$VC01\n",
+       512,
+       256,
+       512,
+       256,
+       "$VC01",
        {{5, note, "vcockpit", "no size_mm=: the bench reads the gauge lines in the texture's pixels"}}},
       {"size_mm and pixel_size differ: the lines' units scaled to the pixels",
-       "size_mm=100,50\npixel_size=256,128\ntexture=$VC01\n", 100, 50, 256, 128, "$VC01",
+       "size_mm=100,50\npixel_size=256,128\ntexture=$VC01\n",
+       100,
+       50,
+       256,
+       128,
+       "$VC01",
        {{5, note, "vcockpit", "size_mm 100 x 50) are scaled to the texture's 256 x 128 pixels"}}},
       {"no texture named, a canvas not a power of two: both in the one note",
-       "size_mm=300,256\npixel_size=300,256\n", 300, 256, 300, 256, "",
+       "size_mm=300,256\npixel_size=300,256\n",
+       300,
+       256,
+       300,
+       256,
+       "",
        {{5, note, "vcockpit", "300 x 256 is not a power of two a side"},
         {5, note, "vcockpit", "no texture=: no part of the cockpit model is named to wear the sheet"}}},
       {"a width alone: square",
-       "size_mm=64\ntexture=$VC01\n", 64, 64, 64, 64, "$VC01",
+       "size_mm=64\ntexture=$VC01\n",
+       64,
+       64,
+       64,
+       64,
+       "$VC01",
        {{5, note, "vcockpit", "size_mm gives a width only: the bench takes the sheet square"}}},
       {"neither size: not drawn",
-       "texture=$VC01\n", 0, 0, 0, 0, "$VC01",
+       "texture=$VC01\n",
+       0,
+       0,
+       0,
+       0,
+       "$VC01",
        {{5, note, "vc-no-size", "[VCockpit01] has no readable size_mm= or pixel_size="}}},
       {"an unreadable pixel_size: a warning, the sheet at size_mm",
-       "size_mm=64,64\npixel_size=64;64\ntexture=$VC01\n", 64, 64, 64, 64, "$VC01",
+       "size_mm=64,64\npixel_size=64;64\ntexture=$VC01\n",
+       64,
+       64,
+       64,
+       64,
+       "$VC01",
        {{7, warning, "vc-size", "pixel_size takes W,H in whole numbers above 0, not '64;64'"},
         {5, note, "vcockpit", "no pixel_size="}}},
       {"a key a sheet has no meaning for, and a bad colour: notes at their lines",
        "size_mm=64,64\npixel_size=64,64\ntexture=$VC01\nfile=vc.bmp\nwindow_pos=0,0\nbackground_color=1,2\n",
-       64, 64, 64, 64, "$VC01",
+       64,
+       64,
+       64,
+       64,
+       "$VC01",
        {{5, note, "vcockpit", "drawn as texture $VC01, 64 x 64 pixels"},
         {9, note, "vc-key", "file= in [VCockpit01]: not a key a virtual cockpit is documented to read"},
         {10, note, "vc-key", "window_pos= in [VCockpit01]"},
         {11, note, "background-color", "not '1,2'"}}},
       {"a sheet past 4096 pixels: not drawn",
-       "size_mm=64,64\npixel_size=8192,64\ntexture=$VC01\n", 0, 0, 0, 0, "$VC01",
+       "size_mm=64,64\npixel_size=8192,64\ntexture=$VC01\n",
+       0,
+       0,
+       0,
+       0,
+       "$VC01",
        {{7, note, "window-too-large", "VCockpit01 is 8192 x 64: the bench draws sheets up to 4096"}}},
       {"gauges on, across and off the sheet, in its units",
        "size_mm=100,100\npixel_size=200,200\ntexture=$VC01\ngauge00=Morvaltine!Morvaltine, 0, 0, 50, 44\n"
        "gauge01=Other!A, 90, 90, 20, 20\ngauge02=Other!B, 150, 0, 20, 20\n",
-       100, 100, 200, 200, "$VC01",
+       100,
+       100,
+       200,
+       200,
+       "$VC01",
        {{5, note, "vcockpit", "3 gauges; the gauge lines' units (size_mm 100 x 100)"},
-        {10, warning, "gauge-clipped", "gauge01 reaches outside VCockpit01 (100 x 100)"},
+        {10, warning, "gauge-clipped", "gauge01 reaches 10 past the edge of VCockpit01 (100 x 100)"},
         {11, warning, "gauge-outside", "gauge02 lies wholly outside VCockpit01 (100 x 100)"}}},
   };
   for (const SheetCase& c : cases) {
@@ -117,7 +169,8 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
       for (const Diagnostic& d : p.diagnostics)
         seen |= d.line == e.line && d.severity == e.severity && d.code == e.code &&
                 d.message.find(e.text) != std::string::npos;
-      EXPECT_TRUE(seen) << e.line << ": " << e.code << ": " << e.text << "\n" << panelcfg_test::all_diagnostics(p);
+      EXPECT_TRUE(seen) << e.line << ": " << e.code << ": " << e.text << "\n"
+                        << panelcfg_test::all_diagnostics(p);
     }
     EXPECT_EQ(p.diagnostics.size(), expected.size() - (notes > 1 ? notes - 1 : 0))
         << panelcfg_test::all_diagnostics(p);
@@ -126,10 +179,22 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
 
 TEST(vc_sheet, a_target_is_a_window_or_a_sheet_by_name) {
   const std::vector<std::pair<const char*, std::optional<int>>> cases = {
-      {"3", 3},          {"03", 3},          {"Window03", 3},    {"63", 63},          {"64", std::nullopt},
-      {"vc01", 1001},    {"vc1", 1001},      {"VC00", 1000},     {"VCockpit12", 1012}, {"vcockpit999", 1999},
-      {"vc", std::nullopt}, {"vc1000", std::nullopt}, {"vc-1", std::nullopt}, {"vcx1", std::nullopt},
-      {"vc 1", std::nullopt}, {"", std::nullopt},
+      {"3", 3},
+      {"03", 3},
+      {"Window03", 3},
+      {"63", 63},
+      {"64", std::nullopt},
+      {"vc01", 1001},
+      {"vc1", 1001},
+      {"VC00", 1000},
+      {"VCockpit12", 1012},
+      {"vcockpit999", 1999},
+      {"vc", std::nullopt},
+      {"vc1000", std::nullopt},
+      {"vc-1", std::nullopt},
+      {"vcx1", std::nullopt},
+      {"vc 1", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [text, target] : cases) EXPECT_EQ(parse_target(text), target) << text;
   EXPECT_EQ(target_name(3), "Window03");
@@ -190,8 +255,8 @@ TEST(vc_sheet, a_click_of_the_sheet_reaches_morvaltines_point) {
     std::optional<std::pair<int, int>> at;
   };
   const std::vector<Click> clicks = {
-      {20, 30, std::pair{1, 1}},      {124, 121, std::pair{209, 183}}, {228, 212, std::pair{417, 365}},
-      {229, 212, std::nullopt},       {19, 30, std::nullopt},          {600, 600, std::nullopt},
+      {20, 30, std::pair{1, 1}}, {124, 121, std::pair{209, 183}}, {228, 212, std::pair{417, 365}},
+      {229, 212, std::nullopt},  {19, 30, std::nullopt},          {600, 600, std::nullopt},
   };
   for (const Click& c : clicks) {
     auto hit = gauge_point(v, c.x, c.y);
@@ -203,8 +268,9 @@ TEST(vc_sheet, a_click_of_the_sheet_reaches_morvaltines_point) {
 }
 
 TEST(vc_sheet, place_writes_into_the_sheets_section_and_the_json_names_its_target) {
-  const std::string text = kHead + "gauge00=Other!A, 0, 0, 10, 10\n[VCockpit01]\nsize_mm=64,64\ntexture=$VC01\n"
-                                   "gauge00=Other!B, 0, 0, 10, 10\n[VCockpit02]\nsize_mm=64,64\n";
+  const std::string text = kHead +
+                           "gauge00=Other!A, 0, 0, 10, 10\n[VCockpit01]\nsize_mm=64,64\ntexture=$VC01\n"
+                           "gauge00=Other!B, 0, 0, 10, 10\n[VCockpit02]\nsize_mm=64,64\n";
   Panel p = parse_panel(text);
   auto placement = parse_placement("vc01,5,6,100");
   ASSERT_TRUE(placement);
@@ -223,8 +289,8 @@ TEST(vc_sheet, place_writes_into_the_sheets_section_and_the_json_names_its_targe
   Edit moved = place_morvaltine(after, Placement{1001, 7, 8, std::nullopt, std::nullopt});
   EXPECT_EQ(moved.line, 10);
   EXPECT_EQ(moved.content, "gauge01=Morvaltine!Morvaltine, 7, 8, 418, 366");
-  EXPECT_NE(place_morvaltine(after, Placement{1003, 0, 0, std::nullopt, std::nullopt}).error.find(
-                "VCockpit03 has no [VCockpit03] section"),
+  EXPECT_NE(place_morvaltine(after, Placement{1003, 0, 0, std::nullopt, std::nullopt})
+                .error.find("VCockpit03 has no [VCockpit03] section"),
             std::string::npos);
   EXPECT_FALSE(parse_placement("vcx,1,2"));
 
