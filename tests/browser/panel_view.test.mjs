@@ -123,7 +123,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.locator("#panel-notes").check();
     await page.locator("#panel-diagnostics-all").uncheck();
     const options = await page.locator("#panel-window option").allInnerTexts();
-    assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
+    assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS",
+                                                                                   "VCockpit01 (virtual cockpit, texture $VC01)"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");
     await page.screenshot({ path: path.join(output, `panel-view-desktop${tag}.png`), fullPage: true });
     await page.locator("#panel-window").selectOption("1");
