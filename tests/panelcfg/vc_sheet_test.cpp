@@ -41,6 +41,7 @@ struct SheetCase {
   int units_w, units_h; /* the resolved design size: the lines' units */
   int canvas_w, canvas_h;
   const char* texture;
+  size_t choices; /* the bench's choices in the vcockpit note, each after "; " */
   std::vector<Expected> diagnostics;
 };
 
@@ -55,6 +56,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        256,
        256,
        "$VC01",
+       0,
        {{5, note, "vcockpit", "[VCockpit01]: drawn as texture $VC01, 256 x 256 pixels, 0 gauges"}}},
       {"no pixel_size: the texture at size_mm",
        "size_mm=128,64\ntexture=$VC01\n",
@@ -63,6 +65,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        128,
        64,
        "$VC01",
+       1,
        {{5, note, "vcockpit", "no pixel_size=: the bench draws the texture at size_mm, 128 x 64 pixels"}}},
       {"no size_mm: the lines in the texture's pixels",
        "pixel_size=512,256\ntexture=$VC01\n",
@@ -71,6 +74,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        512,
        256,
        "$VC01",
+       1,
        {{5, note, "vcockpit", "no size_mm=: the bench reads the gauge lines in the texture's pixels"}}},
       {"size_mm and pixel_size differ: the lines' units scaled to the pixels",
        "size_mm=100,50\npixel_size=256,128\ntexture=$VC01\n",
@@ -79,6 +83,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        256,
        128,
        "$VC01",
+       1,
        {{5, note, "vcockpit", "size_mm 100 x 50) are scaled to the texture's 256 x 128 pixels"}}},
       {"no texture named, a canvas not a power of two: both in the one note",
        "size_mm=300,256\npixel_size=300,256\n",
@@ -87,6 +92,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        300,
        256,
        "",
+       2,
        {{5, note, "vcockpit", "300 x 256 is not a power of two a side"},
         {5, note, "vcockpit", "no texture=: no part of the cockpit model is named to wear the sheet"}}},
       {"a width alone: square",
@@ -96,6 +102,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        64,
        64,
        "$VC01",
+       2,
        {{5, note, "vcockpit", "size_mm gives a width only: the bench takes the sheet square"}}},
       {"neither size: not drawn",
        "texture=$VC01\n",
@@ -104,6 +111,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        0,
        0,
        "$VC01",
+       0,
        {{5, note, "vc-no-size", "[VCockpit01] has no readable size_mm= or pixel_size="}}},
       {"an unreadable pixel_size: a warning, the sheet at size_mm",
        "size_mm=64,64\npixel_size=64;64\ntexture=$VC01\n",
@@ -112,6 +120,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        64,
        64,
        "$VC01",
+       1,
        {{7, warning, "vc-size", "pixel_size takes W,H in whole numbers above 0, not '64;64'"},
         {5, note, "vcockpit", "no pixel_size="}}},
       {"a key a sheet has no meaning for, and a bad colour: notes at their lines",
@@ -121,6 +130,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        64,
        64,
        "$VC01",
+       0,
        {{5, note, "vcockpit", "drawn as texture $VC01, 64 x 64 pixels"},
         {9, note, "vc-key", "file= in [VCockpit01]: not a key a virtual cockpit is documented to read"},
         {10, note, "vc-key", "window_pos= in [VCockpit01]"},
@@ -132,6 +142,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        0,
        0,
        "$VC01",
+       0,
        {{7, note, "window-too-large", "VCockpit01 is 8192 x 64: the bench draws sheets up to 4096"}}},
       {"gauges on, across and off the sheet, in its units",
        "size_mm=100,100\npixel_size=200,200\ntexture=$VC01\ngauge00=Morvaltine!Morvaltine, 0, 0, 50, 44\n"
@@ -141,6 +152,7 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
        200,
        200,
        "$VC01",
+       2,
        {{5, note, "vcockpit", "3 gauges; the gauge lines' units (size_mm 100 x 100)"},
         {10, warning, "gauge-clipped", "gauge01 reaches 10 past the edge of VCockpit01 (100 x 100)"},
         {11, warning, "gauge-outside", "gauge02 lies wholly outside VCockpit01 (100 x 100)"}}},
@@ -158,6 +170,13 @@ TEST(vc_sheet, keys_give_units_canvas_and_texture_and_the_undocumented_is_said_o
       EXPECT_EQ(s.height, c.canvas_h);
     }
     EXPECT_EQ(s.texture, c.texture);
+    for (const Diagnostic& d : p.diagnostics)
+      if (d.code == "vcockpit") {
+        size_t said = 0;
+        for (size_t at = d.message.find("; "); at != std::string::npos; at = d.message.find("; ", at + 1))
+          ++said;
+        EXPECT_EQ(said, c.choices) << d.message;
+      }
     /* the window before it keeps its own size */
     EXPECT_EQ(p.window(0)->width, 100);
     std::vector<Expected> expected = c.diagnostics;
