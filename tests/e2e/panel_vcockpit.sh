@@ -12,7 +12,17 @@ source tests/e2e/lib/tally.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Window00 holds another gauge, so that a picture of it would show no Morvaltine
-printf '[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=640,480\r\ngauge00=Other!A, 0, 0, 50, 50\r\n\r\n[VCockpit01]\r\nsize_mm=512,512\r\npixel_size=512,512\r\ntexture=$VC01\r\nbackground_color=0,0,80\r\ngauge00=Morvaltine!Morvaltine, 20, 30\r\ngauge01=Other!B, 600, 0, 40, 40\r\n' >"$work/panel.cfg"
+printf '[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=640,480\r\ngauge00=Other!A, 0, 0, 50, 50\r\n\r\n[VCockpit01]\r\nsize_mm=512,512\r\npixel_size=512,512\r\ntexture=$VC01\r\nbackground_color=0,0,80\r\ngauge00=Morvaltine!Morvaltine, 20, 30\r\ngauge01=Other!B, 600, 0, 40, 40\r\ngauge02=Pic!Face, 460, 420\r\n' >"$work/panel.cfg"
+# another gauge from its own picture: a gauge folder, its XML naming an 8 x 8 green bitmap
+mkdir "$work/Pic"
+printf '<Gauge Name="Face"><Image Name="face.bmp"/></Gauge>' >"$work/Pic/Face.xml"
+python3 - "$work/Pic/face.bmp" <<'PY'
+import struct, sys
+pixels = bytes([0, 200, 0]) * 64
+head = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+info = struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(head + info + pixels)
+PY
 cp "$work/panel.cfg" "$work/original.cfg"
 
 "$bench" render --png "$work/gauge.png" >/dev/null 2>&1
@@ -61,17 +71,20 @@ for y in range(0, gh, 7):
         g = px(gauge, x, y)
         if g[3] == 255:
             assert px(sheet, 20 + x, 30 + y) == g, (x, y, px(sheet, 20 + x, 30 + y), g)
-for x, y in ((19, 30), (20, 29), (438, 200), (200, 396), (511, 511), (0, 0)):
+for x, y in ((19, 30), (20, 29), (438, 200), (200, 396), (511, 511), (0, 0), (459, 420), (468, 427)):
     assert px(sheet, x, y) == (0, 0, 80, 255), (x, y, px(sheet, x, y))
+# Pic!Face at its own 8 x 8
+for x, y in ((460, 420), (467, 427), (463, 425)):
+    assert px(sheet, x, y) == (0, 200, 0, 255), (x, y, px(sheet, x, y))
 PY
-then pass "--window vc01 --png: a 512 x 512 sheet, the gauge's pixels at 20, 30, the colour elsewhere"
-else fail "--window vc01 --png: a 512 x 512 sheet, the gauge's pixels at 20, 30, the colour elsewhere" "status $got: $(cat "$work/err")"; fi
+then pass "--window vc01 --png: a 512 x 512 sheet, the gauge's pixels at 20, 30, another gauge's own picture, the colour elsewhere"
+else fail "--window vc01 --png: a 512 x 512 sheet, the gauge's pixels at 20, 30, another gauge's own picture, the colour elsewhere" "status $got: $(cat "$work/err")"; fi
 "$bench" panel "$work/panel.cfg" --window vc01 --click 30,40 >"$work/out" 2>"$work/err"
 grep -qF "click (30, 40) of VCockpit01: line 13 at (10, 10) of the gauge" "$work/out" &&
   pass "--click on the sheet reaches the gauge's point" ||
   fail "--click on the sheet reaches the gauge's point" "$(grep -e click -e wrote "$work/out")"
 "$bench" panel "$work/panel.cfg" --window vc01 --png "$work/vc.png" >"$work/out" 2>"$work/err"
-grep -qF "wrote $work/vc.png (VCockpit01)" "$work/out" && grep -qF "VCockpit01 (line 8): a sheet of 512 x 512 pixels, texture \$VC01, 2 gauge(s) (--window vc01)" "$work/out" &&
+grep -qF "wrote $work/vc.png (VCockpit01)" "$work/out" && grep -qF "VCockpit01 (line 8): a sheet of 512 x 512 pixels, texture \$VC01, 3 gauge(s) (--window vc01)" "$work/out" &&
   grep -qF "panel.cfg:14: warning: gauge01 lies wholly outside VCockpit01 (512 x 512): it is never seen [gauge-outside]" "$work/out" &&
   pass "the summary names the sheet; a gauge off it is a warning" ||
   fail "the summary names the sheet; a gauge off it is a warning" "$(cat "$work/out")"
@@ -87,7 +100,7 @@ else fail "--place vc01 moves the sheet's line, every other byte kept" "status $
 sed -i 's/^gauge00=Morvaltine.*\r$//' "$work/panel.cfg"
 rm -f "$work/panel.cfg.orig"
 "$bench" panel "$work/panel.cfg" --place vc1,0,0 >"$work/out" 2>"$work/err"
-if [ "$(sed -n 15p "$work/panel.cfg")" = "$(printf 'gauge02=Morvaltine!Morvaltine, 0, 0, 418, 366\r')" ] &&
+if [ "$(sed -n 16p "$work/panel.cfg")" = "$(printf 'gauge03=Morvaltine!Morvaltine, 0, 0, 418, 366\r')" ] &&
    [ "$(sed -n 6p "$work/panel.cfg")" = "$(printf 'gauge00=Other!A, 0, 0, 50, 50\r')" ] && [ "$(sed -n 7p "$work/panel.cfg")" = "$(printf '\r')" ]; then
   pass "--place vc1 adds the line after the sheet's last gauge line, not the window's"
 else fail "--place vc1 adds the line after the sheet's last gauge line, not the window's" "$(cat -A "$work/panel.cfg" | tail -4)"; fi
