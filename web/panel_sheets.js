@@ -23,7 +23,7 @@ function options(panel) {
   return (panel.vcockpits || []).map((v) => {
     const o = document.createElement("option");
     o.value = v.target;
-    o.textContent = windowName(v.target) + " (virtual cockpit" + (v.texture ? ", texture " + v.texture : "") + ")";
+    o.textContent = windowName(v.target) + (v.texture ? " " + v.texture : "");
     return o;
   });
 }

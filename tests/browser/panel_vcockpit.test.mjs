@@ -66,8 +66,8 @@ for (const served of [false, true]) describe(`a virtual-cockpit sheet in the ${s
 
   it("offers the sheet after the windows and draws it as panel --window vc01 --png does", async () => {
     const options = await page.locator("#panel-window option").evaluateAll((os) => os.map((o) => [o.value, o.textContent]));
-    assert.deepEqual(options, [["0", "Window00 Main"], ["1001", "VCockpit01 (virtual cockpit, texture $VC01)"]]);
-    await page.locator("#panel-window").selectOption({ label: "VCockpit01 (virtual cockpit, texture $VC01)" });
+    assert.deepEqual(options, [["0", "Window00 Main"], ["1001", "VCockpit01 $VC01"]]);
+    await page.locator("#panel-window").selectOption({ label: "VCockpit01 $VC01" });
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1001);
     const png = path.join(dir, "vc.png");
     benchRun(cfg, ["--window", "vc01", "--png", png]);

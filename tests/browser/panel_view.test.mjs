@@ -111,9 +111,9 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     const all = await page.evaluate(() => window.morvaltinePanel.panel.diagnostics);
     const text = (d) => (d.line ? d.line + ": " : "") + d.severity + ": " + d.message + (d.code ? " [" + d.code + "]" : "");
     const items = () => page.locator("#panel-diagnostics button.diag").allInnerTexts();
-    /* the demo file: [Window00] on lines 7 to 20; the broken header and [VCockpit01] on 28 and 33 to 36 are the file's */
-    const inWindow00 = all.filter((d) => d.line >= 7 && d.line <= 20), fileWide = all.filter((d) => d.line === 0 || d.line === 28 || d.line >= 33);
-    assert.ok(inWindow00.length > 3 && fileWide.length >= 2);
+    /* the demo file: [Window00] on lines 7 to 20; the broken header on 28 is the file's ([VCockpit01] on 33 to 36 its sheet's) */
+    const inWindow00 = all.filter((d) => d.line >= 7 && d.line <= 20), fileWide = all.filter((d) => d.line === 0 || d.line === 28);
+    assert.ok(inWindow00.length > 3 && fileWide.length >= 1);
     assert.deepEqual(await items(), [...inWindow00, ...fileWide].map(text));
     assert.ok(all.some((d) => d.line === 26), "Window01's own are not listed");
     await page.locator("#panel-diagnostics-all").check();
@@ -124,7 +124,7 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.locator("#panel-diagnostics-all").uncheck();
     const options = await page.locator("#panel-window option").allInnerTexts();
     assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS",
-                                                                                   "VCockpit01 (virtual cockpit, texture $VC01)"]);
+                                                                                   "VCockpit01 $VC01"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");
     await page.screenshot({ path: path.join(output, `panel-view-desktop${tag}.png`), fullPage: true });
     await page.locator("#panel-window").selectOption("1");
