@@ -1,9 +1,11 @@
-# cmake -DWEB=web [-DCORE=morvaltine-core.js] -DOUT=web_files.cpp [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
+# cmake -DWEB=web [-DCORE=morvaltine-core.js] [-DINSTALL=morvaltine-install.js] -DOUT=web_files.cpp
+#       [-DDEPFILE=web_files.cpp.d] -P embed_web.cmake
 # The preview page's files as C++ byte arrays for `serve` (bench/serve/web_files.h):
 # every file of web/, at /NAME, index.html at /. A part the page adds (a script named
 # in index.html) is served without a change here. The page's WebAssembly core, CORE,
 # goes in at /morvaltine-core.js when it exists (the panel view loads it); when it
-# does not, the page is served without it.
+# does not, the page is served without it. So does the install part, INSTALL (the
+# zip library and the Windows module), at /morvaltine-install.js, when it is not empty.
 set(types
   "html|text/html\; charset=utf-8"
   "js|text/javascript\; charset=utf-8"
@@ -25,6 +27,16 @@ if(CORE)
   if(EXISTS ${CORE})
     list(APPEND names morvaltine-core.js) # (the name the page asks for, whatever CORE's)
     list(APPEND sources ${CORE})
+  endif()
+endif()
+if(INSTALL)
+  list(APPEND read ${INSTALL})
+  if(EXISTS ${INSTALL})
+    file(SIZE ${INSTALL} install_size)
+    if(install_size GREATER 0)
+      list(APPEND names morvaltine-install.js)
+      list(APPEND sources ${INSTALL})
+    endif()
   endif()
 endif()
 foreach(name path IN ZIP_LISTS names sources)

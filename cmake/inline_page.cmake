@@ -1,11 +1,14 @@
-# cmake -DWEB=web -DCORE=morvaltine-core.js -DOUT=index.html [-DDEPFILE=index.html.d] -P inline_page.cmake
+# cmake -DWEB=web -DCORE=morvaltine-core.js -DINSTALL=morvaltine-install.js -DOUT=index.html
+#       [-DDEPFILE=index.html.d] -P inline_page.cmake
 # The static page: web/index.html with its style sheet, its scripts and its icon
-# inlined, and the page's core (the WebAssembly inside) before the scripts. One file
-# that runs from the file system, loading nothing. The scripts are the ones
+# inlined, and the page's core (the WebAssembly inside) and its install part (the zip
+# library and the shipped module, cmake/embed_install.cmake) before the scripts. One
+# file that runs from the file system, loading nothing. The scripts are the ones
 # index.html names, joined in its order into one element where the first stood.
 file(READ ${WEB}/index.html page)
 file(READ ${CORE} core)
-set(read ${WEB}/index.html ${CORE})
+file(READ ${INSTALL} install)
+set(read ${WEB}/index.html ${CORE} ${INSTALL})
 
 # (a function, not a macro: the texts must not be read again as CMake code)
 function(read_part name out)
@@ -51,13 +54,15 @@ foreach(tag ${tags})
 endforeach()
 string(REPLACE "</script" "<\\/script" joined "${joined}")
 string(REPLACE "</script" "<\\/script" core "${core}")
+string(REPLACE "</script" "<\\/script" install "${install}")
 string(REPLACE "</style" "<\\/style" css "${css}")
 string(REPLACE "</style" "<\\/style" panel_css "${panel_css}")
 string(FIND "${page}" "</body>" body_end)
 if(body_end EQUAL -1)
   message(FATAL_ERROR "inline_page: web/index.html has no </body>")
 endif()
-string(REPLACE "</body>" "<script>\n${core}</script>\n<script>\n${joined}</script>\n</body>" page "${page}")
+string(REPLACE "</body>" "<script>\n${core}</script>\n<script>\n${install}</script>\n<script>\n${joined}</script>\n</body>"
+       page "${page}")
 
 # The icon as a data URL: the few characters that cannot stand in it, escaped.
 string(STRIP "${icon}" icon)

@@ -80,6 +80,7 @@ function clear(why) {
   stopTimer();
   state.panel = null;
   state.shown = null;
+  state.source = null;
   summary = "";
   owners = [null];
   canvas.hidden = true;
@@ -155,6 +156,8 @@ async function load(list, variant) {
     }
   }
   state.shown = null;
+  /* for the install zip: the panel.cfg read, where it lies among the files, as loaded */
+  state.source = { path: state.alias ? state.alias.target : picked.cfg.path, original: core.bytes() };
   took(panel);
   summary = summaryOf(panel);
   show(panel.default_window);

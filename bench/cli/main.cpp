@@ -201,10 +201,16 @@ int main(int argc, char** argv) {
                        "apply every fix-it (or those of the codes named) and check the file written")
           ->expected(0, 1)
           ->type_name("[CODE,...]");
+  panel_cmd->add_flag("--install", panel.install,
+                      "copy Morvaltine.gau into the Gauges folder the check looks in (--gauges) where it "
+                      "is missing or differs: --module's file when that is a Windows module, else the one "
+                      "built for Windows beside this bench (build/win32/bin for the native bench); with "
+                      "--place, both");
   panel_cmd->add_flag("--dry-run", panel.dry_run,
-                      "with --place or --fix: print the change as a diff, write nothing");
+                      "with --place, --fix or --install: print the change (a diff), write nothing");
   panel_cmd->add_flag("--force", panel.force,
-                      "with --place or --fix: write a read-only panel.cfg all the same");
+                      "with --place, --fix or --install: write a read-only file, or replace a link to "
+                      "another file with a file of its own, all the same");
 
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");

@@ -17,9 +17,11 @@
 #include "bench/base/error.h"
 #include "bench/cli/gauge_files.h"
 #include "bench/cli/panel_files.h"
+#include "bench/cli/panel_install.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
+#include "bench/load/module_file.h"
 #include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
@@ -660,6 +662,10 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
 }  // namespace
 
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
+  if (options.install)
+    return install_and_check(
+        options, std::filesystem::path(default_module_path("")).parent_path().string(),
+        [&](const PanelOptions& rest, std::ostream& to) { return panel_command(rest, painter, to); }, out);
   std::error_code ec;
   if (std::filesystem::is_directory(options.cfg, ec)) return aircraft_command(options, painter, out);
   if (!options.variant.empty()) throw BenchError("--variant goes with an aircraft folder");

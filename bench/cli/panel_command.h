@@ -36,7 +36,8 @@ struct PanelOptions {
   bool fix = false;
   std::string fix_codes; /* empty: every fix-it */
   bool dry_run = false;
-  bool force = false; /* --place or --fix over a read-only file */
+  bool force = false;   /* --place or --fix over a read-only file or a link; --install likewise */
+  bool install = false; /* Morvaltine.gau into the Gauges folder (panel_install.h) */
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
 };

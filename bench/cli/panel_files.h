@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/base/image.h"
+#include "bench/cli/safe_writer.h"
 #include "bench/panelcfg/panel_cfg.h"
 
 namespace bench {
@@ -55,18 +56,9 @@ class PanelFileFinder {
    diagnostics say why). */
 std::optional<Rgba8Image> load_background(const panelcfg::Window& window);
 
-/* Writes `edited` over `path`: checks the file still holds `original`, keeps it as
-   `path`.orig (or .orig1, .orig2, ... never over an earlier copy), then writes a new
-   file with the old one's mode and owner and puts it in place. The file is locked
-   (advisory) from the first check to the end: another writer holding the lock is an
-   error. Once the new file is in, what it replaced is checked once more; a write
-   that slipped in is put back and the edit fails with exit status 1. A file without
-   write access is an error unless `force`. Returns the copy's name; throws
-   BenchError (exit status 2 but as said) and leaves no copy nor anything else
-   written when a step fails. `meanwhile`, for tests, runs just before the new file
-   goes in. */
+/* write_edited_file for a panel.cfg (safe_writer.h says how). */
 std::string write_edited_panel(const std::string& path, const std::string& original,
                                const std::string& edited, bool force = false,
-                               const std::function<void()>& meanwhile = {});
+                               const std::function<void(EditStep)>& meanwhile = {});
 
 }  // namespace bench

@@ -71,15 +71,16 @@ for (const backEnd of backEnds) {
     });
 
     if (backEnd.kind === "wasm") {
-      it("loads nothing but the file itself, and the page weighs at most 1.25 MiB", async () => {
+      it("loads nothing but the file itself, and the page weighs at most its budget of 1.5 MiB", async () => {
         const outside = requests.filter((u) => !u.startsWith("file:") && !u.startsWith("data:"));
         assert.deepEqual(outside, []);
         assert.deepEqual(requests.filter((u) => u.startsWith("file:")), [staticUrl]);
         const dir = path.dirname(staticPage);
         const total = fs.readdirSync(dir).reduce((n, f) => n + fs.statSync(path.join(dir, f)).size, 0);
-        assert.ok(total <= 1.25 * (1 << 20), `build/web/ holds ${total} bytes`);
-        /* the size the documentation gives is this one, within a tenth */
+        assert.ok(total <= 1.5 * (1 << 20), `build/web/ holds ${total} bytes`);
+        /* the budget and the size the documentation gives are these, the size within a tenth */
         const docs = fs.readFileSync(path.join(root, "docs/preview.md"), "utf8");
+        assert.match(docs, /within its budget of 1\.5 MiB/);
         const stated = /keeps the page near ([\d,]+) kB/.exec(docs);
         assert.ok(stated, "docs/preview.md states the page's size");
         const kB = Number(stated[1].replace(/,/g, "")), measured = fs.statSync(staticPage).size / 1000;

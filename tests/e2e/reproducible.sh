@@ -66,7 +66,7 @@ done
 [ -z "$leaks" ] && pass "no build or source paths in the file" || fail "paths in the file" "$leaks"
 
 # The distribution archive from the tree's own builds: twice, at different times and
-# in different time zones, byte-equal, with the five files and sums that check.
+# in different time zones, byte-equal, with the six files and sums that check.
 native_bin=${MORVALTINE_NATIVE_BIN:-$root/build/native/bin}
 win32_bin=${MORVALTINE_WIN32_BIN:-$root/build/win32/bin}
 web_dir=${MORVALTINE_WEB_DIR:-$root/build/web}
@@ -80,8 +80,8 @@ if [ -x "$native_bin/morvaltine-bench" ] && [ -f "$win32_bin/Morvaltine.gau" ] &
   if [ -f "$z1" ] && [ -f "$z2" ]; then
     cmp -s "$z1" "$z2" && pass "make-dist twice gives the same zip" || fail "make-dist gives different zips"
     listing=$(unzip -Z1 "$z1" | tr '\n' ' ')
-    [ "$listing" = "INSTALL.txt Morvaltine.gau SHA256SUMS panel.png preview/index.html " ] &&
-      pass "zip holds the five files, sorted" ||
+    [ "$listing" = "INSTALL.txt Morvaltine.gau SHA256SUMS morvaltine-bench.exe panel.png preview/index.html " ] &&
+      pass "zip holds the six files, sorted" ||
       fail "zip contents" "$listing"
     mkdir -p "$work/unpacked" && unzip -q "$z1" -d "$work/unpacked"
     (cd "$work/unpacked" && sha256sum -c --quiet SHA256SUMS) >/dev/null 2>&1 && pass "SHA256SUMS checks" ||

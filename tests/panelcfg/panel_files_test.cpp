@@ -272,8 +272,9 @@ TEST(panel_files, an_edit_that_cannot_be_written_safely_writes_nothing_and_keeps
     const std::string cfg = d.file("panel.cfg", "one\r\n");
     fs::permissions(cfg, static_cast<fs::perms>(c.mode));
     try {
-      bench::write_edited_panel(cfg, "one\r\n", "two\r\n", false,
-                                [&] { c.meanwhile ? c.meanwhile(cfg) : void(); });
+      bench::write_edited_panel(cfg, "one\r\n", "two\r\n", false, [&](bench::EditStep s) {
+        if (s == bench::EditStep::new_file_written && c.meanwhile) c.meanwhile(cfg);
+      });
       ADD_FAILURE() << c.name << ": written";
     } catch (const bench::BenchError& e) {
       EXPECT_EQ(e.exit_status(), c.status) << c.name;
@@ -293,9 +294,9 @@ TEST(panel_files, another_writer_holding_the_lock_is_said_and_nothing_written) {
     bench::write_edited_panel(cfg, "one\r\n", "two\r\n");
     ADD_FAILURE() << "written";
   } catch (const bench::BenchError& e) {
-    EXPECT_NE(std::string(e.what()).find("is being written by another program (it holds the file's lock)"),
-              std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("is being written by another program ("), std::string::npos)
         << e.what();
+    EXPECT_NE(std::string(e.what()).find("holds the file's lock"), std::string::npos) << e.what();
   }
   ::close(fd);
   EXPECT_EQ(slurp(cfg), "one\r\n");
