@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/base/error.h"
 #include "bench/base/gauge_shape.h"
 #include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
@@ -280,6 +281,22 @@ TEST(vc_sheet, the_sheet_is_drawn_at_its_pixels_with_morvaltine_where_its_line_p
   EXPECT_EQ(px(48, 43), (std::array<int, 4>{0, 0, 80, 255}));
   EXPECT_EQ(px(47, 44), (std::array<int, 4>{0, 0, 80, 255}));
   EXPECT_EQ(px(63, 63), (std::array<int, 4>{0, 0, 80, 255}));
+}
+
+TEST(vc_sheet, a_sheet_too_large_to_draw_is_refused_by_its_name) {
+  /* two boxes of 1 x 1 units on a 4096-pixel texture: 32 M pixels of scaled gauge */
+  Panel p =
+      read(kHead +
+           "[VCockpit01]\nsize_mm=1,1\npixel_size=4096,4096\ngauge00=Morvaltine!Morvaltine, 0, 0, 1, 1\n"
+           "gauge01=Morvaltine!Morvaltine, 0, 0, 1, 1\n");
+  try {
+    WindowView view(drawn_target(p.vcockpits[0]), nullptr, nullptr);
+    FAIL() << "drawn";
+  } catch (const bench::BenchError& e) {
+    EXPECT_NE(std::string(e.what()).find("VCockpit01: its drawn gauge boxes cover 33554432 pixels"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST(vc_sheet, a_click_of_the_sheet_reaches_morvaltines_point) {
