@@ -542,7 +542,13 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     if (layout) {
       painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures}, *session, options.png);
     } else {
-      if (window == nullptr) throw BenchError(shown + " has no window to draw");
+      if (window == nullptr)
+        throw BenchError(shown + " has no window to draw" +
+                         (panel.vcockpits.empty()
+                              ? std::string()
+                              : "; its virtual cockpit is drawn with --window vc" +
+                                    std::string(panel.vcockpits[0].number < 10 ? "0" : "") +
+                                    std::to_string(panel.vcockpits[0].number)));
       if (window->width <= 0) {
         print_diagnostics(panel, shown, out);
         out << shown << ": error: " << drawn_name(*window) << " has no size; no picture written\n";

@@ -109,6 +109,13 @@ else fail "--place vc1 adds the line after the sheet's last gauge line, not the 
 python3 -c 'import json,sys; v=json.load(open(sys.argv[1]))["vcockpits"][0]; assert (v["target"], v["texture"], v["pixel_size"], v["size"]) == (1001, "$VC01", [512, 512], [512, 512]), v' "$work/out" &&
   pass "--json: a sheet's target, texture and pixel_size" || fail "--json: a sheet's target, texture and pixel_size" "$(head -c 400 "$work/out")"
 
+printf '[VCockpit03]\r\nsize_mm=64,64\r\n' >"$work/only.cfg"
+"$bench" panel "$work/only.cfg" --png "$work/only.png" >"$work/out" 2>"$work/err"
+got=$?
+[ "$got" -eq 2 ] && grep -qF "has no window to draw; its virtual cockpit is drawn with --window vc03" "$work/err" &&
+  pass "a panel of a virtual cockpit alone: --png says how to draw it" ||
+  fail "a panel of a virtual cockpit alone: --png says how to draw it" "status $got: $(cat "$work/err")"
+
 for args in "--window vc02" "--window vcx" "--place vc02,0,0"; do
   # shellcheck disable=SC2086
   "$bench" panel "$work/panel.cfg" $args >"$work/out" 2>"$work/err"
