@@ -173,6 +173,27 @@ std::string background_of(const Panel& panel, const Window& w) {
   return "filled with " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
+/* A window's or a sheet's gauge lines, one a line under it. */
+void print_gauges(const Panel& panel, const Window& w, std::ostream& out) {
+  for (const GaugeLine& g : w.gauges) {
+    out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
+        << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
+    if (g.size_known)
+      out << g.box_w << " x " << g.box_h;
+    else if (g.w)
+      out << *g.w << " wide in its own shape (drawn " << g.box_w << " x " << g.box_h << ")";
+    else
+      out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
+    out << " (line " << g.line << "): ";
+    if (g.morvaltine) out << "runs live; ";
+    if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
+    if (!g.found.empty())
+      out << "found " << printable(g.found) << "\n";
+    else
+      out << "not installed (" << g.tried.size() << " places tried)\n";
+  }
+}
+
 void print_summary(const Panel& panel, std::ostream& out) {
   for (const Window& w : panel.windows) {
     out << window_name(w.number);
@@ -190,23 +211,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
         << (w.created ? "" : ", never shown: " + w.why) << "\n";
     for (const panelcfg::Setting& s : w.settings)
       out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
-    for (const GaugeLine& g : w.gauges) {
-      out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
-          << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
-      if (g.size_known)
-        out << g.box_w << " x " << g.box_h;
-      else if (g.w)
-        out << *g.w << " wide in its own shape (drawn " << g.box_w << " x " << g.box_h << ")";
-      else
-        out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
-      out << " (line " << g.line << "): ";
-      if (g.morvaltine) out << "runs live; ";
-      if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
-      if (!g.found.empty())
-        out << "found " << printable(g.found) << "\n";
-      else
-        out << "not installed (" << g.tried.size() << " places tried)\n";
-    }
+    print_gauges(panel, w, out);
   }
   for (const Window& v : panel.vcockpits) {
     const panelcfg::Sheet s = panelcfg::sheet_of(v);
@@ -218,6 +223,7 @@ void print_summary(const Panel& panel, std::ostream& out) {
     out << ", " << (s.texture.empty() ? "no texture" : "texture " + shown_text(panel, s.texture)) << ", "
         << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s) (--window vc"
         << (v.number < 10 ? "0" : "") << v.number << ")\n";
+    print_gauges(panel, v, out);
   }
 }
 

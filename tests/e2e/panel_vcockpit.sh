@@ -86,8 +86,9 @@ grep -qF "click (30, 40) of VCockpit01: line 13 at (10, 10) of the gauge" "$work
 "$bench" panel "$work/panel.cfg" --window vc01 --png "$work/vc.png" >"$work/out" 2>"$work/err"
 grep -qF "wrote $work/vc.png (VCockpit01)" "$work/out" && grep -qF "VCockpit01 (line 8): a sheet of 512 x 512 pixels, texture \$VC01, 3 gauge(s) (--window vc01)" "$work/out" &&
   grep -qF "panel.cfg:14: warning: gauge01 lies wholly outside VCockpit01 (512 x 512): it is never seen [gauge-outside]" "$work/out" &&
-  pass "the summary names the sheet; a gauge off it is a warning" ||
-  fail "the summary names the sheet; a gauge off it is a warning" "$(cat "$work/out")"
+  grep -qF "  gauge02 Pic!Face at 460, 420, 8 x 8 (line 15): drawn from " "$work/out" &&
+  pass "the summary names the sheet and its gauge lines; a gauge off it is a warning" ||
+  fail "the summary names the sheet and its gauge lines; a gauge off it is a warning" "$(cat "$work/out")"
 
 "$bench" panel "$work/panel.cfg" --place vc01,100,120,209,183 >"$work/out" 2>"$work/err"
 got=$?
