@@ -48,6 +48,17 @@ function calls(c) {
     const [x, y, line, window] = s.split(",").map(Number);
     return window === undefined ? { x, y, line } : { x, y, line, window };
   }
+  function edited(bytes, call) {
+    if (typeof c._mv_panel_move !== "function") return { error: "this build of the page cannot edit gauge lines" };
+    const p = c._malloc(Math.max(1, bytes.length));
+    if (!p) return { error: "the page's memory cannot hold the file" };
+    c.HEAPU8.set(bytes, p);
+    try {
+      const r = json(call(p, bytes.length));
+      if (!r.error) r.bytes = c.HEAPU8.slice(c._mv_panel_edited(), c._mv_panel_edited() + c._mv_panel_edited_size());
+      return r;
+    } finally { c._free(p); }
+  }
   return {
     /* the gauge's picture size, its frame rate, and the height its shape gives a width */
     gaugeWidth: W, gaugeHeight: H, framesPerSecond: c._mv_frames_per_second(),
@@ -101,6 +112,16 @@ function calls(c) {
       if (typeof c._mv_panelcfg_fix !== "function") return { error: "this build of the page cannot apply fix-its" };
       return withString(code, (p) => json(c._mv_panelcfg_fix(line, p)));
     },
+    /* the line edits of `panel --move`, `--remove` and `--add-window` and the window
+       form's, on the bytes given: { line, kind, content[, window], bytes } or { error } */
+    move: (bytes, line, x, y, w, h) => edited(bytes, (p, n) => c._mv_panel_move(p, n, line, x, y, w, h)),
+    remove: (bytes, line) => edited(bytes, (p, n) => c._mv_panel_remove(p, n, line)),
+    duplicate: (bytes, line) => edited(bytes, (p, n) => c._mv_panel_duplicate(p, n, line)),
+    windowKey: (bytes, window, key, value) =>
+      edited(bytes, (p, n) => withString(key, (k) => withString(value, (v) => c._mv_panel_window_key(p, n, window, k, v)))),
+    windowTitle: (bytes, window, title) => edited(bytes, (p, n) => withString(title, (t) => c._mv_panel_window_title(p, n, window, t))),
+    addWindow: (bytes, title, w, h, gauge) =>
+      edited(bytes, (p, n) => withString(title, (t) => c._mv_panel_add_window(p, n, t, w, h, gauge ? 1 : 0))),
     /* the panel.cfg's bytes as they stand (after edits and fixes) */
     bytes() {
       const at = c._mv_panelcfg_text();

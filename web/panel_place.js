@@ -1,25 +1,18 @@
 /*
- * Placing the gauge in the aircraft panel's window (#panel-edit): drag the gauge or
- * its corner (Shift: any shape), move it with the arrow keys a design unit (Shift:
- * ten), resize it with Alt or Ctrl and the arrows in its shape, or put it in a window
- * without it (button#panel-place, or a click where it goes). Each change is the
- * bench's --place on the file's text; #panel-line shows the gauge's line.
+ * Placing the gauge in the aircraft panel's window (#panel-edit): put it in a window
+ * without it (button#panel-place, or a click where it goes), as the bench's --place
+ * does on the file's text; #panel-line shows the gauge's line. Moving and resizing
+ * it, as any gauge, is panel_edit.js's.
  *
  * Takes morvaltinePage.panelDiagnostics.windowName (panel_diagnostics.js). Gives
  * morvaltinePage.panelPlacing(view): edit mode over the view of
  * panel_view.js, which gives it core, shown (the window number drawn or null),
  * windowOf(n), placed(moving) (after an edit: the panel read again and drawn) and
- * say(why); it answers pointerDown(p, ev), pointerMove(p, ev), end(), cursor(p),
- * showLine().
+ * say(why); it answers placeAt(p), showLine().
  */
 "use strict";
 (function (mv) {
 const { windowName } = mv.panelDiagnostics;
-
-/* a corner grip this many window units wide; the smallest box placing makes (below
-   it the grip covers the gauge) */
-const GRIP = 12, MIN_SIZE = 8, SHIFT_STEP = 10;
-const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
 function panelPlacing(view) {
   const $ = (id) => document.getElementById(id);
@@ -30,18 +23,11 @@ function panelPlacing(view) {
   placeButton.textContent = "place Morvaltine here";
   placeButton.hidden = true;
   lineOut.before(placeButton);
-  let drag = null;
 
   function box() {
     const w = view.windowOf(view.shown());
     const boxes = w ? w.gauges.filter((g) => g.runs) : [];
     return boxes.length ? boxes[0] : null;
-  }
-  function cursor(p) {
-    const b = box();
-    if (!b) return "copy";
-    if (p.x >= b.x + b.w - GRIP && p.x < b.x + b.w + 2 && p.y >= b.y + b.h - GRIP && p.y < b.y + b.h + 2) return "nwse-resize";
-    return p.x >= b.x && p.y >= b.y && p.x < b.x + b.w && p.y < b.y + b.h ? "move" : "copy";
   }
   const lineFor = (b) => windowName(view.shown()) + ": gauge line " + (b.line ? b.line + ": " : "") +
                          "Morvaltine!Morvaltine, " + b.x + ", " + b.y + ", " + b.w + ", " + b.h;
@@ -61,50 +47,10 @@ function panelPlacing(view) {
     return r;
   }
 
-  function pointerDown(p, ev) {
-    if (ev.button !== 0) return;
-    let b = box();
-    if (!b) {
-      place(p.x, p.y, view.core.gaugeWidth, view.core.gaugeHeight);
-      b = box();
-      if (!b) return;
-    }
-    drag = { start: p, box: { x: b.x, y: b.y, w: b.w, h: b.h }, corner: cursor(p) === "nwse-resize" };
+  /* a click in a window without the gauge puts it there */
+  function placeAt(p) {
+    if (!box()) place(p.x, p.y, view.core.gaugeWidth, view.core.gaugeHeight);
   }
-  /* true while a drag goes on */
-  function pointerMove(p, ev) {
-    if (!drag) return false;
-    const dx = p.x - drag.start.x, dy = p.y - drag.start.y, b = drag.box;
-    let moved;
-    if (drag.corner) {
-      const w = Math.max(MIN_SIZE, b.w + dx);
-      moved = { x: b.x, y: b.y, w, h: ev.shiftKey ? Math.max(MIN_SIZE, b.h + dy) : view.core.heightFor(w) };
-    } else {
-      moved = { x: b.x + dx, y: b.y + dy, w: b.w, h: b.h };
-    }
-    if (drag.last && ["x", "y", "w", "h"].every((k) => drag.last[k] === moved[k])) return true;
-    drag.last = moved;
-    place(moved.x, moved.y, moved.w, moved.h, true);
-    return true;
-  }
-
-  /* Arrows move the gauge; with Alt or Ctrl they resize it from its top left, the
-     width by a unit (Shift: ten), right and down growing it, left and up shrinking it,
-     the height following the gauge's shape. */
-  canvas.addEventListener("keydown", (ev) => {
-    const dir = ARROWS[ev.key];
-    if (!dir || !edit.checked || view.shown() === null || drag) return;
-    const b = box();
-    if (!b) return;
-    ev.preventDefault();
-    const step = ev.shiftKey ? SHIFT_STEP : 1;
-    if (ev.altKey || ev.ctrlKey) {
-      const w = Math.max(MIN_SIZE, b.w + step * (dir[0] || dir[1]));
-      place(b.x, b.y, w, view.core.heightFor(w));
-    } else {
-      place(b.x + step * dir[0], b.y + step * dir[1], b.w, b.h);
-    }
-  });
   edit.addEventListener("change", () => {
     canvas.classList.toggle("editing", edit.checked);
     showLine();
@@ -115,13 +61,7 @@ function panelPlacing(view) {
     canvas.focus();
   });
 
-  /* a drag's end: the lists of the file as it now stands */
-  function end() {
-    if (drag && drag.last) view.placed(false);
-    drag = null;
-  }
-
-  return { pointerDown, pointerMove, end, cursor, showLine };
+  return { placeAt, showLine };
 }
 
 mv.panelPlacing = panelPlacing;

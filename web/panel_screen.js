@@ -7,21 +7,22 @@
  * goes to the session as a press on the gauge itself does. The canvas is scaled
  * down to the page's width, as the window view is.
  *
- * Takes from morvaltinePage: preview and gauge (preview.js). Gives
- * morvaltinePage.panelScreen(state): { open(core), redraw(), clear() }, keeping
+ * Takes from morvaltinePage: panelPointer (panel_pointer.js). Gives
+ * morvaltinePage.panelScreen(state): { open(core), redraw(), clear(), editWith(e) }
+ * (e = { editing(), edit }: the windows' dragging in edit mode), keeping
  * in `state` the screen's layout (`screen`), its last drawing as the core made it
  * (`screenPicture`) and how many drawings (`screenDrawn`).
  */
 "use strict";
 (function (mv) {
-const { preview, gauge } = mv;
+const { panelPointer } = mv;
 const $ = (id) => document.getElementById(id);
 
 function panelScreen(state) {
   const canvas = $("panel-screen-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
   const select = $("panel-screen"), hidden = $("panel-screen-hidden"), tools = $("panel-screen-tools");
   const opened = new Set();
-  let core = null, pressing = false;
+  let core = null, editing = null;
   state.screen = null;
   state.screenDrawn = 0;
 
@@ -75,37 +76,18 @@ function panelScreen(state) {
     state.screenDrawn++;
   }
 
-  function screenPoint(ev) {
-    const r = canvas.getBoundingClientRect();
-    return { x: Math.floor((ev.clientX - r.left) * canvas.width / r.width),
-             y: Math.floor((ev.clientY - r.top) * canvas.height / r.height) };
-  }
-  canvas.addEventListener("pointerdown", (ev) => {
-    if (!core || (ev.button !== 0 && ev.button !== 2)) return;
-    ev.preventDefault();
-    canvas.setPointerCapture(ev.pointerId);
-    const p = screenPoint(ev), at = core.screenPoint(p.x, p.y);
-    if (at) pressing = gauge.press("panel", at.x, at.y, ev.button === 2 ? "right" : "left");
+  /* a press reaches the gauge through its window's place and both scalings; in edit
+     mode the windows are dragged (panel_windows.js) */
+  panelPointer(canvas, {
+    ready: () => !!core && !!state.screen,
+    gaugeAt: (p) => core.screenPoint(p.x, p.y),
+    editing: () => !!editing && editing.editing(),
+    edit: { down: (p, ev) => editing.edit.down(p, ev), move: (p, ev) => !!editing && editing.edit.move(p, ev),
+            end: () => editing && editing.edit.end(), cursor: (p) => editing.edit.cursor(p) },
   });
-  canvas.addEventListener("pointermove", (ev) => {
-    if (!core) return;
-    const p = screenPoint(ev), at = core.screenPoint(p.x, p.y), s = preview.state;
-    const a = at && s && s.areas.find((r) => at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h);
-    canvas.style.cursor = !a ? "default" : a.cursor === 1 ? "n-resize" : a.cursor === 2 ? "s-resize" : "pointer";
-  });
-  const end = () => {
-    if (pressing) {
-      pressing = false;
-      gauge.release();
-    }
-  };
-  canvas.addEventListener("pointerup", end);
-  canvas.addEventListener("pointercancel", end);
-  canvas.addEventListener("lostpointercapture", end);
-  canvas.addEventListener("contextmenu", (ev) => ev.preventDefault());
   select.addEventListener("change", () => { if (core) open(core); });
   clear();
-  return { open, redraw, clear };
+  return { open, redraw, clear, editWith: (e) => { editing = e; } };
 }
 
 Object.assign(mv, { panelScreen });

@@ -18,7 +18,7 @@
  */
 "use strict";
 (function (mv) {
-const { preview, gauge, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelSheets } = mv;
+const { preview, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelPointer, panelEditor, panelWindows, panelSheets } = mv;
 const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
@@ -30,7 +30,7 @@ const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, 
 window.morvaltinePanel = state;
 const screen = panelScreen(state);
 
-let core = null, owners = [null], timer = 0, lastFrame = -1, pressing = false, summary = "", loads = 0;
+let core = null, owners = [null], timer = 0, lastFrame = -1, summary = "", loads = 0;
 
 const view = {
   get core() { return core; },
@@ -46,13 +46,45 @@ const view = {
       summary = summaryOf(state.panel);
       say(summary);
       screen.open(core);
+      editor.record();
     }
     resize();
     redraw();
+    editor.showSelection();
   },
-  say: (why) => say(why, true),
+  /* the file as `bytes` read again and drawn, the window shown kept; while a drag
+     goes on, its lists wait for the drag's end */
+  restore(bytes, moving) {
+    core.add(state.panel.file, bytes);
+    let panel = core.open(state.panel.file);
+    if (panel.error) return say(panel.error, true);
+    if (!state.alias && core.alias()) panel = core.aliasMissing();
+    const was = state.shown;
+    if (moving) {
+      state.panel = panel;
+      if (was !== null) core.show(was);
+      resize();
+      redraw();
+      screen.open(core);
+      windows.show();
+      return;
+    }
+    state.shown = null;
+    took(panel);
+    summary = summaryOf(panel);
+    show(view.windowOf(was) ? was : panel.default_window);
+    screen.open(core);
+    windows.show();
+  },
+  say: (why, bad = true) => say(bad ? why : summary + " \u2014 " + why, bad),
+  place: (p) => placing.placeAt(p),
+  shared: () => !!state.alias,
+  choose: (n) => choose(n),
+  screenLayout: () => state.screen,
 };
 const placing = panelPlacing(view);
+const editor = panelEditor(view);
+const windows = panelWindows(view, editor, screen);
 const diagnostics = diagnosticsList(
   { tools: $("panel-diagnostics-tools"), list: $("panel-diagnostics"), count: $("panel-diagnostics-count"), all: $("panel-diagnostics-all"),
     notes: $("panel-notes"), fixAll: $("panel-fix-all") },
@@ -125,6 +157,7 @@ async function load(list, variant) {
     variantSelect.value = variant;
   }
   const picked = panelFiles.pick(list, aircraft ? variant : undefined);
+  state.alias = null;
   if (picked.why) { if (core) core.begin(); return clear(picked.why); }
   try {
     core = await panelCore();
@@ -160,8 +193,10 @@ async function load(list, variant) {
   state.source = { path: state.alias ? state.alias.target : picked.cfg.path, original: core.bytes() };
   took(panel);
   summary = summaryOf(panel);
+  editor.loaded();
   show(panel.default_window);
   screen.open(core);
+  windows.show();
 }
 
 /* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
@@ -199,6 +234,8 @@ function choose(number) {
   $("panel-highlight").hidden = true;
   diagnostics.show(state.panel, owners, number);
   placing.showLine();
+  editor.showSelection();
+  windows.show();
   if (why) { say(why, true); stopTimer(); return; }
   say(summary);
   resize();
@@ -276,52 +313,21 @@ function fix(line, code) {
   summary = summaryOf(panel);
   show(view.windowOf(was) ? was : panel.default_window);
   screen.open(core);
+  editor.record();
   say("fixed " + (line ? "line " + line : "every fix-it") + "; " + summary);
   $("panel-diagnostics").focus();
 }
 
-/* ---- pointer: the gauge live, or placing it ---- */
+/* ---- pointer: the gauge live, or editing ---- */
 
-function windowPoint(ev) {
-  const r = canvas.getBoundingClientRect();
-  const [W, H] = panelSheets.units(view.windowOf(state.shown), canvas);
-  return { x: Math.floor((ev.clientX - r.left) * W / r.width),
-           y: Math.floor((ev.clientY - r.top) * H / r.height) };
-}
-function cursorFor(p) {
-  if (edit.checked) return placing.cursor(p);
-  const at = core.point(p.x, p.y), s = preview.state;
-  if (!at || !s) return "default";
-  const a = s.areas.find((r) => at.x >= r.x && at.y >= r.y && at.x < r.x + r.w && at.y < r.y + r.h);
-  return !a ? "default" : a.cursor === 1 ? "n-resize" : a.cursor === 2 ? "s-resize" : "pointer";
-}
-
-canvas.addEventListener("pointerdown", (ev) => {
-  if (!core || state.shown === null || (ev.button !== 0 && ev.button !== 2)) return;
-  ev.preventDefault();
-  canvas.setPointerCapture(ev.pointerId);
-  const p = windowPoint(ev);
-  if (edit.checked) return placing.pointerDown(p, ev);
-  const at = core.point(p.x, p.y);
-  /* the same way as a press on the gauge: refused, or pending while paused, it says so */
-  if (at) pressing = gauge.press("panel", at.x, at.y, ev.button === 2 ? "right" : "left");
+panelPointer(canvas, {
+  ready: () => !!core && state.shown !== null,
+  gaugeAt: (p) => core.point(p.x, p.y),
+  /* a sheet's points are in its lines' units */
+  units: () => panelSheets.units(view.windowOf(state.shown), canvas),
+  editing: () => edit.checked,
+  edit: editor.edit,
 });
-canvas.addEventListener("pointermove", (ev) => {
-  if (!core || state.shown === null) return;
-  const p = windowPoint(ev);
-  if (!placing.pointerMove(p, ev)) canvas.style.cursor = cursorFor(p);
-});
-function end() {
-  placing.end();
-  if (pressing) {
-    pressing = false;
-    gauge.release();
-  }
-}
-canvas.addEventListener("pointerup", end);
-canvas.addEventListener("pointercancel", end);
-canvas.addEventListener("lostpointercapture", end);
-canvas.addEventListener("contextmenu", (ev) => ev.preventDefault());
 
 /* ---- the controls ---- */
 

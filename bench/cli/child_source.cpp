@@ -1,6 +1,7 @@
 /*
-** The child process behind a remote source: started with three pipes in a process
-** group of its own, every wait bounded, its standard error kept, and ended.
+** The child process behind a remote source: started with its pipes in a process
+** group of its own, the call record in a file both map, every wait bounded, its
+** output passed on a line at a time, and ended; how it ended read from the record.
 */
 #include "bench/cli/child_source.h"
 
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +22,11 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bench/base/error.h"
+#include "bench/cli/wine_source.h"
 #include "bench/core/frame_source.h"
 #include "bench/core/remote_source.h"
 
@@ -58,13 +62,71 @@ int remaining_ms(Clock::time_point deadline) {
 
 std::string seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " s"; }
 
-constexpr const char* kOwnPrefix = "morvaltine-bench: ";
-constexpr size_t kMaxMessageLine = 400;
+constexpr size_t kOutputBytesPerLook = 256 * 1024;
+
+/* The call record in a file of its own, mapped here and in the child: what the
+   child was calling survives however it ends. The file goes once the child has it. */
+class SharedRecord {
+ public:
+  SharedRecord() {
+    std::error_code ec;
+    std::string dir = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                          ? std::string("/dev/shm")
+                          : std::filesystem::temp_directory_path(ec).string();
+    std::string name = dir + "/morvaltine-record-XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    void* memory = MAP_FAILED;
+    if (ftruncate(fd, sizeof(CallRecord)) == 0)
+      memory = mmap(nullptr, sizeof(CallRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (memory == MAP_FAILED) {
+      unlink(name.c_str());
+      return;
+    }
+    record_ = new (memory) CallRecord();
+    path_ = name;
+  }
+  ~SharedRecord() {
+    forget_file();
+    if (record_ != nullptr) munmap(record_, sizeof(CallRecord));
+  }
+  SharedRecord(const SharedRecord&) = delete;
+  SharedRecord& operator=(const SharedRecord&) = delete;
+
+  const std::string& path() const { return path_; }
+  void forget_file() {
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+  }
+  /* The child's record, once it mapped it; a copy, the child being gone or stopped. */
+  const CallRecord* read() {
+    if (record_ == nullptr || record_->attached != kRecordAttached) return nullptr;
+    std::memcpy(static_cast<void*>(&copy_), record_, sizeof copy_);
+    return &copy_;
+  }
+
+ private:
+  CallRecord* record_ = nullptr;
+  CallRecord copy_;
+  std::string path_;
+};
+
+std::string signal_name(int signal) {
+  char name[32];
+  return std::string(name, signal_text(signal, name, sizeof name));
+}
 
 class ChildProcess {
  public:
-  explicit ChildProcess(const ChildCommand& command) : what_(command.what), start_(command.start_timeout) {
+  ChildProcess(const ChildCommand& command, std::function<void(const std::string&)> output)
+      : what_(command.what), start_(command.start_timeout), output_(std::move(output)) {
     cancel_fd();
+    std::vector<std::string> argv = command.argv;
+    if (!record_.path().empty()) {
+      argv.push_back("--record");
+      argv.push_back(command.windows ? wine_path(record_.path()) : record_.path());
+    }
     /* the child's input and output: one socket for both where the child takes one
        (fewer descriptors for a bench run under a low limit), else two pipes */
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -104,11 +166,11 @@ class ChildProcess {
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::vector<char*> args, envp;
-    for (const std::string& a : command.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : command.env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    int rc = posix_spawn(&pid_, command.argv[0].c_str(), &actions, &attr, args.data(), envp.data());
+    int rc = posix_spawn(&pid_, argv[0].c_str(), &actions, &attr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(in[0]);
@@ -138,6 +200,8 @@ class ChildProcess {
       std::string line = read_line(deadline, start_);
       if (!line.empty() && line[0] == '{') {
         starting_ = false;
+        record_.forget_file(); /* mapped by the child by now, or never */
+        end_call();
         return line;
       }
       keep_message(line);
@@ -145,47 +209,76 @@ class ChildProcess {
   }
 
   std::string exchange(const std::string& request) {
-    if (!failure_.empty()) throw ModuleStopped(failure_, "");
+    if (failure_) throw *failure_;
     const auto deadline = Clock::now() + kModuleCallTimeout + kChildGrace;
     write_line(request + "\n", deadline);
-    return read_line(deadline, kModuleCallTimeout);
+    std::string reply = read_line(deadline, kModuleCallTimeout);
+    end_call();
+    return reply;
   }
 
  private:
-  /* Ends the child (a hung one at once) and throws how it ended: the child's own
-     last line about the module where it wrote one, else `why`. */
+  /* Ends the child (a hung one at once) and throws how it ended: the crash the
+     shared record shows where the child was calling the module, else `why`. */
   [[noreturn]] void fail(std::string why, bool hung) {
     if (hung && pid_ > 0) kill(-pid_, SIGKILL);
-    std::string status = exit_note();
-    if (hung) status.clear(); /* killed here, as the message says */
+    int status = 0;
+    const bool reaped = reap(status);
     read_errors();
-    std::string headline, messages;
-    for (const std::string& line : tail_) {
-      if (line.rfind(std::string(kOwnPrefix) + "the module ", 0) == 0)
-        headline = line.substr(std::strlen(kOwnPrefix));
-      else
-        messages += (messages.empty() ? "" : " | ") + line;
-    }
-    if (headline.empty()) headline = why + status;
-    failure_ = headline;
+    end_call();
+    std::string messages;
+    for (const std::string& line : tail_) messages += (messages.empty() ? "" : " | ") + line;
+    std::optional<ModuleCrash> crash;
+    const CallRecord* r = record_.read();
+    if (r != nullptr && r->ended != CrashKind::none)
+      crash = crash_of(*r, r->ended, r->code);
+    else if (r != nullptr && r->active != 0 && !stopping() && hung)
+      crash = crash_of(*r, CrashKind::hang, static_cast<int>(kModuleCallTimeout.count()));
+    else if (r != nullptr && r->active != 0 && !stopping() && reaped && WIFEXITED(status))
+      crash = crash_of(*r, CrashKind::exit, WEXITSTATUS(status));
+    else if (r != nullptr && r->active != 0 && !stopping() && reaped && WIFSIGNALED(status))
+      crash = crash_of(*r, CrashKind::signal, WTERMSIG(status));
     stop();
+    if (crash) {
+      failure_.emplace(*crash, messages);
+      throw *failure_;
+    }
+    /* killed here, as the message says; else how it ended */
+    const std::string headline = why + (hung || !reaped ? "" : exit_note(status));
     /* a child that could not load its module says why on standard error: that is
        the error, as the bench says it when it runs the module itself */
-    if (starting_ && headline.rfind("the module ", 0) != 0)
-      throw BenchError(headline + (messages.empty() ? "" : ": " + messages), 2);
-    throw ModuleStopped(headline, messages);
+    if (starting_) throw BenchError(headline + (messages.empty() ? "" : ": " + messages), 2);
+    failure_.emplace(headline, messages);
+    throw *failure_;
   }
 
+  /* A line of the child's output: passed on, and kept for the message when it ends. */
   void keep_message(std::string line) {
-    if (line.size() > kMaxMessageLine) line = line.substr(0, kMaxMessageLine) + "...";
-    tail_.push_back(printable(line));
+    if (line.size() > kMaxOutputLine) line = line.substr(0, kMaxOutputLine) + "...";
+    line = printable(line);
+    if (++lines_this_call_ <= kOutputLinesPerCall) {
+      if (output_) output_(line);
+    } else {
+      ++lines_held_back_;
+    }
+    tail_.push_back(std::move(line));
     while (tail_.size() > kChildMessageLines) tail_.pop_front();
   }
 
-  /* What the child wrote to standard error so far, into the kept lines. */
+  /* A call is over: the lines past the bound said as one. */
+  void end_call() {
+    read_errors();
+    if (lines_held_back_ > 0 && output_)
+      output_("... " + std::to_string(lines_held_back_) + " more line(s) of the module's output not shown");
+    lines_this_call_ = lines_held_back_ = 0;
+  }
+
+  /* What the child wrote to standard error so far, into the kept lines; at most
+     kOutputBytesPerLook at a time, so that a thread of the module's that writes
+     without end cannot hold the bench here. */
   void read_errors() {
     char chunk[4096];
-    while (errors_ >= 0) {
+    for (size_t taken = 0; errors_ >= 0 && taken < kOutputBytesPerLook; taken += sizeof chunk) {
       ssize_t n = read(errors_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) break; /* EAGAIN: nothing more now */
@@ -200,10 +293,14 @@ class ChildProcess {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) keep_message(line);
       }
-      if (partial_.size() > kMaxMessageLine) {
+      if (partial_.size() > kMaxOutputLine) {
         keep_message(partial_);
         partial_.clear();
       }
+    }
+    if (errors_ < 0 && !partial_.empty()) {
+      keep_message(partial_); /* the last line, without its newline */
+      partial_.clear();
     }
   }
 
@@ -272,19 +369,17 @@ class ChildProcess {
     }
   }
 
-  /* How the child ended, once it has: reaped here. */
-  std::string exit_note() {
-    if (pid_ <= 0) return "";
-    int status = 0;
-    if (!reaped_by(pid_, Clock::now() + std::chrono::seconds(1), status)) return "";
+  /* Reaps the child, once it has ended; true with its status. */
+  bool reap(int& status) {
+    if (pid_ <= 0) return false;
+    if (!reaped_by(pid_, Clock::now() + std::chrono::seconds(1), status)) return false;
     pid_ = -1;
+    return true;
+  }
+
+  static std::string exit_note(int status) {
     if (WIFEXITED(status)) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    if (WIFSIGNALED(status)) {
-      const char* name = sigabbrev_np(WTERMSIG(status));
-      return " (killed by " +
-             (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(WTERMSIG(status))) +
-             ")";
-    }
+    if (WIFSIGNALED(status)) return " (killed by " + signal_name(WTERMSIG(status)) + ")";
     return "";
   }
 
@@ -323,8 +418,11 @@ class ChildProcess {
   size_t scanned_ = 0;
   std::string partial_;
   std::deque<std::string> tail_;
-  std::string failure_;
+  std::optional<ModuleStopped> failure_;
   bool starting_ = false;
+  std::function<void(const std::string&)> output_;
+  size_t lines_this_call_ = 0, lines_held_back_ = 0;
+  SharedRecord record_;
 };
 
 /* The remote source with the child it talks to: the child lives as long as the source. */
@@ -353,7 +451,10 @@ class ChildSource : public GaugeSource {
 
 std::unique_ptr<GaugeSource> open_child_source(const ChildCommand& command, VariableStore& variables,
                                                std::vector<std::string>& log) {
-  return std::make_unique<ChildSource>(std::make_unique<ChildProcess>(command), variables, log);
+  auto output = command.output;
+  if (!output) output = [&log](const std::string& line) { log.push_back("module: " + line); };
+  return std::make_unique<ChildSource>(std::make_unique<ChildProcess>(command, std::move(output)), variables,
+                                       log);
 }
 
 void stop_children() {

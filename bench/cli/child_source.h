@@ -1,15 +1,18 @@
 /*
 ** A gauge in a child process: a bench that answers the frame source protocol
-** (bench/core/frame_source.h) on its standard input and output, its standard error
-** kept by the parent (the last lines, for the message when it ends). The child's
-** source owns the process: it starts it, bounds every wait, and ends it. A module
-** that crashes, aborts or loops ends its child and never the bench: the source then
-** throws ModuleStopped, saying how, from the child's own last line where it wrote
-** one (the host's record of what it called).
+** (bench/core/frame_source.h) on the standard input and output it starts with, and
+** moves them aside before it opens the module; what the module writes comes on its
+** standard error, a line at a time, to the log (the last lines kept for the message
+** when it ends). The two share the host's call record in a file mapped by both. The
+** child's source owns the process: it starts it, bounds every wait, and ends it. A
+** module that crashes, aborts, exits, loops or eats memory ends its child and never
+** the bench: the source then throws ModuleStopped with the crash read from the
+** record (ModuleCrash: how, and the routine, element, phase and frame).
 */
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +31,11 @@ inline constexpr std::chrono::seconds kChildGrace{1};
 inline constexpr std::chrono::seconds kChildStopTimeout{1};
 /* Lines of the child's standard error kept for the message when it ends. */
 inline constexpr size_t kChildMessageLines = 6;
+/* Lines of the module's output passed on for one call (a frame, a click); the rest
+   are counted in one line, so a module printing in every readout cannot flood the log. */
+inline constexpr size_t kOutputLinesPerCall = 50;
+/* A line of output is cut at this many bytes. */
+inline constexpr size_t kMaxOutputLine = 400;
 
 struct ChildCommand {
   std::vector<std::string> argv, env;
@@ -37,6 +45,10 @@ struct ChildCommand {
   std::chrono::seconds start_timeout{10};
   /* its standard input and output one socket (a bench of ours), not two pipes (Wine) */
   bool one_socket = false;
+  /* a Windows program under Wine: the call record's file is named by its Z: path */
+  bool windows = false;
+  /* each line the module writes (cut, CR dropped); empty: into the log as "module: LINE" */
+  std::function<void(const std::string& line)> output;
 };
 
 /* Starts the child and waits for its hello. Throws BenchError (exit status 2) for

@@ -70,8 +70,10 @@ int bitmaps_command(const std::string& module, const std::string& dir, std::ostr
                     const SessionOpener& open = {});
 
 /* The hidden command behind a remote gauge source: a session on the module,
-   answering the frame source protocol (bench/core/frame_source.h) line by line
-   until `in` ends. */
-int frame_source_command(const std::string& module, X87Mode x87, std::istream& in, std::ostream& out);
+   answering the frame source protocol (bench/core/frame_source.h) line by line on
+   the standard input and output it was started with, until its input ends; the
+   module's own output goes to standard error. `record`: the file of the call record
+   the parent shares (empty: none). */
+int frame_source_command(const std::string& module, X87Mode x87, const std::string& record);
 
 }  // namespace bench

@@ -82,6 +82,15 @@ bench::PanelPainter panel_painter() {
 #endif
 }
 
+#if !defined(_WIN32)
+/* render is built where the bench draws pictures */
+bool render_parsed(const CLI::App& app) {
+  for (const CLI::App* sub : app.get_subcommands())
+    if (sub->get_name() == "render") return true;
+  return false;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +210,7 @@ int main(int argc, char** argv) {
                        "apply every fix-it (or those of the codes named) and check the file written")
           ->expected(0, 1)
           ->type_name("[CODE,...]");
+  bench::add_panel_edit_options(*panel_cmd, panel.edits);
   panel_cmd->add_flag("--install", panel.install,
                       "copy Morvaltine.gau into the Gauges folder the check looks in (--gauges) where it "
                       "is missing or differs: --module's file when that is a Windows module, else the one "
@@ -215,6 +225,8 @@ int main(int argc, char** argv) {
   auto* frame_source_cmd = app.add_subcommand(bench::kFrameSourceCommand,
                                               "serve frames to the native bench over stdin and stdout");
   frame_source_cmd->group(""); /* the native bench's own helper, not for people */
+  std::string record_file;
+  frame_source_cmd->add_option("--record", record_file, "the call record's file, shared with the parent");
 
 #if defined(MORVALTINE_HAVE_SERVE)
   bench::ServeOptions serve;
@@ -242,7 +254,17 @@ int main(int argc, char** argv) {
     bool elsewhere = false; /* the module runs in another process */
 #if !defined(_WIN32)
     elsewhere = bench::is_pe_file(module);
-    if (elsewhere) opener = bench::wine_session_opener(wine);
+    /* what a module in a child writes is the command's standard error (serve's log) */
+    bench::WineSourceOptions child = wine;
+    child.module_output = [](const std::string& line) { std::cerr << line << "\n"; };
+    if (elsewhere) opener = bench::wine_session_opener(child);
+    /* frame, run and render run a native module in a child as serve does: a crash,
+       an exit, a loop or a module that eats memory is named, and ends the command
+       with status 3 */
+    child.native_bench = bench::own_executable();
+    if (!elsewhere && !child.native_bench.empty() &&
+        (frame_cmd->parsed() || run_cmd->parsed() || render_parsed(app)))
+      opener = bench::child_session_opener(child);
 #endif
     if (x87_option->count() > 0) {
       if (!bench::kHasX87 && !elsewhere) throw bench::BenchError(bench::kNoX87);
@@ -252,8 +274,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
       _setmode(_fileno(stdin), _O_BINARY);
 #endif
-      std::ios::sync_with_stdio(false);
-      return bench::frame_source_command(module, x87, std::cin, std::cout);
+      return bench::frame_source_command(module, x87, record_file);
     }
     if (frame_cmd->parsed()) {
       frame.module = module;

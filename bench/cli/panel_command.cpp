@@ -120,6 +120,7 @@ struct Request {
   std::optional<panelcfg::Placement> placement;
   std::vector<std::string> fix_codes; /* with --fix; empty: all */
   std::optional<int> window;
+  bool edit_ops = false; /* --move, --remove or --add-window */
 };
 
 Request check_options(const PanelOptions& options) {
@@ -130,7 +131,12 @@ Request check_options(const PanelOptions& options) {
     r.placement = *placement;
   }
   if (options.fix && r.placement) throw BenchError("--fix and --place: one edit at a time");
-  if ((options.dry_run || options.force) && !r.placement && !options.fix)
+  check_panel_edit_options(options.edits);
+  if (options.edits.any()) {
+    if (options.fix || r.placement) throw BenchError("--fix, --place and the line edits: one edit at a time");
+    r.edit_ops = true;
+  }
+  if ((options.dry_run || options.force) && !r.placement && !options.fix && !r.edit_ops)
     throw BenchError(std::string(options.dry_run ? "--dry-run" : "--force") + " goes with --place or --fix");
   if (options.fix)
     for (std::string_view code : panelcfg::split_commas(options.fix_codes)) {
@@ -262,8 +268,13 @@ struct Change {
   int line = 0;     /* the placed line */
 };
 
-Change change_of(const Request& request, const Panel& panel, const std::string& shown) {
+Change change_of(const PanelOptions& options, const Request& request, const Panel& panel,
+                 const std::string& shown) {
   Change c;
+  if (request.edit_ops) {
+    PanelEditChange e = panel_edit_change(options.edits, panel, shown);
+    return {e.error, std::move(e.bytes), e.done, e.line};
+  }
   if (request.placement) {
     panelcfg::Edit edit = panelcfg::place_morvaltine(panel, *request.placement);
     c.error = edit.error;
@@ -347,12 +358,16 @@ void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostr
 int edit_command(const PanelOptions& options, const Request& request, const std::string& original,
                  Checked before, PanelFileFinder& finder, Session* session, std::ostream& out) {
   const std::string shown = printable(options.cfg);
-  Change change = change_of(request, before.panel, shown);
+  Change change = change_of(options, request, before.panel, shown);
+  const bool refusal = request.placement || request.edit_ops;
   if (!change.error.empty()) {
     if (!options.json)
       out << shown << ": "
-          << (request.placement ? "error: " + change.error + " [place-refused]" : change.error) << "\n";
-    if (request.placement) {
+          << (request.placement ? "error: " + change.error + " [place-refused]"
+              : refusal         ? "error: " + change.error
+                                : change.error)
+          << "\n";
+    if (refusal) {
       if (options.json)
         out << dump({{"file", panelcfg::utf8_of(before.panel, options.cfg)}, {"error", change.error}})
             << "\n";
@@ -386,7 +401,7 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
   if (options.json) {
     nlohmann::ordered_json j = panelcfg::panel_json(after.panel, options.cfg);
     j["edit"] = {{"done", change.done}, {"kept", copy}};
-    if (request.placement) j["edit"]["line"] = change.line;
+    if (refusal) j["edit"]["line"] = change.line;
     out << dump(j) << "\n";
     return 0;
   }
@@ -440,7 +455,8 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
                     : panelcfg::parse_screen_size(*options.screen);
     if (!size) throw BenchError("--screen: " + printable(size.why()));
     screen_size = *size;
-    if (request.placement || options.fix) throw BenchError("--screen does not go with --place or --fix");
+    if (request.placement || options.fix || request.edit_ops)
+      throw BenchError("--screen does not go with --place, --fix or the line edits");
   }
   if (!options.show.empty() && !options.screen) throw BenchError("--show goes with --screen");
   const std::set<int> show = options.show.empty() ? std::set<int>{} : parse_show(options.show);
@@ -449,7 +465,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
   PanelFileFinder finder(panel_dir,
                          options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
-  const bool editing = request.placement || options.fix;
+  const bool editing = request.placement || options.fix || request.edit_ops;
 
   /* the module runs for a check of a panel that holds it, a picture or clicks; an
      edit writes without it, and checks its gauge names where it opens */
@@ -459,10 +475,12 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     const panelcfg::Setting& a = *first.alias;
     const std::string target = alias_target(options.cfg, a.value);
     if (!target.empty()) {
-      if (request.placement || options.fix)
+      if (editing)
         throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
                          ": this aircraft shows the panel of " + printable(target) + "; " +
-                         (request.placement ? "--place" : "--fix") +
+                         (request.placement ? "--place"
+                          : options.fix     ? "--fix"
+                                            : "the edit") +
                          " would have to change that file, and with it "
                          "every aircraft that shares it: give it directly to change it");
       PanelOptions aliased = options;
@@ -628,8 +646,8 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
   } else {
     for (const auto& v : aircraft.variants) chosen.push_back(&v);
   }
-  const bool one_only =
-      !options.png.empty() || !options.clicks.empty() || !options.place.empty() || options.fix;
+  const bool one_only = !options.png.empty() || !options.clicks.empty() || !options.place.empty() ||
+                        options.fix || options.edits.any();
   if (one_only && chosen.size() > 1)
     throw BenchError(printable(dir) + " has " + std::to_string(chosen.size()) +
                      " panel folders: --png, --click, --place and --fix take one (--variant NAME)");

@@ -12,6 +12,7 @@
 
 #include "bench/base/image.h"
 #include "bench/cli/commands.h"
+#include "bench/cli/panel_edit_options.h"
 #include "bench/core/gauge_source.h"
 #include "bench/core/x87_mode.h"
 #include "bench/panelcfg/gauge_picture.h"
@@ -36,8 +37,9 @@ struct PanelOptions {
   bool fix = false;
   std::string fix_codes; /* empty: every fix-it */
   bool dry_run = false;
-  bool force = false;   /* --place or --fix over a read-only file or a link; --install likewise */
-  bool install = false; /* Morvaltine.gau into the Gauges folder (panel_install.h) */
+  bool force = false;     /* --place or --fix over a read-only file or a link; --install likewise */
+  bool install = false;   /* Morvaltine.gau into the Gauges folder (panel_install.h) */
+  PanelEditOptions edits; /* --move, --remove, --add-window */
   X87Mode x87;
   SessionOpener open; /* how the module is opened; empty: in this process */
 };

@@ -138,7 +138,7 @@ int install_and_check(const PanelOptions& options, const std::string& bench_dir,
   PanelOptions rest = options;
   rest.install = false;
   /* --dry-run and --force speak of the install too, and of an edit only where there is one */
-  if (options.place.empty() && !options.fix) rest.dry_run = rest.force = false;
+  if (options.place.empty() && !options.fix && !options.edits.any()) rest.dry_run = rest.force = false;
   const Installed done = install_module(from, install_gauges_dir(options), options.force, options.dry_run);
   auto undone = [&](const BenchError& e) {
     undo_install(done);

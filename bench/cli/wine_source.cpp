@@ -190,7 +190,10 @@ std::unique_ptr<GaugeSource> open_wine_source(const WineSourceOptions& options, 
                                               X87Mode x87, VariableStore& variables,
                                               std::vector<std::string>& log) {
   WineLaunch launch = find_wine(options, module, x87, {});
-  return open_child_source({launch.argv, launch.env, launch.what, kSourceStartTimeout}, variables, log);
+  ChildCommand child{launch.argv, launch.env, launch.what, kSourceStartTimeout};
+  child.windows = true;
+  child.output = options.module_output;
+  return open_child_source(child, variables, log);
 }
 
 int run_windows_bench(const WineSourceOptions& options, const std::string& module, X87Mode x87,
@@ -238,9 +241,10 @@ SessionOpener child_session_opener(WineSourceOptions options) {
       std::vector<std::string> env;
       for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
       const std::string bench = options.native_bench.empty() ? own_executable() : options.native_bench;
-      return open_child_source(
-          {native_child_command(bench, module), env, "the module's process", std::chrono::seconds(10), true},
-          variables, log);
+      ChildCommand child{native_child_command(bench, module), env, "the module's process",
+                         std::chrono::seconds(10), true};
+      child.output = options.module_output;
+      return open_child_source(child, variables, log);
     });
   };
 }

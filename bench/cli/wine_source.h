@@ -1,13 +1,14 @@
 /*
 ** The shipped .gau behind the native bench: a PE module file runs in the Windows
 ** bench under Wine, a child process (child_source.h) that answers the frame source
-** protocol (bench/core/frame_source.h) on its standard input and output. Finding Wine and the Windows bench,
-*the child's command line and
-** environment are pure; starting it, the pipes and the bounded waits are effects.
+** protocol (bench/core/frame_source.h). Finding Wine and the Windows bench, the
+** child's command line and environment are pure; starting it, the pipes and the
+** bounded waits are effects.
 */
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ bool is_pe_file(const std::string& path);
 struct WineSourceOptions {
   std::string windows_bench; /* --windows-bench; empty: looked for */
   std::string native_bench;  /* the running bench, for finding the Windows bench near it */
+  /* each line the module writes; empty: into the session's log */
+  std::function<void(const std::string& line)> module_output;
 };
 
 /* Where the Windows bench is looked for, in order: the one given; else beside the

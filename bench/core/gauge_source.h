@@ -13,11 +13,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/base/error.h"
+#include "bench/core/call_record.h"
 #include "bench/core/frame.h"
 #include "bench/core/mouse.h"
 #include "bench/core/x87_mode.h"
@@ -26,17 +28,22 @@ namespace bench {
 
 class Session;
 
-/* The module's process ended or was ended: crashed, hung, or gone. Nothing more can
-   be asked of that source; `what` says how (from the host's record of its last
-   call where there is one), `messages` holds its last lines of standard error. */
+/* The module's process ended or was ended: crashed, hung, exited or gone. Nothing
+   more can be asked of that source; `what` says how, `crash` holds it as data
+   where the host's record of the call was read (kind, signal or status, routine,
+   element, phase, frame), `messages` the process's last lines of output. */
 class ModuleStopped : public BenchError {
  public:
   ModuleStopped(const std::string& what, std::string messages)
       : BenchError(what, 3), messages_(std::move(messages)) {}
+  ModuleStopped(const ModuleCrash& crash, std::string messages)
+      : BenchError(crash_text(crash), 3), messages_(std::move(messages)), crash_(crash) {}
   const std::string& messages() const { return messages_; }
+  const std::optional<ModuleCrash>& crash() const { return crash_; }
 
  private:
   std::string messages_;
+  std::optional<ModuleCrash> crash_;
 };
 
 class GaugeSource {

@@ -59,28 +59,34 @@ class Host::Active {
 /* What the host calls in the module, in the call record for the length of the call. */
 class Host::Calling {
  public:
-  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = nullptr)
-      : saved_(call_record()) {
+  Calling(const char* callee, int element = 0, int area = 0, const char* area_name = "")
+      : name_(recorded_callee()), area_name_(recorded_area_name()) {
     CallRecord& r = call_record();
-    r.callee = callee;
+    element_ = r.element;
+    area_ = r.area;
+    active_ = r.active;
+    record_callee(callee);
+    record_area_name(area_name);
     r.element = element;
     r.area = area;
-    r.area_name = area_name;
-    r.active = true;
+    r.active = 1;
   }
   ~Calling() {
     CallRecord& r = call_record();
-    r.callee = saved_.callee;
-    r.element = saved_.element;
-    r.area = saved_.area;
-    r.area_name = saved_.area_name;
-    r.active = saved_.active;
+    record_callee(name_);
+    record_area_name(area_name_);
+    r.element = element_;
+    r.area = area_;
+    r.active = active_;
   }
   Calling(const Calling&) = delete;
   Calling& operator=(const Calling&) = delete;
 
  private:
-  CallRecord saved_;
+  const char* name_;
+  const char* area_name_;
+  int32_t element_ = 0, area_ = 0;
+  uint32_t active_ = 0;
 };
 
 namespace {
@@ -88,7 +94,7 @@ namespace {
 enum Routine { kQuery, kInstall, kInitialize, kUpdate, kGenerate, kDraw, kKill, kService };
 
 /* The phase and frame the host is in, in the call record. */
-void enter_phase(const char* phase, uint64_t frame) {
+void enter_phase(CallPhase phase, uint64_t frame) {
   call_record().phase = phase;
   call_record().frame = frame;
 }
@@ -233,13 +239,13 @@ void Host::send(uint32_t notification) {
 }
 
 void Host::notify(uint32_t notification) {
-  enter_phase("a notification", frames_);
+  enter_phase(CallPhase::notification, frames_);
   send(notification);
   check_faults();
 }
 
 void Host::load(uint32_t install_value) {
-  enter_phase("load", 0);
+  enter_phase(CallPhase::load, 0);
   {
     Active active(this);
     send(kNotifyPreQuery);
@@ -259,7 +265,7 @@ void Host::load(uint32_t install_value) {
 }
 
 void Host::run_frame() {
-  enter_phase("update", ++frames_);
+  enter_phase(CallPhase::update, ++frames_);
   {
     Active active(this);
     send(kNotifyPreUpdate);
@@ -267,7 +273,7 @@ void Host::run_frame() {
     send(kNotifyPostUpdate);
   }
   check_faults();
-  enter_phase("draw", frames_);
+  enter_phase(CallPhase::draw, frames_);
   {
     Active active(this);
     send(kNotifyPreDraw);
@@ -295,7 +301,7 @@ void Host::set_x87_mode(X87Mode mode) {
 }
 
 void Host::generate(uint32_t value) {
-  enter_phase("generate", frames_);
+  enter_phase(CallPhase::generate, frames_);
   {
     Active active(this);
     send(kNotifyPreGenerate);
@@ -309,7 +315,7 @@ void Host::generate(uint32_t value) {
 void Host::kill() {
   if (!loaded_) return;
   loaded_ = false;
-  enter_phase("kill", frames_);
+  enter_phase(CallPhase::kill, frames_);
   {
     Active active(this);
     send(kNotifyPreKill);
@@ -335,7 +341,7 @@ ClickResult Host::click(int x, int y, MouseButton button, int repeat_count) {
   result.name = area->name;
   if (!accepts(*area, button) || area->function == nullptr) return result;
   int calls = repeats(*area, button) ? std::max(repeat_count, 1) : 1;
-  enter_phase("a click", frames_);
+  enter_phase(CallPhase::click, frames_);
   click_callee_ = symbol_name(reinterpret_cast<const void*>(area->function));
   if (click_callee_.empty()) click_callee_ = "the mouse function";
   {
@@ -420,7 +426,7 @@ void Host::refresh(MODULE_VAR& var, bool bcd) {
 void Host::update_elements(ELEMENT_HEADER* root) {
   if (elements_.empty() || elements_.front().element != root) walk(root);
   /* each callback named in the record as it is called; the caller's call once done */
-  Calling caller(call_record().callee, call_record().element);
+  Calling caller(recorded_callee(), call_record().element);
   CallRecord& record = call_record();
   for (ElementState& s : elements_) {
     ELEMENT_HEADER* e = s.element;
@@ -434,7 +440,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         s.text.refill();
         {
           X87Scope fpu(module_fpu_);
-          record.callee = s.callee[0].c_str();
+          record_callee(s.callee[0].c_str());
           record.element = index;
           s.value = str->update_cb(str);
         }
@@ -450,7 +456,7 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e);
         refresh(icon->source_var, s.bcd[0]);
         X87Scope fpu(module_fpu_);
-        record.callee = s.callee[0].c_str();
+        record_callee(s.callee[0].c_str());
         record.element = index;
         s.value = icon->update_cb ? icon->update_cb(icon) : icon->source_var.var_value.d;
         break;
@@ -460,10 +466,10 @@ void Host::update_elements(ELEMENT_HEADER* root) {
         refresh(slider->source_var_x, s.bcd[0]);
         refresh(slider->source_var_y, s.bcd[1]);
         X87Scope fpu(module_fpu_);
-        record.callee = s.callee[0].c_str();
+        record_callee(s.callee[0].c_str());
         record.element = index;
         s.value_x = slider->update_x_cb ? slider->update_x_cb(slider) : slider->source_var_x.var_value.d;
-        record.callee = s.callee[1].c_str();
+        record_callee(s.callee[1].c_str());
         s.value_y = slider->update_y_cb ? slider->update_y_cb(slider) : slider->source_var_y.var_value.d;
         break;
       }

@@ -5,6 +5,7 @@
 #include "bench/core/local_source.h"
 
 #include "bench/base/error.h"
+#include "bench/core/call_record.h"
 #include "bench/core/radio_model.h"
 
 #if defined(_WIN32)
@@ -33,11 +34,39 @@ void write_slot(void** slot, void* value) {
 }
 #endif
 
+/* Opens the module file with the call record on its constructors: a fault or an
+   exit in them (dlopen and LoadLibrary run them) is the module's, during load. */
+ModuleFile open_module(const std::string& path) {
+  CallRecord& r = call_record();
+  struct Restore {
+    CallRecord& r;
+    const char* callee = recorded_callee();
+    CallPhase phase = r.phase;
+    uint64_t frame = r.frame;
+    int32_t element = r.element, area = r.area;
+    uint32_t active = r.active;
+    ~Restore() {
+      record_callee(callee);
+      r.phase = phase;
+      r.frame = frame;
+      r.element = element;
+      r.area = area;
+      r.active = active;
+    }
+  } restore{r};
+  r.phase = CallPhase::load;
+  r.frame = 0;
+  record_callee("the module's constructors");
+  r.element = r.area = 0;
+  r.active = 1;
+  return ModuleFile::open(path);
+}
+
 }  // namespace
 
 LocalSource::LocalSource(const std::string& module_path, const std::string& gauge_name, X87Mode x87,
                          VariableStore& variables, std::vector<std::string>& log)
-    : module_(ModuleFile::open(module_path)) {
+    : module_(open_module(module_path)) {
   GAUGEHDR* gauge = module_.gauge(gauge_name);
   host_ = std::make_unique<Host>(gauge, module_.import_table(), variables);
   host_->set_x87_mode(x87);

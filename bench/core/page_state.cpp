@@ -143,8 +143,16 @@ bool PageHead::operator==(const PageHead& o) const {
 }
 
 PageHead page_head(const PageState& s) {
-  return {s.session, s.error,   s.paused,    s.held,           s.overlay,
-          s.display, s.journal, last_seq(s), s.scenario.get(), s.module.get()};
+  return {.session = s.session,
+          .error = s.error,
+          .paused = s.paused,
+          .held = s.held,
+          .overlay = s.overlay,
+          .display = s.display,
+          .journal = s.journal,
+          .log_seq = last_seq(s),
+          .scenario = s.scenario.get(),
+          .module = s.module.get()};
 }
 
 bool page_changed(const PageState& before, const PageState& now) {
@@ -152,9 +160,7 @@ bool page_changed(const PageState& before, const PageState& now) {
   if (now.paused && before.frames != now.frames) return true;
   if (before.variables.size() != now.variables.size()) return true;
   for (size_t i = 0; i < now.variables.size(); ++i)
-    if (!same_bits(before.variables[i].value, now.variables[i].value) ||
-        before.variables[i].raw != now.variables[i].raw)
-      return true;
+    if (!same_value(before.variables[i], now.variables[i])) return true;
   /* texts are in the elements; a change there is a new picture */
   return false;
 }

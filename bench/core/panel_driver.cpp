@@ -346,16 +346,20 @@ bool PanelDriver::unchanged() const {
   const Frame& f = live_->frame();
   const auto& log = live_->log();
   const Journal& j = live_->journal();
-  const PageHead now{session_id_,
-                     load_error_,
-                     paused_,
-                     live_->held(),
-                     live_->overlay(),
-                     !f.elements.empty() && display_lit(f),
-                     {j.bytes(), j.limit_bytes(), j.full(), j.lost_frames(), j.lost_changes()},
-                     log.empty() ? 0 : log.back().seq,
-                     scenario_shown_.get(),
-                     module_shown_.get()};
+  const PageHead now{.session = session_id_,
+                     .error = load_error_,
+                     .paused = paused_,
+                     .held = live_->held(),
+                     .overlay = live_->overlay(),
+                     .display = !f.elements.empty() && display_lit(f),
+                     .journal = {.bytes = j.bytes(),
+                                 .limit_bytes = j.limit_bytes(),
+                                 .full = j.full(),
+                                 .lost_frames = j.lost_frames(),
+                                 .lost_changes = j.lost_changes()},
+                     .log_seq = log.empty() ? 0 : log.back().seq,
+                     .scenario = scenario_shown_.get(),
+                     .module = module_shown_.get()};
   if (!(now == page_head(s))) return false;
   if (!same_picture(drawn_, f.elements)) return false;
   return same_values(s.variables, live_->session().variables());

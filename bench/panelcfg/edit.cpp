@@ -9,6 +9,7 @@
 #include <map>
 
 #include "bench/base/gauge_shape.h"
+#include "bench/panelcfg/line_diff.h"
 #include "bench/panelcfg/text.h"
 #include "bench/panelcfg/vc_sheet.h"
 
@@ -185,10 +186,8 @@ std::string unified_diff(std::string_view before, std::string_view after, const 
   };
   const std::vector<std::string> a = text_lines(before), b = text_lines(after);
   /* the changed runs: lines changed in place when the counts agree (fix-its),
-     else the one run between the common start and end (an added line) */
-  struct Run {
-    size_t a0, a1, b0, b1;
-  };
+     else the fewest lines removed and added */
+  using Run = LineRun;
   std::vector<Run> runs;
   if (a.size() == b.size()) {
     for (size_t i = 0; i < a.size(); ++i) {
@@ -199,13 +198,7 @@ std::string unified_diff(std::string_view before, std::string_view after, const 
         runs.push_back({i, i + 1, i, i + 1});
     }
   } else {
-    size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-      ++suffix;
-    runs.push_back({prefix, a.size() - suffix, prefix, b.size() - suffix});
+    runs = changed_runs(a, b);
   }
   if (runs.empty()) return ""; /* the same lines: only bytes the diff does not show differ */
   auto range = [](size_t from, size_t count) {

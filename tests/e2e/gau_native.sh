@@ -33,10 +33,14 @@ wine_prefix_ready || { fail "cannot make the Wine prefix $WINEPREFIX"; finish; }
 wine_module=$(winepath -w "$gau" 2>/dev/null)
 windows_bench=(wine "$win32_bin/morvaltine-bench.exe" --module "$wine_module")
 
-# same NAME FILE FILE
+# same NAME FILE FILE: equal, and not both empty (two commands that printed nothing agree on nothing)
 same() {
-  if cmp -s "$2" "$3"; then pass "$1"; else fail "$1" "$(diff <(head -c 2000 "$2") <(head -c 2000 "$3") | head -8)"; fi
+  if [ ! -s "$2" ]; then
+    fail "$1" "$2 is empty"
+  elif cmp -s "$2" "$3"; then pass "$1"; else fail "$1" "$(diff <(head -c 2000 "$2") <(head -c 2000 "$3") | head -8)"; fi
 }
+# control_word FILE: the x87 control word an info --json reports
+control_word() { sed -n 's/.*"x87_control_word":"\([^"]*\)".*/\1/p' "$1"; }
 # says NAME STATUS WANT_STATUS FILE TEXT: the status and a line of the file
 says() {
   if [ "$2" = "$3" ] && grep -qF -- "$5" "$4"; then pass "$1"; else
@@ -57,7 +61,16 @@ grep -qF '"sound_calls":[{"file":"sound\\click2.wav","module":0,"flags":131073}]
   pass "the switch's whole sound call comes through" || fail "no sound call in $(cat "$work/clicks.gau.json")"
 "$bench" --module "$gau" --x87 24 frame "${frame_args[@]}" >"$work/x87.gau.json" 2>&1
 "${windows_bench[@]}" --x87 24 frame "${frame_args[@]}" >"$work/x87.win.json" 2>/dev/null
-same "--x87 24 reaches the Windows bench" "$work/x87.gau.json" "$work/x87.win.json"
+same "--x87 24: the frame is the Windows bench's under 24 bits" "$work/x87.gau.json" "$work/x87.win.json"
+# the readouts are the same under every precision, so the frame cannot tell whether the
+# flag arrived: the control word the child reports can
+"$bench" --module "$gau" --x87 24 info --json >"$work/x87.info.json" 2>&1
+"$bench" --module "$gau" info --json >"$work/x87.default.json" 2>&1
+word24=$(control_word "$work/x87.info.json")
+word53=$(control_word "$work/x87.default.json")
+[ "$word24" = 0x7F ] && [ "$word53" = 0x27F ] &&
+  pass "--x87 24 reaches the Windows bench: its module runs under control word $word24, not $word53" ||
+  fail "--x87 24 reaches the Windows bench" "control words '$word24' with the flag, '$word53' without"
 
 "$bench" --module "$gau" info --json >"$work/info.gau.json"
 "${windows_bench[@]}" info --json >"$work/info.win.json" 2>/dev/null
@@ -204,6 +217,21 @@ if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/b
     fail "and the element and frame said" "$(cat "$work/crash.err")"
   timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=14 >/dev/null 2>"$work/loop.err"
   says "a .gau that loops: ended after 2 s, exit 3" $? 3 "$work/loop.err" "the module did not return within 2 s: in "
+  # an exit inside a call is a crash like a fault, whatever status it gives
+  for exit_case in "16 exit 0" "17 exit 1" "18 _exit 5"; do
+    read -r heading call code <<<"$exit_case"
+    timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81="$heading" >/dev/null 2>"$work/exit.err"
+    says "a .gau that calls $call($code) in a readout: named, exit 3" $? 3 "$work/exit.err" \
+      "morvaltine-bench: the module ended the process (exit $code) in the string callback, element 1, during update of frame 1"
+  done
+  # what it prints, on standard output too, goes to standard error, and the frame is whole
+  timeout 60 "$bench" --module "$work/faulty.gau" frame --json --set 81=19 >"$work/prints.json" 2>"$work/prints.err"
+  status=$?
+  [ "$status" -eq 0 ] && grep -qF '"gauge":"Morvaltine"' "$work/prints.json" &&
+    [ "$(grep -c '^faulty: heading 19$' "$work/prints.err")" = 2 ] &&
+    [ "$(grep -c '^{"ok": true, "variables": \[\]}$' "$work/prints.err")" = 2 ] &&
+    pass "a .gau that prints in a readout: its lines on standard error, CR dropped; the frame on standard output" ||
+    fail "a .gau that prints in a readout" "status $status: $(head -c 300 "$work/prints.json"); $(head -c 300 "$work/prints.err" | cat -A)"
   timeout 60 "$bench" --module "$work/faulty.gau" frame --set 81=12 >/dev/null 2>"$work/fine.err"
   status=$?
   [ "$status" -eq 0 ] && [ ! -s "$work/fine.err" ] && pass "the same .gau on a harmless input runs" ||
@@ -252,6 +280,16 @@ if i686-w64-mingw32-g++ -std=c++20 -O1 -shared -I. -o "$work/faulty.gau" tests/b
   server=
 else
   fail "the faulty .gau builds" "$(cat "$work/faulty.build")"
+fi
+
+# A native module that allocates without end: the child's address space is bounded,
+# and the bench names what happened (the optimised bench: a sanitizer's has no bound).
+if g++ -std=c++20 -O1 -shared -fPIC -I. -o "$work/faulty.so" tests/bench/serve/faulty_gauge.cpp 2>"$work/faulty_so.build"; then
+  timeout 60 "$bench" --module "$work/faulty.so" frame --set 81=20 >/dev/null 2>"$work/memory.err"
+  says "a native module that allocates without end: stopped at its memory limit, named, exit 3" $? 3 "$work/memory.err" \
+    "morvaltine-bench: the module went past its memory limit (1024 MiB) in faulty_text_cb, element 1, during update of frame 1"
+else
+  fail "the native faulty module builds" "$(cat "$work/faulty_so.build")"
 fi
 
 # info runs the Windows bench's own command: a status of Wine's is the bench's error, as frame says it

@@ -361,14 +361,15 @@ ELEMENT_HEADER* root_list[1];
 std::vector<std::string> callees;
 std::string area_seen;
 const char* text_of(const char* s) { return s != nullptr ? s : ""; }
+bool inactive_inside = false; /* a callback that found the record not marked as a call */
 double HOST_CALL note_callee(ELEMENT_STRING* e) {
-  callees.push_back(text_of(bench::call_record().callee));
+  callees.push_back(text_of(bench::recorded_callee()));
+  inactive_inside |= bench::call_record().active == 0;
   e->string[0] = '\0';
   return 0;
 }
 int32_t HOST_CALL note_area(uint32_t, uint32_t) {
-  area_seen =
-      std::string(text_of(bench::call_record().callee)) + " " + text_of(bench::call_record().area_name);
+  area_seen = std::string(text_of(bench::recorded_callee())) + " " + text_of(bench::recorded_area_name());
   return 0;
 }
 void HOST_CALL query() { imports.panels->element_list_query(root_list[0]); }
@@ -430,6 +431,12 @@ TEST(host_services, known_names_are_given_only_to_a_gauge_laid_out_as_the_known_
     EXPECT_EQ(named::callees[2], c.third);
     host.click(5, 5);
     EXPECT_EQ(named::area_seen, c.first_area);
+    /* marked as a call inside, and not once it returned: a fault or an exit there
+       is the module's, one after it the bench's */
+    EXPECT_FALSE(named::inactive_inside);
+    EXPECT_EQ(bench::call_record().active, 0u);
+    EXPECT_STREQ(bench::recorded_callee(), "");
+    EXPECT_STREQ(bench::recorded_area_name(), "");
   }
 }
 

@@ -2,10 +2,16 @@
    crashes or hangs: its gauge is called "Morvaltine" (the name the bench opens),
    with one text and one button. The text's callback reads the heading (variable
    81): 13 crashes it (a write through a null pointer), 14 makes it loop for good,
-   15 aborts. A right press on the button crashes its mouse function, and with
-   FAULTY_GAUGE_LOAD=loop in its environment its load never returns (with =crash,
-   it crashes). Built again with FAULTY_FIXED, the same module without its faults:
-   the rebuild a developer makes once they found them. */
+   15 aborts, 16 calls exit(0), 17 exit(1), 18 _exit(5), 19 prints a line to
+   standard output (a reply's look) and one to standard error at every call, 20
+   allocates without end, 21 crashes the draw routine. A right press on the button
+   crashes its mouse function, and with FAULTY_GAUGE_LOAD=loop in its environment
+   its load never returns (with =crash, it crashes; =constructor, a static
+   constructor crashes when the file is opened; =exit, the load calls exit(1)). Built again with FAULTY_FIXED,
+   the same module without its faults: the rebuild a developer makes once they found them. */
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,8 +26,28 @@ EXPORTED IMPORT_TABLE ImportTable = {.panels_id = 0x0F};
 EXPORTED double HOST_CALL faulty_text_cb(ELEMENT_STRING* e);
 extern ELEMENT_HEADER* root_list[2];
 
+static double last_heading = 0;
+
 EXPORTED void HOST_CALL faulty_update() { ImportTable.panels->element_list_update(root_list[0]); }
-EXPORTED void HOST_CALL faulty_draw() { ImportTable.panels->element_list_plot(root_list[0]); }
+EXPORTED void HOST_CALL faulty_draw() {
+#if !defined(FAULTY_FIXED)
+  if (last_heading == 21) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 4;
+  }
+#endif
+  ImportTable.panels->element_list_plot(root_list[0]);
+}
+
+#if !defined(FAULTY_FIXED)
+__attribute__((constructor)) static void faulty_constructor() {
+  const char* load = std::getenv("FAULTY_GAUGE_LOAD");
+  if (load != nullptr && std::strcmp(load, "constructor") == 0) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 5;
+  }
+}
+#endif
 EXPORTED void HOST_CALL faulty_query() { ImportTable.panels->element_list_query(root_list[0]); }
 
 EXPORTED void HOST_CALL faulty_initialize() {
@@ -33,6 +59,7 @@ EXPORTED void HOST_CALL faulty_initialize() {
     volatile int* nowhere = nullptr;
     *nowhere = 3;
   }
+  if (load != nullptr && std::strcmp(load, "exit") == 0) std::exit(1);
 #endif
 }
 
@@ -46,7 +73,20 @@ double HOST_CALL faulty_text_cb(ELEMENT_STRING* e) {
   if (heading == 14)
     for (;;) asm volatile("" ::: "memory"); /* a loop the compiler keeps */
   if (heading == 15) std::abort();
+  if (heading == 16) std::exit(0);
+  if (heading == 17) std::exit(1);
+  if (heading == 18) _exit(5);
+  if (heading == 19) {
+    std::printf("{\"ok\": true, \"variables\": []}\n");
+    std::fprintf(stderr, "faulty: heading %g\r\n", heading);
+  }
+  if (heading == 20)
+    for (;;) {
+      auto* block = static_cast<char*>(std::malloc(1 << 20));
+      std::memset(block, 1, 1 << 20); /* a null block crashes here, as most code would */
+    }
 #endif
+  last_heading = heading;
   std::strcpy(e->string, heading == 13 ? "fixed" : "ok");
   return heading;
 }

@@ -271,31 +271,62 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
   fs::create_directories(dir);
   std::ofstream(dir / "right.scn") << "frame 3\nclick 5 5 right\n";
   std::ofstream(dir / "fine.scn") << "set 81 12\nframe 3\nexpect text 1 \"ok\"\n";
+  std::ofstream(dir / "exits.scn") << "frame 2\nset 81 16\nframe\nexpect text 1 \"never\"\n";
+  /* heading 13 as a request, for a frame source started by hand, with no record shared */
+  std::ofstream(dir / "crash.request") << R"({"op": "frame", "set": [[81, "402a000000000000"]]})"
+                                       << "\n";
+  const std::string update1 = ") in faulty_text_cb, element 1, during update of frame 1\n";
   struct Case {
     std::string args;
+    const char* load; /* FAULTY_GAUGE_LOAD */
     int status;
     std::string says; /* the whole of standard error, or its start */
   } cases[] = {
-      {"frame --set 81=12", 0, ""},
-      {"frame --set 81=13", 3,
-       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
-       "1\n"},
-      {"frame --set 81=15", 3, "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
-      {"run " + (dir / "right.scn").string(), 3,
+      {"frame --set 81=12", nullptr, 0, ""},
+      {"frame --set 81=13", nullptr, 3, "morvaltine-bench: the module crashed (SIGSEGV" + update1},
+      {"frame --set 81=15", nullptr, 3,
+       "morvaltine-bench: the module crashed (SIGABRT) in faulty_text_cb, element 1"},
+      /* an exit inside a call is a crash like a signal, whatever status it gives */
+      {"frame --set 81=16", nullptr, 3, "morvaltine-bench: the module ended the process (exit 0" + update1},
+      {"frame --set 81=17", nullptr, 3, "morvaltine-bench: the module ended the process (exit 1" + update1},
+      {"frame --set 81=18", nullptr, 3, "morvaltine-bench: the module ended the process (exit 5" + update1},
+      {"frame --set 81=14", nullptr, 3,
+       "morvaltine-bench: the module did not return within 2 s: in faulty_text_cb, element 1, during update "
+       "of "
+       "frame 1\n"},
+      {"frame --set 81=21", nullptr, 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_draw, during draw of frame 1\n"},
+      /* what the module prints is standard error's, never the frame's */
+      {"frame --set 81=19", nullptr, 0,
+       "{\"ok\": true, \"variables\": []}\nfaulty: heading 19\n{\"ok\": true, \"variables\": []}\nfaulty: "
+       "heading "
+       "19\n"},
+      {"frame", "constructor", 3,
+       "morvaltine-bench: the module crashed (SIGSEGV) in the module's constructors, during load\n"},
+      {"frame", "exit", 3,
+       "morvaltine-bench: the module ended the process (exit 1) in faulty_initialize, during load\n"},
+      {"run " + (dir / "right.scn").string(), nullptr, 3,
        "morvaltine-bench: the module crashed (SIGSEGV) in faulty_press, area 1, during a click after frame "
        "3\n"},
-      {"run " + (dir / "fine.scn").string(), 0, ""},
+      {"run " + (dir / "fine.scn").string(), nullptr, 0, ""},
+      {"run " + (dir / "exits.scn").string(), nullptr, 3,
+       "morvaltine-bench: the module ended the process (exit 0) in faulty_text_cb, element 1, during update "
+       "of "
+       "frame 3\n"},
+      /* a frame source with no parent's record to write says it itself */
+      {"frame-source < " + (dir / "crash.request").string(), nullptr, 3,
+       "morvaltine-bench: the module crashed (SIGSEGV" + update1},
       /* serve without --watch: a module that crashes in its load is no preview */
-      {"serve --port 0", 3,
+      {"serve --port 0", "crash", 3,
        "morvaltine-bench: the module crashed (SIGSEGV) in faulty_initialize, during load"},
-      {"render --set 81=13 --png " + (dir / "x.png").string(), 3,
-       "morvaltine-bench: the module crashed (SIGSEGV) in faulty_text_cb, element 1, during update of frame "
-       "1\n"},
+      {"render --set 81=13 --png " + (dir / "x.png").string(), nullptr, 3,
+       "morvaltine-bench: the module crashed (SIGSEGV" + update1},
+      {"render --set 81=17 --png " + (dir / "x.png").string(), nullptr, 3,
+       "morvaltine-bench: the module ended the process (exit 1" + update1},
   };
   for (const Case& c : cases) {
-    /* serve's case crashes in the load, the others on their inputs */
-    if (c.args.rfind("serve", 0) == 0)
-      setenv("FAULTY_GAUGE_LOAD", "crash", 1);
+    if (c.load)
+      setenv("FAULTY_GAUGE_LOAD", c.load, 1);
     else
       unsetenv("FAULTY_GAUGE_LOAD");
     Ran r = run_bench(c.args);
@@ -305,8 +336,34 @@ TEST(module_crash, frame_run_and_render_name_what_crashed_and_exit_3) {
     else
       EXPECT_EQ(r.err.substr(0, c.says.size()), c.says) << c.args;
   }
+  EXPECT_FALSE(fs::exists(dir / "x.png")) << "render writes no picture of a module that stopped";
   unsetenv("FAULTY_GAUGE_LOAD");
   fs::remove_all(dir);
+}
+
+TEST(module_crash, what_the_module_prints_goes_to_the_log_and_never_delays_a_reply) {
+  ChildServer w(false);
+  ASSERT_GT(w.port, 0);
+  httplib::Client client("127.0.0.1", w.port);
+  /* heading 19: a line on standard output shaped like a reply, and one on standard
+     error, at every call of the text's callback */
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 19})"), 202);
+  json s = serve_test::wait_for_state(
+      client, [](const json& j) { return serve_test::log_has(j, "module: faulty: heading 19"); }, 500);
+  EXPECT_TRUE(serve_test::log_has(s, R"(module: {"ok": true, "variables": []})")) << s["log"].dump();
+  EXPECT_FALSE(stopped(s));
+  /* paused, a value and one step: that step's frame shows it, as on a module that
+     prints nothing */
+  ASSERT_EQ(post(client, "/api/pause", "{}"), 202);
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["paused"] == true; }, 500);
+  const int frames = s["frames"];
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+  ASSERT_EQ(post(client, "/api/step", "{}"), 202);
+  s = serve_test::wait_for_state(
+      client, [&](const json& j) { return j["frames"] == frames + 1; }, 500);
+  EXPECT_EQ(text_of(s), "ok") << s.dump();
+  EXPECT_FALSE(stopped(s));
 }
 
 TEST(module_crash, a_signal_stops_the_preview_at_once_while_the_module_loops) {
