@@ -98,6 +98,10 @@ if [ "$got" -eq 0 ] && [ "$(cat "$work/panel.cfg")" = "$want" ] && cmp -s "$work
   pass "--place vc01 moves the sheet's line, every other byte kept"
 else fail "--place vc01 moves the sheet's line, every other byte kept" "status $got: $(cat "$work/out" "$work/err" | tail -4)"; fi
 
+"$bench" panel "$work/panel.cfg" --move gauge01@vc01,500,0 --dry-run >"$work/out" 2>"$work/err"
+grep -qxF -- "+gauge01=Other!B, 500, 0, 40, 40"$'\\r' "$work/out" && grep -qxF -- "-gauge01=Other!B, 600, 0, 40, 40"$'\\r' "$work/out" &&
+  pass "--move KEY@vc01 moves the sheet's line" || fail "--move KEY@vc01 moves the sheet's line" "$(cat "$work/out" "$work/err")"
+
 sed -i 's/^gauge00=Morvaltine.*\r$//' "$work/panel.cfg"
 rm -f "$work/panel.cfg.orig"
 "$bench" panel "$work/panel.cfg" --place vc1,0,0 >"$work/out" 2>"$work/err"
