@@ -103,6 +103,18 @@ for (const served of [false, true]) describe(`a virtual-cockpit sheet in the ${s
     fs.writeFileSync(copy, cfgText, "latin1");
     benchRun(copy, ["--place", "vc01,11,20,209,183"]);
     assert.ok(got.equals(fs.readFileSync(copy)), "the page's download is --place's file");
+    /* a drag of 30, 10 units moves the line by as much; the mark covers the box at twice that in pixels */
+    const from = await onSheet(page, 100, 100), to = await onSheet(page, 130, 110);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForFunction(() => /Morvaltine, 41, 30, 209, 183$/.test(document.getElementById("panel-line").textContent));
+    const view = await page.locator("#panel-view").boundingBox(), mark = await page.locator("#panel-selection").boundingBox();
+    const px = view.width / 256;
+    for (const [got, want] of [[mark.x - view.x, 41 * px], [mark.y - view.y, 30 * px], [mark.width, 209 * px], [mark.height, 183 * px]])
+      assert.ok(Math.abs(got - want) < 1.5, `the mark at ${JSON.stringify(mark)} in ${JSON.stringify(view)}`);
+    assert.equal(await page.locator("#panel-window-form").isHidden(), true, "a sheet has no window form");
     await page.locator("#panel-edit").uncheck();
     await page.setViewportSize({ width: 390, height: 844 });
     await page.locator("#panel-view").scrollIntoViewIfNeeded();
