@@ -6,8 +6,8 @@
  * the browser.
  *
  * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant[, cfg]]), aliasTarget(list, value),
- * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current); and the limits
- * MAX_FILE, FOLDER_BYTES.
+ * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current), wanted(name); and
+ * the limits MAX_FILE, FOLDER_BYTES, MAX_DEPTH.
  */
 "use strict";
 (function (mv) {
@@ -17,14 +17,19 @@
    one folder may take in the page's memory */
 const MAX_FILE = (64 << 20) + 4096, FOLDER_BYTES = 512 << 20;
 const WANTED = /\.(cfg|bmp|gau|cab|xml)$/i, GAUGE_FILE = /\.(gau|cab)$/i;
+/* how many folders deep a drop is walked: a simulator's folder dropped whole reaches
+   its panels' files (SIM/Aircraft/NAME/panel/panel.cfg) and its gauge folders, and a
+   drop of a whole disk ends there */
+const MAX_DEPTH = 4;
+const wanted = (name) => WANTED.test(name);
 
-/* a dropped folder's files, four folders deep: [{ path, file }] */
+/* a dropped folder's files, MAX_DEPTH folders deep: [{ path, file }] */
 async function filesOfDrop(items) {
   const found = [];
   async function walk(entry, path, depth) {
     if (entry.isFile) {
       if (WANTED.test(entry.name)) found.push({ path, file: await new Promise((ok, bad) => entry.file(ok, bad)) });
-    } else if (entry.isDirectory && depth < 4) {
+    } else if (entry.isDirectory && depth < MAX_DEPTH) {
       const reader = entry.createReader();
       for (;;) {
         const batch = await new Promise((ok, bad) => reader.readEntries(ok, bad));
@@ -155,5 +160,5 @@ async function readInto(core, picked, current = () => true) {
   return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
 }
 
-mv.panelFiles = { filesOfDrop, pick, aliasTarget, aircraftCfg, tooLarge, sayTooLarge, readInto, MAX_FILE, FOLDER_BYTES };
+mv.panelFiles = { filesOfDrop, pick, aliasTarget, aircraftCfg, tooLarge, sayTooLarge, readInto, wanted, MAX_FILE, FOLDER_BYTES, MAX_DEPTH };
 })(globalThis.morvaltinePage ||= {});

@@ -19,7 +19,7 @@
 "use strict";
 (function (mv) {
 const { preview, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelPointer, panelEditor, panelWindows, panelSheets } = mv;
-const { decodeCfg, lineOwners, diagnosticsList, windowName, plural } = panelDiagnostics;
+const { diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $("panel-view"), ctx = canvas.getContext("2d"), gaugeCanvas = $("panel");
@@ -30,7 +30,7 @@ const state = { panel: null, shown: null, drawn: 0, error: null, picture: null, 
 window.morvaltinePanel = state;
 const screen = panelScreen(state);
 
-let core = null, owners = [null], timer = 0, lastFrame = -1, summary = "", loads = 0;
+let core = null, timer = 0, lastFrame = -1, summary = "", loads = 0;
 
 const view = {
   get core() { return core; },
@@ -114,7 +114,6 @@ function clear(why) {
   state.shown = null;
   state.source = null;
   summary = "";
-  owners = [null];
   canvas.hidden = true;
   $("panel-highlight").hidden = true;
   $("panel-view-tools").hidden = true;
@@ -139,12 +138,16 @@ async function load(list, variant) {
     try {
       core = await panelCore();
     } catch (e) {
-      return clear(e.message);
+      return current() && clear(e.message);
     }
     let variants = [];
     try {
-      variants = core.variants(new Uint8Array(await aircraft.file.arrayBuffer()));
+      const bytes = new Uint8Array(await aircraft.file.arrayBuffer());
+      if (!current()) return;
+      variants = core.variants(bytes);
     } catch { /* (no variants: said below) */ }
+    /* a later choice made while this one was read is the one shown */
+    if (!current()) return;
     if (!variants.length) return clear(aircraft.file.name + " names no panel ([fltsim.N] with panel=).");
     if (!variants.some((v) => v.folder === variant)) variant = variants[0].folder;
     variantSelect.textContent = "";
@@ -202,7 +205,6 @@ async function load(list, variant) {
 /* a panel's JSON from the core: kept, its windows offered, its diagnostics listed */
 function took(panel) {
   state.panel = panel;
-  owners = lineOwners(decodeCfg(core.bytes()));
   select.textContent = "";
   for (const w of panel.windows) {
     const o = document.createElement("option");
@@ -214,7 +216,7 @@ function took(panel) {
   }
   select.append(...panelSheets.options(panel));
   if (state.shown !== null) select.value = String(state.shown);
-  diagnostics.show(panel, owners, state.shown);
+  diagnostics.show(panel, state.shown);
 }
 
 /* ---- the window ---- */
@@ -223,7 +225,7 @@ function show(number) {
   $("panel-view-tools").hidden = false;
   say(summary);
   if (number !== null && number !== undefined && view.windowOf(number)) choose(number);
-  else { state.shown = null; canvas.hidden = true; diagnostics.show(state.panel, owners, null); }
+  else { state.shown = null; canvas.hidden = true; diagnostics.show(state.panel, null); }
 }
 
 function choose(number) {
@@ -232,7 +234,7 @@ function choose(number) {
   state.shown = why ? null : number;
   canvas.hidden = !!why;
   $("panel-highlight").hidden = true;
-  diagnostics.show(state.panel, owners, number);
+  diagnostics.show(state.panel, number);
   placing.showLine();
   editor.showSelection();
   windows.show();
@@ -283,7 +285,7 @@ function reveal(d) {
       return mark(g);
     }
   }
-  const owner = d.line > 0 && d.line < owners.length ? owners[d.line] : null;
+  const owner = d.window === undefined ? null : d.window;
   if (owner !== null && view.windowOf(owner) && state.shown !== owner) choose(owner);
   if (!canvas.hidden) $("panel-view-stage").scrollIntoView({ block: "nearest" });
 }
@@ -331,12 +333,15 @@ panelPointer(canvas, {
 
 /* ---- the controls ---- */
 
-$("panel-files").addEventListener("change", (ev) => {
-  const list = [...ev.target.files].map((file) => ({ path: file.webkitRelativePath || file.name, file }));
-  /* the same files chosen again (edited meanwhile) are read again */
-  ev.target.value = "";
-  load(list);
-});
+/* files chosen, or an aircraft or panel folder chosen whole (input#panel-folder) */
+for (const id of ["panel-files", "panel-folder"])
+  $(id).addEventListener("change", (ev) => {
+    const list = [...ev.target.files].filter((file) => id === "panel-files" || panelFiles.wanted(file.name))
+                                     .map((file) => ({ path: file.webkitRelativePath || file.name, file }));
+    /* the same files chosen again (edited meanwhile) are read again */
+    ev.target.value = "";
+    load(list);
+  });
 document.addEventListener("dragover", (ev) => {
   if (ev.dataTransfer && [...ev.dataTransfer.types].includes("Files")) ev.preventDefault();
 });

@@ -16,8 +16,8 @@
 #include "bench/load/module_file.h"
 
 #if defined(MORVALTINE_HAVE_PICTURES)
-#include "bench/panelcfg/compose.h"
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 #include "bench/render/golden.h"
 #include "bench/render/pictures.h"
 #include "bench/render/png.h"
@@ -62,7 +62,7 @@ bench::PanelPainter panel_painter() {
   return [](const bench::PanelDrawing& drawing, bench::Session& session, const std::string& path) {
     const bench::Rgba8Image gauge = bench::render_frame(session, false);
     if (drawing.window) {
-      std::optional<bench::Rgba8Image> background = bench::load_background(*drawing.window);
+      std::optional<bench::Rgba8Image> background = drawing.background(*drawing.window);
       bench::panelcfg::WindowView view(*drawing.window, background ? &*background : nullptr,
                                        &drawing.pictures);
       bench::write_png(path, view.draw(gauge));
@@ -71,7 +71,7 @@ bench::PanelPainter panel_painter() {
     std::map<int, std::optional<bench::Rgba8Image>> backgrounds;
     auto background = [&](const bench::panelcfg::Window& w) -> const bench::Rgba8Image* {
       auto [it, fresh] = backgrounds.try_emplace(w.number);
-      if (fresh) it->second = bench::load_background(w);
+      if (fresh) it->second = drawing.background(w);
       return it->second ? &*it->second : nullptr;
     };
     bench::panelcfg::ScreenView view(drawing.panel, *drawing.screen, background, &drawing.pictures);

@@ -15,14 +15,13 @@
 #include <set>
 
 #include "bench/base/error.h"
-#include "bench/cli/gauge_files.h"
 #include "bench/cli/panel_files.h"
 #include "bench/cli/panel_install.h"
+#include "bench/cli/panel_reading.h"
 #include "bench/core/frame_json.h"
 #include "bench/core/session.h"
 #include "bench/load/files.h"
 #include "bench/load/module_file.h"
-#include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
@@ -240,24 +239,17 @@ void print_counts(const Panel& panel, std::ostream& out) {
 
 /* The panel read and resolved: the module's gauge names where it runs here,
    other gauges' pictures read from their files. */
-struct Checked {
-  Panel panel;
-  panelcfg::PanelLookups lookups;
-  panelcfg::GaugeImages pictures;
-};
+using Checked = panelcfg::PanelCheck;
 
-Checked check(const std::string& bytes, PanelFileFinder& finder, Session* session) {
-  Checked c{panelcfg::parse_panel(bytes), {}, {}};
-  c.lookups = finder.look_up(c.panel);
-  read_gauge_pictures(c.panel, c.lookups, c.pictures);
+Checked check(const std::string& bytes, PanelReading& reading, Session* session) {
+  panelcfg::CheckSetup setup = reading.setup;
   /* a module that runs in another process is checked for its gauge when it opens there */
   if (session != nullptr && session->in_process()) {
+    setup.module_gauges.emplace();
     for (GAUGEHDR* g : session->module().gauges())
-      c.lookups.module_gauges.push_back(g->gauge_name ? g->gauge_name : "");
-    c.lookups.module_known = true;
+      setup.module_gauges->push_back(g->gauge_name ? g->gauge_name : "");
   }
-  panelcfg::resolve(c.panel, c.lookups);
-  return c;
+  return panelcfg::check_panel_text(reading.reader, setup, bytes);
 }
 
 /* --place or --fix: the new bytes, or why there are none. */
@@ -282,11 +274,13 @@ Change change_of(const PanelOptions& options, const Request& request, const Pane
     c.line = edit.line;
     c.done = shown + ":" + std::to_string(edit.line) + ": " + (edit.added ? "added " : "moved to ") +
              shown_text(panel, edit.content);
+    if (c.error.empty()) c.error = panelcfg::refused_edit(c.bytes.size());
     return c;
   }
   panelcfg::Fixes fixes = panelcfg::apply_fixes(panel, request.fix_codes);
   if (fixes.applied == 0) c.error = "no fix-it to apply; nothing written";
   c.bytes = std::move(fixes.text);
+  if (c.error.empty()) c.error = panelcfg::refused_edit(c.bytes.size());
   c.done =
       shown + ": applied " + std::to_string(fixes.applied) + " fix-it(s)" +
       (fixes.skipped ? " (" + std::to_string(fixes.skipped) + " left: they change a line another fix changed)"
@@ -332,14 +326,6 @@ nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks) {
   return list;
 }
 
-nlohmann::ordered_json screen_json(const panelcfg::ScreenLayout& layout) {
-  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
-  for (const panelcfg::ScreenWindow& at : layout.windows)
-    windows.push_back(
-        {{"number", at.number}, {"x", at.x}, {"y", at.y}, {"w", at.w}, {"h", at.h}, {"shown", at.shown}});
-  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
-}
-
 void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostream& out) {
   for (const WindowClick& c : clicks) {
     out << "click (" << c.option.x << ", " << c.option.y << ") of " << (screen ? "the screen, " : "")
@@ -356,21 +342,27 @@ void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostr
 /* --place or --fix: the change written (or shown), then the check of the file
    as written. 0 when it was written, 1 when there was nothing to write. */
 int edit_command(const PanelOptions& options, const Request& request, const std::string& original,
-                 Checked before, PanelFileFinder& finder, Session* session, std::ostream& out) {
+                 Checked before, PanelReading& reading, Session* session, std::ostream& out) {
   const std::string shown = printable(options.cfg);
   Change change = change_of(options, request, before.panel, shown);
-  const bool refusal = request.placement || request.edit_ops;
+  const bool too_large = !change.error.empty() && change.bytes.size() > panelcfg::kMaxPanelBytes;
   if (!change.error.empty()) {
+    /* a refused placement is a diagnostic of the table like every other */
+    const panelcfg::Diagnostic refused = panelcfg::diagnostic(0, "place-refused", change.error);
     if (!options.json)
       out << shown << ": "
-          << (request.placement ? "error: " + change.error + " [place-refused]"
-              : refusal         ? "error: " + change.error
-                                : change.error)
+          << (request.placement ? std::string(panelcfg::severity_name(refused.severity)) + ": " +
+                                      change.error + " [" + std::string(refused.code) + "]"
+              : request.edit_ops ? "error: " + change.error
+                                 : change.error)
           << "\n";
-    if (refusal) {
-      if (options.json)
-        out << dump({{"file", panelcfg::utf8_of(before.panel, options.cfg)}, {"error", change.error}})
-            << "\n";
+    if (request.placement || request.edit_ops || too_large) {
+      if (options.json) {
+        nlohmann::ordered_json j = {{"file", panelcfg::utf8_of(before.panel, options.cfg)},
+                                    {"error", panelcfg::utf8_of(before.panel, change.error)}};
+        if (request.placement) j["code"] = refused.code;
+        out << dump(j) << "\n";
+      }
       return 1;
     }
     /* nothing to fix: the check of the file as it stands */
@@ -387,7 +379,7 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
     return 0;
   }
   const std::string copy = write_edited_panel(options.cfg, original, change.bytes, options.force);
-  Checked after = check(change.bytes, finder, session);
+  Checked after = check(change.bytes, reading, session);
   if (request.placement) {
     const Window* w = after.panel.window(request.placement->window);
     if (w != nullptr && !w->created) {
@@ -401,7 +393,7 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
   if (options.json) {
     nlohmann::ordered_json j = panelcfg::panel_json(after.panel, options.cfg);
     j["edit"] = {{"done", change.done}, {"kept", copy}};
-    if (refusal) j["edit"]["line"] = change.line;
+    if (request.placement || request.edit_ops) j["edit"]["line"] = change.line;
     out << dump(j) << "\n";
     return 0;
   }
@@ -423,28 +415,6 @@ struct AliasOf {
   std::string target; /* the panel.cfg it stands for */
 };
 
-/* The panel.cfg an alias names: a panel folder under the simulator's Aircraft
-   folder, two levels above this panel's folder. Empty when there is none. */
-std::string alias_target(const std::string& cfg, const std::string& value) {
-  namespace fs = std::filesystem;
-  const fs::path aircraft = (fs::path(cfg).parent_path() / ".." / "..").lexically_normal();
-  std::string_view v = panelcfg::trim(value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = panelcfg::trim(v.substr(1, v.size() - 2));
-  /* a path inside the Aircraft folder: no part climbs out of it */
-  for (size_t at = 0; at <= v.size();) {
-    size_t end = v.find_first_of("/\\", at);
-    if (end == std::string_view::npos) end = v.size();
-    if (v.substr(at, end - at) == "..") return "";
-    at = end + 1;
-  }
-  if (v.empty() || v.front() == '/' || v.front() == '\\' || v.find(':') != std::string_view::npos) return "";
-  std::string folder = find_nocase(aircraft.string(), std::string(v));
-  std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) return "";
-  std::string cfg_found = find_nocase(folder, "panel.cfg");
-  return cfg_found.empty() || !fs::is_regular_file(cfg_found, ec) ? "" : cfg_found;
-}
-
 int check_panel(const PanelOptions& options, const PanelPainter& painter, std::ostream& out,
                 const AliasOf* alias_of, nlohmann::ordered_json* capture) {
   const Request request = check_options(options);
@@ -462,9 +432,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   const std::set<int> show = options.show.empty() ? std::set<int>{} : parse_show(options.show);
   const std::string original = read_panel_cfg(options.cfg);
   const std::string shown = printable(options.cfg);
-  const std::string panel_dir = std::filesystem::path(options.cfg).parent_path().string();
-  PanelFileFinder finder(panel_dir,
-                         options.gauges.empty() ? default_gauges_dir(options.cfg) : options.gauges);
+  PanelReading reading(options.cfg, options.gauges);
   const bool editing = request.placement || options.fix || request.edit_ops;
 
   /* the module runs for a check of a panel that holds it, a picture or clicks; an
@@ -473,26 +441,32 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   std::optional<panelcfg::Diagnostic> alias_problem;
   if (first.alias && !alias_of) {
     const panelcfg::Setting& a = *first.alias;
-    const std::string target = alias_target(options.cfg, a.value);
-    if (!target.empty()) {
+    const PanelTarget target = alias_target(reading, a.value);
+    if (!target.path.empty()) {
       if (editing)
         throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
-                         ": this aircraft shows the panel of " + printable(target) + "; " +
+                         ": this aircraft shows the panel of " + printable(target.path) + "; " +
                          (request.placement ? "--place"
                           : options.fix     ? "--fix"
                                             : "the edit") +
                          " would have to change that file, and with it "
                          "every aircraft that shares it: give it directly to change it");
       PanelOptions aliased = options;
-      aliased.cfg = target;
-      const AliasOf of{options.cfg, a.line, a.value, target};
+      aliased.cfg = target.path;
+      const AliasOf of{options.cfg, a.line, a.value, target.path};
       return check_panel(aliased, painter, out, &of, capture);
     }
-    alias_problem = panelcfg::diagnostic(
-        a.line, "alias-missing",
-        "[fltsim] alias=" + panelcfg::printable_text(a.value) +
-            ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
-            "aircraft shows no panel");
+    if (!target.refused.empty())
+      alias_problem = panelcfg::diagnostic(a.line, "path-outside",
+                                           "[fltsim] alias=" + panelcfg::printable_text(a.value) +
+                                               " is not followed: " + target.refused +
+                                               "; the simulator finds panels only inside its own folder");
+    else
+      alias_problem = panelcfg::diagnostic(
+          a.line, "alias-missing",
+          "[fltsim] alias=" + panelcfg::printable_text(a.value) +
+              ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
+              "aircraft shows no panel");
   } else if (first.alias) {
     alias_problem = panelcfg::diagnostic(
         first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
@@ -507,14 +481,14 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   } else if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty())) {
     session = open_session(options.open, options.module, options.x87);
   }
-  Checked checked = check(original, finder, session.get());
+  Checked checked = check(original, reading, session.get());
   if (alias_problem) {
     auto& d = checked.panel.diagnostics;
     d.push_back(*alias_problem);
     std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
   }
   if (editing)
-    return edit_command(options, request, original, std::move(checked), finder, session.get(), out);
+    return edit_command(options, request, original, std::move(checked), reading, session.get(), out);
   std::optional<panelcfg::ScreenLayout> layout;
   if (screen_size) {
     layout = panelcfg::layout_screen(checked.panel, screen_size->first, screen_size->second, show);
@@ -563,8 +537,9 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   const int status = panel.has_errors() ? 1 : 0;
   if (!options.png.empty()) {
     if (!painter) throw BenchError("this bench cannot write PNG files; use the native bench");
+    auto background = [&reading](const Window& w) { return reading.background(w); };
     if (layout) {
-      painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures}, *session, options.png);
+      painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures, background}, *session, options.png);
     } else {
       if (window == nullptr)
         throw BenchError(shown + " has no window to draw" +
@@ -580,7 +555,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
       }
       /* a sheet is drawn at its texture's size, a window at its design size */
       const Window drawn = panelcfg::drawn_target(*window);
-      painter(PanelDrawing{panel, &drawn, nullptr, checked.pictures}, *session, options.png);
+      painter(PanelDrawing{panel, &drawn, nullptr, checked.pictures, background}, *session, options.png);
     }
   }
 
@@ -589,7 +564,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     if (session) frame = frame_json(*session, clicks);
     nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
     if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
-    if (layout) j["screen"] = screen_json(*layout);
+    if (layout) j["screen"] = panelcfg::screen_json(*layout);
     if (alias_of) {
       nlohmann::ordered_json rest = j;
       j = {{"alias", {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}}}};
@@ -617,79 +592,6 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   print_counts(panel, out);
   return status;
 }
-
-namespace {
-
-/* An aircraft folder: each panel folder its aircraft.cfg names, checked in turn. */
-int aircraft_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
-  namespace fs = std::filesystem;
-  const std::string dir = options.cfg;
-  const std::string cfg = find_nocase(dir, "aircraft.cfg");
-  std::error_code ec;
-  if (cfg.empty() || !fs::is_regular_file(cfg, ec))
-    throw BenchError("cannot read panel.cfg " + printable(dir) +
-                     ": a directory, and no aircraft's folder (it holds no aircraft.cfg)");
-  const panelcfg::AircraftCfg aircraft =
-      panelcfg::parse_aircraft_cfg(read_input_file(cfg, kMaxPanelCfgBytes, "aircraft.cfg"));
-  if (aircraft.variants.empty())
-    throw BenchError(printable(cfg) + " has no [fltsim.N] entry, so it names no panel");
-  std::vector<const panelcfg::PanelVariant*> chosen;
-  if (!options.variant.empty()) {
-    const panelcfg::PanelVariant* v = panelcfg::find_variant(aircraft, options.variant);
-    if (!v) {
-      std::string known;
-      for (const auto& k : aircraft.variants) known += (known.empty() ? "" : ", ") + k.folder;
-      throw BenchError("--variant " + printable(options.variant) + ": " + printable(cfg) +
-                       " names no such panel folder or title (it names " + known + ")");
-    }
-    chosen.push_back(v);
-  } else {
-    for (const auto& v : aircraft.variants) chosen.push_back(&v);
-  }
-  const bool one_only = !options.png.empty() || !options.clicks.empty() || !options.place.empty() ||
-                        options.fix || options.edits.any();
-  if (one_only && chosen.size() > 1)
-    throw BenchError(printable(dir) + " has " + std::to_string(chosen.size()) +
-                     " panel folders: --png, --click, --place and --fix take one (--variant NAME)");
-
-  int status = 0;
-  nlohmann::ordered_json panels = nlohmann::ordered_json::array();
-  for (const panelcfg::PanelVariant* v : chosen) {
-    PanelOptions one = options;
-    const std::string folder = find_nocase(dir, v->folder);
-    one.cfg = folder.empty() ? "" : find_nocase(folder, "panel.cfg");
-    if (one.cfg.empty() || !fs::is_regular_file(one.cfg, ec)) {
-      const std::string message = "no " + v->folder + "/panel.cfg in " + dir;
-      status = std::max(status, 1);
-      if (options.json) {
-        panels.push_back(
-            {{"folder", v->folder}, {"titles", v->titles}, {"error", panelcfg::valid_utf8(message)}});
-      } else {
-        out << "== " << printable(v->folder) << ": " << printable(message) << " (aircraft.cfg line "
-            << v->line << ")\n";
-      }
-      continue;
-    }
-    if (options.json) {
-      nlohmann::ordered_json doc;
-      status = std::max(status, check_panel(one, painter, out, nullptr, &doc));
-      nlohmann::ordered_json entry = {{"folder", v->folder}, {"titles", v->titles}};
-      entry.update(doc);
-      panels.push_back(std::move(entry));
-      continue;
-    }
-    out << "== " << printable(v->folder) << " (";
-    for (size_t i = 0; i < v->titles.size(); ++i)
-      out << (i ? ", " : "") << "\"" << printable(v->titles[i]) << "\"";
-    out << ")\n";
-    status = std::max(status, check_panel(one, painter, out, nullptr, nullptr));
-  }
-  if (options.json)
-    out << dump({{"aircraft", panelcfg::valid_utf8(dir)}, {"panels", std::move(panels)}}) << "\n";
-  return status;
-}
-
-}  // namespace
 
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out) {
   if (options.install)

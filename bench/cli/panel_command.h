@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct PanelDrawing {
   const panelcfg::Window* window;       /* null: the screen */
   const panelcfg::ScreenLayout* screen; /* with --screen */
   const panelcfg::GaugeImages& pictures;
+  /* a window's bitmap decoded, read through the run's reader */
+  std::function<std::optional<Rgba8Image>(const panelcfg::Window&)> background;
 };
 
 /* Writes a PNG of the drawing with the session's current frame in its Morvaltine
@@ -60,5 +63,15 @@ using PanelPainter = std::function<void(const PanelDrawing&, Session&, const std
    nothing could be written), 2 the file cannot be read or an option is wrong
    (BenchError). */
 int panel_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out);
+
+/* A panel.cfg checked as another's, through its [fltsim] alias=. */
+struct AliasOf;
+
+/* One panel.cfg: printed, or its JSON put in `capture` when given. */
+int check_panel(const PanelOptions& options, const PanelPainter& painter, std::ostream& out,
+                const AliasOf* alias_of, nlohmann::ordered_json* capture);
+
+/* An aircraft folder: each panel folder its aircraft.cfg names, checked in turn. */
+int aircraft_command(const PanelOptions& options, const PanelPainter& painter, std::ostream& out);
 
 }  // namespace bench

@@ -3,7 +3,7 @@
 ** offers its readers: counts, window lookups, gauge numbers, its text as UTF-8.
 */
 #include <algorithm>
-#include <stdexcept>
+#include <iterator>
 
 #include "bench/base/strings.h"
 #include "bench/panelcfg/panel_cfg.h"
@@ -37,6 +37,8 @@ constexpr DiagnosticCode kCodes[] = {
      SUMMARY("--place found no window to write into, or no free gauge number")},
     {"alias-missing", Severity::error,
      SUMMARY("[fltsim] alias= naming no panel folder with a panel.cfg: no panel shown")},
+    {"path-outside", Severity::error,
+     SUMMARY("a file or folder named outside the simulator's folder: never followed")},
     {"string-too-long", Severity::error,
      SUMMARY("a gauge line longer than the reader takes once [Strings] is expanded")},
     {"variant-no-panel", Severity::error,
@@ -98,6 +100,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"no-2d-window", Severity::note, SUMMARY("a panel with no 2D window: Morvaltine needs one to be placed")},
     {"gauge-picture-unreadable", Severity::note,
      SUMMARY("another gauge drawn as a box, its file or picture unreadable (once for a file and a reason)")},
+    {"read-budget", Severity::note,
+     SUMMARY("what one check reads and decodes past its budget: later pictures drawn as boxes")},
     {"screen-choice", Severity::note,
      SUMMARY("with --screen: a rule the window keys leave open, and the bench's choice")},
     {"alias", Severity::note,
@@ -113,12 +117,23 @@ constexpr DiagnosticCode kCodes[] = {
 
 }  // namespace
 
+/* the names every caller is checked against as it compiles are the table's, in its order */
+constexpr bool names_are_the_table() {
+  if (std::size(kCodes) != std::size(kCodeNames)) return false;
+  for (size_t i = 0; i < std::size(kCodes); ++i)
+    if (kCodes[i].code != kCodeNames[i]) return false;
+  return true;
+}
+static_assert(names_are_the_table(), "kCodeNames (codes.h) lists the table's codes in its order");
+
 std::span<const DiagnosticCode> diagnostic_codes() { return kCodes; }
 
-const DiagnosticCode& diagnostic_code(std::string_view code) {
-  for (const DiagnosticCode& c : kCodes)
-    if (c.code == code) return c;
-  throw std::logic_error("no diagnostic code " + std::string(code));
+const DiagnosticCode& diagnostic_code(CodeName code) { return kCodes[code.index]; }
+
+std::optional<CodeName> find_code(std::string_view code) {
+  for (size_t i = 0; i < std::size(kCodes); ++i)
+    if (kCodes[i].code == code) return CodeName::at(i);
+  return std::nullopt;
 }
 
 void sort_by_line(std::vector<Diagnostic>& diagnostics) {
@@ -135,8 +150,49 @@ void sort_by_line(std::vector<Diagnostic>& diagnostics) {
   diagnostics = std::move(sorted);
 }
 
-Diagnostic diagnostic(int line, std::string_view code, std::string message) {
+namespace {
+
+/* Drops a UTF-8 character cut short at the end of `text` (code-page text loses at
+   most three bytes more). */
+void drop_partial_char(std::string& text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto b = static_cast<unsigned char>(text[text.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length > back) text.resize(text.size() - back);
+    return;
+  }
+}
+
+}  // namespace
+
+std::string bounded_message(std::string_view message) {
+  std::string out;
+  size_t run = 0; /* bytes since the last space */
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (out.size() >= kMaxMessageBytes) {
+      drop_partial_char(out);
+      return out + "... (" + std::to_string(message.size() - i) + " bytes more)";
+    }
+    const char c = message[i];
+    run = c == ' ' ? 0 : run + 1;
+    if (run <= kMaxQuotedBytes) {
+      out += c;
+      continue;
+    }
+    /* a name or value past the quote's length: its start, and how long it is */
+    size_t end = message.find(' ', i);
+    if (end == std::string_view::npos) end = message.size();
+    drop_partial_char(out);
+    out += "... (" + std::to_string(end - i + kMaxQuotedBytes) + " bytes)";
+    i = end - 1;
+  }
+  return out;
+}
+
+Diagnostic diagnostic(int line, CodeName code, std::string message) {
   const DiagnosticCode& c = diagnostic_code(code);
+  if (message.size() > kMaxQuotedBytes) message = bounded_message(message);
   return {line, c.severity, c.code, std::move(message), {}};
 }
 

@@ -98,32 +98,47 @@ void* alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
 void release(void* p) { std::free(p); }
 void copy(void* src, void* dst, size_t bytes) { std::memmove(dst, src, bytes); }
 
-/* The cabinet open for one look-up and closed after it; each file it yields is
-   counted against what the cabinet may inflate to in all. */
+/* The cabinet open for the run: its decompressor and its file list kept, so that
+   each file is found without opening it again; what it inflates is counted as it
+   inflates, the bytes skipped to reach a file among them. */
 struct Cabinet {
   std::vector<uint8_t> bytes;
-  size_t inflated = 0;
+  MemorySystem memory;
+  mscab_decompressor* d = nullptr;
+  mscabd_cabinet* c = nullptr;
+  size_t inflated = 0;                      /* in all, skipped and yielded */
+  const mscabd_folder* at_folder = nullptr; /* where the last file ended, in its folder */
+  size_t at_offset = 0;
+  Cabinet() = default;
+  Cabinet(const Cabinet&) = delete;
+  Cabinet& operator=(const Cabinet&) = delete;
+  ~Cabinet() {
+    if (d && c) d->close(d, c);
+    if (d) mspack_destroy_cab_decompressor(d);
+  }
 };
 
+Result<std::shared_ptr<Cabinet>> open(std::span<const uint8_t> cabinet) {
+  if (cabinet.size() > kMaxGaugeFileBytes) return fail(std::string("the cabinet is larger than 64 MiB"));
+  auto cab = std::make_shared<Cabinet>();
+  cab->bytes.assign(cabinet.begin(), cabinet.end());
+  cab->memory.sys = mspack_system{open_file, close_file, read_file, write_file, seek_file, tell_file,
+                                  message,   alloc,      release,   copy,       nullptr};
+  cab->memory.cabinet = cab->bytes;
+  cab->d = mspack_create_cab_decompressor(&cab->memory.sys);
+  if (!cab->d) return fail(std::string("the cabinet reader could not start"));
+  cab->c = cab->d->open(cab->d, const_cast<char*>(kCabinetName));
+  if (!cab->c)
+    return fail("it is not a cabinet the bench reads (error " + std::to_string(cab->d->last_error(cab->d)) +
+                ")");
+  return cab;
+}
+
 Result<std::vector<uint8_t>> extract(Cabinet& cab, std::string_view name) {
-  MemorySystem memory;
-  memory.sys = mspack_system{open_file, close_file, read_file, write_file, seek_file, tell_file,
-                             message,   alloc,      release,   copy,       nullptr};
-  memory.cabinet = cab.bytes;
-  std::unique_ptr<mscab_decompressor, void (*)(mscab_decompressor*)> d(
-      mspack_create_cab_decompressor(&memory.sys), mspack_destroy_cab_decompressor);
-  if (!d) return fail("the cabinet reader could not start");
-  mscabd_cabinet* c = d->open(d.get(), const_cast<char*>(kCabinetName));
-  if (!c)
-    return fail("it is not a cabinet the bench reads (error " + std::to_string(d->last_error(d.get())) + ")");
-  auto closed = [&](Result<std::vector<uint8_t>> r) {
-    d->close(d.get(), c);
-    return r;
-  };
   /* a name as the gauge names it, else the same name in a folder of the cabinet */
   mscabd_file* hit = nullptr;
   for (int pass = 0; pass < 2 && !hit; ++pass)
-    for (mscabd_file* f = c->files; f && !hit; f = f->next) {
+    for (mscabd_file* f = cab.c->files; f && !hit; f = f->next) {
       std::string_view stored = f->filename ? f->filename : "";
       if (pass == 1) {
         size_t slash = stored.find_last_of("\\/");
@@ -131,31 +146,48 @@ Result<std::vector<uint8_t>> extract(Cabinet& cab, std::string_view name) {
       }
       if (equal_nocase(stored, name)) hit = f;
     }
-  if (!hit) return closed(fail("no such file in the cabinet"));
-  if (hit->length > kMaxGaugeFileBytes - cab.inflated)
-    return closed(fail("the cabinet inflates past 64 MiB"));
+  if (!hit) return fail(std::string("no such file in the cabinet"));
+  /* inflating reaches the file from where the last one ended in the same folder, else
+     from the folder's start: all of that counts */
+  const size_t from = hit->folder == cab.at_folder && hit->offset >= cab.at_offset ? cab.at_offset : 0;
+  const size_t work = size_t(hit->offset) - from + hit->length;
+  if (work > kMaxGaugeFileBytes - cab.inflated) return fail(std::string("the cabinet inflates past 64 MiB"));
+  cab.inflated += work;
   std::vector<uint8_t> out;
-  memory.out = &out;
-  memory.out_limit = hit->length;
-  const int error = d->extract(d.get(), hit, const_cast<char*>(kOutputName));
-  if (error != MSPACK_ERR_OK || out.size() != hit->length)
-    return closed(fail("it does not inflate (the cabinet is damaged)"));
-  cab.inflated += out.size();
-  return closed(std::move(out));
+  cab.memory.out = &out;
+  cab.memory.out_limit = hit->length;
+  const int error = cab.d->extract(cab.d, hit, const_cast<char*>(kOutputName));
+  cab.memory.out = nullptr;
+  cab.at_folder = hit->folder;
+  cab.at_offset = size_t(hit->offset) + hit->length;
+  if (error != MSPACK_ERR_OK || out.size() != hit->length) {
+    cab.at_folder = nullptr;
+    return fail(std::string("it does not inflate (the cabinet is damaged)"));
+  }
+  return out;
 }
 
 }  // namespace
 
 bool cabinets_readable() { return true; }
 
+std::string cabinet_unreadable(std::span<const uint8_t> cabinet) {
+  auto cab = open(cabinet);
+  return cab ? "" : cab.why();
+}
+
+Result<GaugeFiles> open_cabinet(std::span<const uint8_t> cabinet) {
+  auto cab = open(cabinet);
+  if (!cab) return fail(cab.why());
+  std::shared_ptr<Cabinet> held = *cab;
+  return GaugeFiles([held](std::string_view name) { return extract(*held, name); });
+}
+
 GaugeFiles cabinet_files(std::span<const uint8_t> cabinet) {
-  auto cab = std::make_shared<Cabinet>();
-  if (cabinet.size() <= kMaxGaugeFileBytes) cab->bytes.assign(cabinet.begin(), cabinet.end());
-  const bool too_large = cabinet.size() > kMaxGaugeFileBytes;
-  return [cab, too_large](std::string_view name) -> Result<std::vector<uint8_t>> {
-    if (too_large) return fail("the cabinet is larger than 64 MiB");
-    return extract(*cab, name);
-  };
+  auto files = open_cabinet(cabinet);
+  if (files) return *files;
+  const std::string why = files.why();
+  return [why](std::string_view) -> Result<std::vector<uint8_t>> { return fail(why); };
 }
 
 }  // namespace bench::panelcfg

@@ -67,5 +67,9 @@ Result<std::string> first_image_name(std::string_view xml);
    without it), every name answers so. */
 GaugeFiles cabinet_files(std::span<const uint8_t> cabinet);
 bool cabinets_readable();
+/* The cabinet opened once, its files read from it while they are kept: or why it
+   cannot be read at all (what cabinet_unreadable() says, empty when it can). */
+Result<GaugeFiles> open_cabinet(std::span<const uint8_t> cabinet);
+std::string cabinet_unreadable(std::span<const uint8_t> cabinet);
 
 }  // namespace bench::panelcfg

@@ -481,7 +481,7 @@ struct Parser : ParseState {
 
 }  // namespace
 
-Diagnostic& ParseState::diag(int line, std::string_view code, std::string message) {
+Diagnostic& ParseState::diag(int line, CodeName code, std::string message) {
   panel.diagnostics.push_back(diagnostic(line, code, std::move(message)));
   return panel.diagnostics.back();
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/panelcfg/codes.h"
 #include "bench/panelcfg/text.h"
 
 namespace bench::panelcfg {
@@ -46,8 +47,10 @@ struct DiagnosticCode {
   std::string_view summary;
 };
 std::span<const DiagnosticCode> diagnostic_codes();
-/* The entry of `code`; throws std::logic_error for a code not in the table. */
-const DiagnosticCode& diagnostic_code(std::string_view code);
+/* The entry of `code`. */
+const DiagnosticCode& diagnostic_code(CodeName code);
+/* A code given as text (--fix CODES): its entry's index, or none. */
+std::optional<CodeName> find_code(std::string_view code);
 
 /* Orders what has a `line` by it (diagnostics, fix-its): one comparator type, so
    that each sort is made once. */
@@ -60,8 +63,16 @@ struct ByLine {
 /* Diagnostics into line order, those of a line kept in the order they came. */
 void sort_by_line(std::vector<Diagnostic>& diagnostics);
 
-/* A diagnostic of `code`, with the code's severity. */
-Diagnostic diagnostic(int line, std::string_view code, std::string message);
+/* A diagnostic quotes at most about this much of any name or value, and says at most
+   this much in all: its output grows no faster than the file. */
+inline constexpr size_t kMaxQuotedBytes = 200;
+inline constexpr size_t kMaxMessageBytes = 2000;
+/* `message` with each run past kMaxQuotedBytes without a space cut to its start and
+   its length, and the whole cut at kMaxMessageBytes. */
+std::string bounded_message(std::string_view message);
+
+/* A diagnostic of `code`, with the code's severity and its message bounded. */
+Diagnostic diagnostic(int line, CodeName code, std::string message);
 
 /* The name of the gauge module the bench runs, as a gauge line names its file. */
 inline constexpr std::string_view kModuleName = "Morvaltine";

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "bench/base/strings.h"
+#include "bench/panelcfg/text.h"
 #include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
@@ -187,9 +190,72 @@ void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit
   out.close('}');
 }
 
-void diagnostic_json(Writer& out, const Panel& panel, const Diagnostic& d) {
+}  // namespace
+
+namespace {
+
+/* The section each line is in, by the order of its header (0: before any). */
+std::vector<int> line_sections(const Panel& panel) {
+  std::vector<int> sections(panel.lines.size() + 1, 0);
+  int section = 0;
+  for (size_t i = 0; i < panel.lines.size(); ++i) {
+    const TextLine& l = panel.lines[i];
+    if (trim(std::string_view(panel.text).substr(l.begin, l.end - l.begin)).starts_with('[')) ++section;
+    sections[i + 1] = section;
+  }
+  return sections;
+}
+
+}  // namespace
+
+std::vector<int> line_windows(const Panel& panel) {
+  std::vector<int> owners(panel.lines.size() + 1, -1);
+  int section = -1;
+  for (size_t i = 0; i < panel.lines.size(); ++i) {
+    const TextLine& l = panel.lines[i];
+    std::string_view text = trim(std::string_view(panel.text).substr(l.begin, l.end - l.begin));
+    if (text.starts_with('[')) {
+      size_t close = text.find(']');
+      std::string_view name = close == std::string_view::npos ? "" : trim(text.substr(1, close - 1));
+      section = -1;
+      if (name.size() > 6 && equal_nocase(name.substr(0, 6), "window") &&
+          name.substr(6).find_first_not_of("0123456789") == std::string_view::npos && name.size() < 12)
+        section = std::stoi(std::string(name.substr(6)));
+      /* a virtual cockpit's lines are its sheet's (vc_sheet.h) */
+      else if (auto sheet = name.size() > 8 && equal_nocase(name.substr(0, 8), "vcockpit")
+                                ? parse_target(name)
+                                : std::nullopt)
+        section = *sheet;
+    }
+    owners[i + 1] = section;
+  }
+  for (const Window& w : panel.windows)
+    if (w.title_line > 0 && static_cast<size_t>(w.title_line) < owners.size())
+      owners[w.title_line] = w.number;
+  return owners;
+}
+
+namespace {
+
+struct Owners {
+  std::vector<int> windows, sections;
+  explicit Owners(const Panel& panel) : windows(line_windows(panel)), sections(line_sections(panel)) {}
+};
+
+void diagnostic_json(Writer& out, const Panel& panel, const Diagnostic& d, const Owners& owners) {
   out.element().open('{');
   out.key("line").number(d.line);
+  /* a fix-it that changes lines of another section (a gap in [Window Titles]
+     renumbers titles and sections) is the file's as a whole */
+  auto known = [&](int line) { return line > 0 && static_cast<size_t>(line) < owners.windows.size(); };
+  int window = known(d.line) ? owners.windows[d.line] : -1;
+  for (const FixLine& f : d.fix)
+    if (!known(f.line) || owners.sections[f.line] != owners.sections[d.line]) window = -1;
+  out.key("window");
+  if (window >= 0)
+    out.number(window);
+  else
+    out.null();
   out.key("severity").string(severity_name(d.severity));
   out.key("code").string(d.code);
   out.key("message").string(utf8_of(panel, d.message));
@@ -237,7 +303,8 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
   else
     out.null();
   out.key("diagnostics").open('[');
-  for (const Diagnostic& d : panel.diagnostics) diagnostic_json(out, panel, d);
+  const Owners owners(panel);
+  for (const Diagnostic& d : panel.diagnostics) diagnostic_json(out, panel, d, owners);
   out.close(']');
   out.key("summary").open('{');
   out.key("windows").number(static_cast<int64_t>(windows));
@@ -252,8 +319,21 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
 
 nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic) {
   Writer out;
-  diagnostic_json(out, panel, diagnostic);
+  diagnostic_json(out, panel, diagnostic, Owners(panel));
   return nlohmann::ordered_json::parse(out.text);
+}
+
+nlohmann::ordered_json screen_json(const ScreenLayout& layout) {
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (const ScreenWindow& at : layout.windows)
+    windows.push_back({{"number", at.number},
+                       {"x", at.x},
+                       {"y", at.y},
+                       {"w", at.w},
+                       {"h", at.h},
+                       {"shown", at.shown},
+                       {"hidden", at.hidden_at_start}});
+  return {{"size", {layout.width, layout.height}}, {"windows", windows}};
 }
 
 nlohmann::ordered_json panel_json(const Panel& panel, const std::string& file_name,

@@ -32,7 +32,7 @@ struct ParseState {
   std::vector<Renumber> renumbers;
   std::vector<std::pair<size_t, int>> title_fixes; /* misspelt title key: diagnostic, number */
 
-  Diagnostic& diag(int line, std::string_view code, std::string message);
+  Diagnostic& diag(int line, CodeName code, std::string message);
   std::string_view content(int line) const;
   /* The line with its key (before the first =, blanks kept) replaced. */
   std::string with_key(int line, std::string_view key) const;

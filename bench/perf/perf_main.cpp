@@ -18,6 +18,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/base/allocation_counter.h"
@@ -27,10 +28,10 @@
 #include "bench/core/panel_driver.h"
 #include "bench/core/session.h"
 #include "bench/load/module_file.h"
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/panel_json.h"
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 #include "bench/perf/preview_attack.h"
 #include "bench/render/png.h"
 #include "bench/render/renderer.h"
@@ -241,9 +242,30 @@ const std::string& hostile_panel() {
   return text;
 }
 
-/* The panel JSON of it, less the reading of files: parse, resolve, the JSON text. */
-size_t check_hostile_panel() {
-  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(hostile_panel());
+/* A 1 MiB panel.cfg of [Strings]: a quarter of names of 500 bytes each, the rest
+   gauge lines that each use them, as a panel tool writes names it shares. */
+const std::string& strings_panel() {
+  static const std::string text = [] {
+    constexpr size_t kSize = size_t(1) << 20;
+    constexpr int kNames = 512;
+    std::string t = "[Strings]\r\n";
+    for (int n = 0; n < kNames; ++n)
+      t += "\"s" + std::to_string(n) + "\"=" + std::string(500, static_cast<char>('a' + n % 26)) + "\r\n";
+    t += "[Window Titles]\r\n";
+    for (int w = 0; w <= bench::panelcfg::kMaxWindow; ++w) t += "Window" + std::to_string(w) + "=W\r\n";
+    for (int w = 0; t.size() < kSize - 64 && w <= bench::panelcfg::kMaxWindow; ++w) {
+      t += "[Window" + std::to_string(w) + "]\r\nsize_mm=100,100\r\n";
+      for (int g = 0; t.size() < kSize - 64 && g <= bench::panelcfg::kMaxGaugeNumber; ++g)
+        t += "gauge" + std::to_string(g) + "=%s" + std::to_string(g % kNames) + "%!A,0,0\r\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
+/* The panel JSON of `text`, less the reading of files: parse, resolve, the JSON text. */
+size_t check_panel_text(const std::string& text) {
+  bench::panelcfg::Panel panel = bench::panelcfg::parse_panel(text);
   bench::panelcfg::PanelLookups lookups;
   for (const std::string& file : bench::panelcfg::gauge_files_wanted(panel))
     lookups.gauges[file] = {"",
@@ -255,19 +277,23 @@ size_t check_hostile_panel() {
 }
 
 void panel_check_hostile(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(check_hostile_panel());
+  for (auto _ : state) benchmark::DoNotOptimize(check_panel_text(hostile_panel()));
 }
 
-/* The peak resident size of `morvaltine-bench panel FILE --json` over the file, in
+void panel_check_strings(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(check_panel_text(strings_panel()));
+}
+
+/* The peak resident size of `morvaltine-bench panel FILE --json` over `text`, in
    MB; -1 when it cannot be run. */
-double hostile_panel_command_mb(const std::string& bench_path) {
+double panel_command_mb(const std::string& bench_path, const std::string& text) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::string cfg = (dir / "panel.cfg").string();
   if (std::FILE* f = std::fopen(cfg.c_str(), "wb")) {
-    std::fwrite(hostile_panel().data(), 1, hostile_panel().size(), f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
   double mb = -1;
@@ -435,6 +461,11 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark("panel_check_strings", panel_check_strings)
+        ->Repetitions(3)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->ComputeStatistics("min", fastest);
     benchmark::RegisterBenchmark("png_encode", png_encode)
         ->Repetitions(3)
         ->MinTime(0.1)
@@ -460,15 +491,16 @@ int main(int argc, char** argv) {
     const int status = frame_allocs == 0 && render_allocs == 0 ? 0 : 1;
 
     auto& m = collector.fastest_ns;
-    if (m.count("panel_check_hostile")) {
-      const std::string bench_path =
-          (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
-              .string();
-      const double mb = hostile_panel_command_mb(bench_path);
-      std::printf("panel check, 1 MiB hostile file: %.0f ms, %s MB (goal: under 2000 ms and 256 MB)\n",
-                  m["panel_check_hostile"] / 1e6,
-                  mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
-    }
+    const std::string bench_path =
+        (std::filesystem::path(bench::default_module_path(argv[0])).parent_path() / "morvaltine-bench")
+            .string();
+    for (const auto& [name, what, text] : {std::tuple{"panel_check_hostile", "hostile", &hostile_panel()},
+                                           std::tuple{"panel_check_strings", "[Strings]", &strings_panel()}})
+      if (m.count(name)) {
+        const double mb = panel_command_mb(bench_path, *text);
+        std::printf("panel check, 1 MiB %s file: %.0f ms, %s MB (goal: under 2000 ms and 256 MB)\n", what,
+                    m[name] / 1e6, mb < 0 ? "not measured" : std::to_string(int(mb + 0.5)).c_str());
+      }
     if (!m.count("module_frame") || !m.count("module_floor") || !m.count("module_libc_floor") ||
         !m.count("render") || !m.count("frame_copy")) {
       std::fprintf(stderr, "morvaltine-perf: a benchmark was filtered out; no ratios\n");

@@ -22,25 +22,40 @@
 #include "bench/core/frame_json.h"
 #include "bench/panelcfg/aircraft_cfg.h"
 #include "bench/panelcfg/bitmap.h"
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/gauge_picture.h"
 #include "bench/panelcfg/panel_cfg.h"
+#include "bench/panelcfg/panel_check.h"
 #include "bench/panelcfg/panel_json.h"
+#include "bench/panelcfg/panel_source.h"
 #include "bench/panelcfg/screen.h"
-#include "bench/panelcfg/screen_view.h"
 #include "bench/panelcfg/text.h"
 #include "bench/panelcfg/vc_sheet.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 
 namespace {
 
 using namespace bench::panelcfg;
 
+/* The page's files: an empty one stands for a file too large for the page to read,
+   which counts by its presence. */
+class PageSource : public MemorySource {
+ public:
+  bench::Result<std::string> read(const std::string& path, size_t limit) override {
+    auto bytes = MemorySource::read(path, limit);
+    if (bytes && bytes->empty())
+      return bench::fail(std::string("it is empty, or larger than the 64 MiB the page reads"));
+    return bytes;
+  }
+};
+
 /* The files of one panel folder, by name without case (the page flattens folders,
    but for the gauge folders among them: "needles/needle.xml"). */
 struct PanelFiles {
-  std::map<std::string, std::string> bytes; /* lower-case name → contents */
-  std::string cfg;                          /* the panel.cfg text as it stands (after edits) */
+  PageSource source;
+  std::unique_ptr<PanelReader> reader; /* for the panel opened */
+  std::string cfg;                     /* the panel.cfg text as it stands (after edits) */
   std::string cfg_name;
   Panel panel;
   int shown = -1;
@@ -61,20 +76,6 @@ const char* give(std::string text) {
   return returned.c_str();
 }
 
-std::string base_name(std::string_view path) {
-  size_t cut = path.find_last_of("/\\");
-  return lower_case(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
-const std::string* file(const std::string& name) {
-  auto it = files->bytes.find(base_name(name));
-  return it == files->bytes.end() ? nullptr : &it->second;
-}
-
-std::span<const uint8_t> as_bytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
 /* A name as the files are kept by: lower case, '/' between folders. */
 std::string file_key(std::string_view name) {
   std::string key = lower_case(name);
@@ -83,87 +84,22 @@ std::string file_key(std::string_view name) {
   return key;
 }
 
-/* A gauge folder among the files: "needles/" when some file is in it, else "". */
-std::string gauge_folder(const std::string& gauge_file) {
-  const std::string prefix = file_key(gauge_file) + "/";
-  auto it = files->bytes.lower_bound(prefix);
-  return it != files->bytes.end() && it->first.starts_with(prefix) ? prefix : "";
-}
-
-/* A gauge folder's files as an XML gauge reads them: a name inside the folder. */
-GaugeFiles folder_files(const std::string& prefix) {
-  return [prefix](std::string_view name) -> bench::Result<std::vector<uint8_t>> {
-    const std::string key = file_key(name);
-    bool climbs = key.empty() || key.front() == '/';
-    for (size_t at = 0; at <= key.size() && !climbs;) {
-      size_t end = std::min(key.find('/', at), key.size());
-      climbs = key.compare(at, end - at, "..") == 0;
-      at = end + 1;
-    }
-    if (climbs) return bench::fail(std::string("not a file of the gauge's folder"));
-    auto it = files->bytes.find(prefix + key);
-    if (it == files->bytes.end()) return bench::fail(std::string("no such file in the folder"));
-    if (it->second.empty())
-      return bench::fail(std::string("it is empty, or larger than the 64 MiB the page reads"));
-    return std::vector<uint8_t>(it->second.begin(), it->second.end());
-  };
-}
-
-/* What the page was given stands for the panel folder; there is no Gauges folder. */
+/* What the page was given stands for the panel folder and the Gauges folder at once:
+   the check of the command line over those files. */
 void open_text() {
   PanelFiles& f = *files;
-  f.panel = parse_panel(f.cfg);
-  PanelLookups lookups;
-  for (const std::string& name : bitmaps_wanted(f.panel)) {
-    BitmapInfo info;
-    if (const std::string* b = file(name)) {
-      info.path = name;
-      if (auto size = bitmap_size(as_bytes(*b))) {
-        info.width = size->first;
-        info.height = size->second;
-      } else {
-        info.error = size.why();
-      }
-    }
-    lookups.bitmaps[name] = info;
-  }
-  /* the page sees no Gauges folder: of gauge files it can tell only those it was given */
-  for (const std::string& name : gauge_files_wanted(f.panel)) {
-    for (const char* form : {".gau", ".cab"})
-      if (lookups.gauges.count(name) == 0 && file(name + form) != nullptr)
-        lookups.gauges[name] = {name + form, {}};
-    if (lookups.gauges.count(name) == 0)
-      if (std::string folder = gauge_folder(name); !folder.empty()) lookups.gauges[name] = {folder, {}};
-  }
-  /* other gauges' pictures from the files given, read as data, never run */
-  f.pictures.clear();
-  for (const auto* list : {&f.panel.windows, &f.panel.vcockpits})
-    for (const Window& w : *list)
-      for (const GaugeLine& g : w.gauges) {
-        auto found = lookups.gauges.find(g.file);
-        const std::string key = picture_key(g.file, g.gauge);
-        if (g.morvaltine || found == lookups.gauges.end() || lookups.pictures.count(key)) continue;
-        const std::string& where = found->second.found;
-        const std::string* bytes = where.ends_with("/") ? nullptr : file(where);
-        if (bytes == nullptr && !where.ends_with("/")) continue;
-        const bool cabinet = lower_case(where).ends_with(".cab");
-        GaugePicture p =
-            bytes == nullptr ? xml_gauge_picture(folder_files(where), g.gauge)
-            : bytes->empty()
-                ? GaugePicture{std::nullopt, "", "it is empty, or larger than the 64 MiB the page reads"}
-            : cabinet ? xml_gauge_picture(cabinet_files(as_bytes(*bytes)), g.gauge)
-                      : module_picture(as_bytes(*bytes), g.gauge);
-        PictureInfo info{p.own(), 0, 0, p.from, p.reason};
-        if (p.image) {
-          info.width = p.image->width;
-          info.height = p.image->height;
-          f.pictures[key] = std::move(*p.image);
-        }
-        lookups.pictures[key] = info;
-      }
-  lookups.module_gauges = {std::string(kModuleName)};
-  lookups.module_known = true;
-  resolve(f.panel, lookups);
+  CheckSetup setup;
+  setup.cfg = file_key(f.cfg_name);
+  setup.gauges = "";
+  setup.whole = false;
+  setup.module_gauges = std::vector{std::string(kModuleName)};
+  PanelCheck check = check_panel_text(*f.reader, setup, f.cfg);
+  /* the views hold the panel and its pictures: gone before they are */
+  f.screen.reset();
+  f.layout.reset();
+  f.backgrounds.clear();
+  f.panel = std::move(check.panel);
+  f.pictures = std::move(check.pictures);
   if (f.alias_missing && f.panel.alias) {
     const Setting& a = *f.panel.alias;
     auto& d = f.panel.diagnostics;
@@ -172,12 +108,11 @@ void open_text() {
                                ": the panel folder it names was not given to the page (drop the aircraft's "
                                "folder with that one, or the Aircraft folder that holds both), so no panel "
                                "is shown"));
-    std::stable_sort(d.begin(), d.end(), [](const auto& x, const auto& y) { return x.line < y.line; });
+    sort_by_line(d);
   }
-  f.layout.reset();
-  f.screen.reset();
-  f.backgrounds.clear();
 }
+
+std::optional<bench::Rgba8Image> background_of(const Window& w) { return read_background(*files->reader, w); }
 
 std::string panel_text() { return panel_json_text(files->panel, files->cfg_name); }
 
@@ -194,17 +129,20 @@ EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFi
 
 EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
   if (!files || name == nullptr || size < 0) return;
-  files->bytes[file_key(name)] = std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  files->source.add(file_key(name),
+                    std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
 }
 
 /* Reads the named panel.cfg among the files: the panel's JSON, or {"error": ...}. */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
   try {
     if (!files) return give(error_json("no files"));
-    const std::string* text = file(cfg_name ? cfg_name : "");
-    if (text == nullptr) return give(error_json("no panel.cfg among the files"));
-    if (text->size() > (size_t(1) << 20)) return give(error_json("panel.cfg is larger than 1 MiB"));
-    files->cfg = *text;
+    files->reader = std::make_unique<PanelReader>(files->source);
+    const Found found = files->reader->find(file_key(cfg_name ? cfg_name : ""));
+    if (found.path.empty() || found.folder) return give(error_json("no panel.cfg among the files"));
+    auto text = files->reader->read(found.path, kMaxPanelBytes);
+    if (!text) return give(error_json("panel.cfg is larger than 1 MiB"));
+    files->cfg = **text;
     files->cfg_name = cfg_name;
     files->shown = -1;
     files->alias_missing = false;
@@ -226,9 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
     files->shown = -1;
     if (w == nullptr) return give("no such window");
     if (w->width <= 0) return give(target_name(number) + " has no size");
-    std::optional<bench::Rgba8Image> background;
-    if (const std::string* b = w->background.empty() ? nullptr : file(w->background))
-      if (auto image = decode_bitmap(as_bytes(*b))) background = std::move(*image);
+    std::optional<bench::Rgba8Image> background = background_of(*w);
     files->view =
         std::make_unique<WindowView>(drawn_target(*w), background ? &*background : nullptr, &files->pictures);
     files->shown = number;
@@ -275,7 +211,11 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
     if (w > 0) p.w = w;
     if (w > 0 && h > 0) p.h = h;
     Edit edit = place_morvaltine(files->panel, p);
-    if (!edit.error.empty()) return give(error_json(edit.error));
+    if (edit.error.empty()) edit.error = refused_edit(edit.text.size());
+    /* a refused placement with its code, as the command line gives it */
+    if (!edit.error.empty())
+      return give("{\"error\":" + json_string(cp1252_to_utf8(edit.error)) + ",\"code\":\"" +
+                  std::string(diagnostic(0, "place-refused", "").code) + "\"}");
     files->cfg = std::move(edit.text);
     const int shown = files->shown;
     open_text();
@@ -333,6 +273,8 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
     Fixes fixes =
         apply_fixes(files->panel, wanted.empty() ? std::vector<std::string>{} : std::vector{wanted}, line);
     if (fixes.applied == 0) return give(error_json(all ? "no fix-it to apply" : "no such fix-it"));
+    if (std::string refused = refused_edit(fixes.text.size()); !refused.empty())
+      return give(error_json(refused));
     files->cfg = std::move(fixes.text);
     const int shown = files->shown;
     open_text();
@@ -359,24 +301,15 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_screen(int width, int height, const
     files->layout = layout_screen(files->panel, width, height, opened);
     auto background = [](const Window& w) -> const bench::Rgba8Image* {
       auto [it, fresh] = files->backgrounds.try_emplace(w.number);
-      if (fresh)
-        if (const std::string* b = w.background.empty() ? nullptr : file(w.background))
-          if (auto image = decode_bitmap(as_bytes(*b))) it->second = std::move(*image);
+      if (fresh) it->second = background_of(w);
       return it->second ? &*it->second : nullptr;
     };
     files->screen = std::make_unique<ScreenView>(files->panel, *files->layout, background, &files->pictures);
-    nlohmann::ordered_json windows = nlohmann::ordered_json::array();
-    for (const ScreenWindow& at : files->layout->windows)
-      windows.push_back({{"number", at.number},
-                         {"x", at.x},
-                         {"y", at.y},
-                         {"w", at.w},
-                         {"h", at.h},
-                         {"shown", at.shown},
-                         {"hidden", at.hidden_at_start}});
     nlohmann::ordered_json notes = nlohmann::ordered_json::array();
     for (const Diagnostic& d : files->layout->notes) notes.push_back(diagnostic_json(files->panel, d));
-    return give(bench::dump({{"size", {width, height}}, {"windows", windows}, {"notes", notes}}));
+    nlohmann::ordered_json j = screen_json(*files->layout);
+    j["notes"] = std::move(notes);
+    return give(bench::dump(j));
   } catch (const std::exception& e) {
     files->screen.reset();
     files->layout.reset();

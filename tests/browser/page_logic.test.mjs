@@ -19,8 +19,8 @@ const { foldState, isNewSession, readoutsInGaugeOrder, displayOf } = load("state
 const { areasInLayoutOrder, touchPoint, knobAreaFor } = load("layout.js");
 const { fieldValue, checkValue } = load("values.js");
 const { nextFrame } = load("wasm_backend.js");
-const { decodeCfg, lineOwners, shownDiagnostics } = (() => {
-  const context = vm.createContext({ TextDecoder });
+const { shownDiagnostics } = (() => {
+  const context = vm.createContext({});
   vm.runInContext(fs.readFileSync(path.join(root, "web/panel_diagnostics.js"), "utf8"), context);
   return context.morvaltinePage.panelDiagnostics;
 })();
@@ -307,29 +307,10 @@ describe("the aircraft panel's files", () => {
 });
 
 describe("the aircraft panel's diagnostics for a window", () => {
-  const text = ["[Window Titles]", "Window00=Main", "Window01=Radio", "", "[Window00]", "size_mm=640,480",
-                "gauge00=A!B, 0, 0, 10, 10", "[Window 02)", "x=1", "[WINDOW01]\rsize_mm=1\ngauge00=A!B", "[Views]", "v=1"].join("\r\n");
-  it("gives each line its window: the section's lines and its title line; the rest is the file's", () => {
-    assert.deepEqual(plain(lineOwners(text)),
-                     [null, null, 0, 1, null, 0, 0, 0, null, null, 1, 1, 1, null, null]);
-  });
-
-  it("reads the file's text by its byte-order mark, else in the Windows code page", () => {
-    const line = "[Window00]\r\nr\u00e9glage\u2019";
-    const be = Buffer.from(line, "utf16le").swap16();
-    const cases = [
-      [Buffer.concat([Buffer.from([0xFF, 0xFE]), Buffer.from(line, "utf16le")]), "UTF-16 LE"],
-      [Buffer.concat([Buffer.from([0xFE, 0xFF]), be]), "UTF-16 BE"],
-      [Buffer.concat([Buffer.from([0xEF, 0xBB, 0xBF]), Buffer.from(line, "utf8")]), "UTF-8"],
-    ];
-    for (const [bytes, what] of cases) assert.equal(decodeCfg(new Uint8Array(bytes)), line, what);
-    /* (node reads the code page's 0x80 to 0x9F as Latin-1; the browser as the code page) */
-    assert.equal(decodeCfg(new Uint8Array(Buffer.from("[Window00]\r\nr\u00e9glage", "latin1"))), "[Window00]\r\nr\u00e9glage");
-  });
-
-  const d = (line, severity) => ({ line, severity, message: "m" + line });
-  const list = [d(0, "error"), d(2, "warning"), d(3, "note"), d(6, "error"), d(9, "note"), d(11, "warning"), d(14, "note")];
-  const owners = lineOwners(text);
+  /* each diagnostic says its window, as the core's JSON gives it (null: the file's) */
+  const d = (line, severity, window) => ({ line, window, severity, message: "m" + line });
+  const list = [d(0, "error", null), d(2, "warning", 0), d(3, "note", 1), d(6, "error", 0), d(9, "note", null),
+                d(11, "warning", 1), d(14, "note", null)];
   const lines = (shown) => shown.map((t) => t.d.line);
   it("lists the window's own first, then the file's; all of them in the file's order; notes only when asked", () => {
     const cases = [
@@ -341,7 +322,7 @@ describe("the aircraft panel's diagnostics for a window", () => {
       [1, { all: true, notes: false }, [0, 2, 6, 11]],
     ];
     for (const [window, options, expected] of cases)
-      assert.deepEqual(lines(shownDiagnostics(list, owners, window, options)), expected, `${window} ${JSON.stringify(options)}`);
-    assert.deepEqual(shownDiagnostics(list, owners, 1, { all: true, notes: true }).filter((t) => t.own).map((t) => t.d.line), [3, 11]);
+      assert.deepEqual(lines(shownDiagnostics(list, window, options)), expected, `${window} ${JSON.stringify(options)}`);
+    assert.deepEqual(shownDiagnostics(list, 1, { all: true, notes: true }).filter((t) => t.own).map((t) => t.d.line), [3, 11]);
   });
 });

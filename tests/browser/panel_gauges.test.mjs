@@ -98,7 +98,7 @@ for (const served of [false, true]) {
       assert.equal(airspeed.kind, "box");
       assert.match(airspeed.reason, /cabinets are drawn by the command line/);
       const notes = await page.locator("#panel-diagnostics, #panel-notes").allInnerTexts();
-      assert.match(notes.join("\n"), /Dials!Airspeed is drawn as a box: Airspeed\.xml: cabinets are drawn by the command line/);
+      assert.match(notes.join("\n"), /Dials!Airspeed is drawn as a box: the cabinet dials\.cab cannot be read: cabinets are drawn by the command line/);
     });
 
     it("follows an alias to the panel dropped with it, and says so", async () => {

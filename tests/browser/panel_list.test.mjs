@@ -88,11 +88,12 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     assert.deepEqual(await page.locator("#panel-window option").allInnerTexts(),
                      ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS (never shown: after a gap)",
                       "VCockpit01 $VC01"]);
-    /* Window00's fix-its, each beside its diagnostic */
+    /* Window00's fix-its, each beside its diagnostic, and the file's (the gap in [Window Titles]) */
     const fixes = await page.locator("#panel-diagnostics li:has(button.panel-fix)").evaluateAll((lis) => lis.map((li) => ({
       diag: li.querySelector("button.diag").textContent, line: li.querySelector(".panel-fix").dataset.line,
       code: li.querySelector(".panel-fix").dataset.code, what: li.querySelector(".fix-text").textContent })));
-    assert.deepEqual(fixes.map((f) => [f.line, f.code]), [["15", "key-misspelt"], ["16", "dot-form"], ["18", "duplicate-key"]]);
+    assert.deepEqual(fixes.map((f) => [f.line, f.code]),
+                     [["15", "key-misspelt"], ["16", "dot-form"], ["18", "duplicate-key"], ["5", "window-gap"]]);
     assert.match(fixes[0].diag, /^15: error: guage01 is not a key .* \[key-misspelt\]$/);
     assert.equal(fixes[0].what, "fix-it: line 15: gauge01=Other!Altimeter, 120, 10, 100, 100");
     assert.match(await page.locator("#panel-fix-all").textContent(), /Apply every fix-it \(4\)/);
@@ -108,7 +109,7 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     assert.equal(await page.evaluate(() => document.activeElement.id), "panel-diagnostics", "the focus on the new list");
     assert.ok(await page.evaluate((n) => window.morvaltinePanel.drawn > n, drawings), "drawn again");
     assert.ok((await download(page)).equals(withLines(original, { 15: "gauge01=Other!Altimeter, 120, 10, 100, 100" })));
-    /* the gap: Window03 becomes Window02, shown by the simulator; its fix-it is Window03's */
+    /* the gap: Window03 becomes Window02, shown by the simulator; its fix-it is the file's */
     await page.locator("#panel-diagnostics-all").check();
     await page.locator('button.panel-fix[data-code="window-gap"]').click();
     await page.waitForFunction(() => !document.querySelector('button.panel-fix[data-code="window-gap"]'));

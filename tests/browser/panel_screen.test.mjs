@@ -68,8 +68,9 @@ describe("the screen view of the static page", () => {
                      ["800 × 600", "1024 × 768", "1280 × 1024", "1600 × 1200", "1920 × 1080"]);
     assert.equal(await page.locator("#panel-screen").inputValue(), "1024x768");
     const layout = await page.evaluate(() => window.morvaltinePanel.screen);
-    const strip = (ws) => ws.map(({ number, x, y, w, h, shown }) => ({ number, x, y, w, h, shown }));
-    assert.deepEqual(strip(layout.windows), benchJson([]).screen.windows);
+    /* the same JSON as the command line's */
+    assert.deepEqual(layout.windows, benchJson([]).screen.windows);
+    assert.deepEqual(layout.size, benchJson([]).screen.size);
     const clock = (await page.evaluate(() => window.morvaltinePanel.panel.windows[0].gauges[0].picture));
     assert.deepEqual(clock, { kind: "own", size: [20, 12], from: "BITMAP 0x3000" });
   });

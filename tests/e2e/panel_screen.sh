@@ -59,7 +59,10 @@ for key in ("Clock@Broken", "Dial@Torn"):
     assert p["kind"] == "box" and p["reason"], (key, p)
 notes = [d["message"] for d in j["diagnostics"] if d["severity"] == "note"]
 assert any(m.startswith("gauge06: Broken!Clock is drawn as a box: it is ") for m in notes), notes
-assert any(m.startswith("gauge07: Torn!Dial is drawn as a box: Dial.xml: it is not a cabinet") for m in notes), notes
+# a cabinet that cannot be read is said of the cabinet, once, not of a file inside it
+torn = [m for m in notes if "Torn" in m]
+assert len(torn) == 1 and torn[0].startswith("gauge07: Torn!Dial is drawn as a box: the cabinet ") and \
+    "Torn.cab cannot be read: it is not a cabinet" in torn[0], torn
 PY
 then pass "--json: each other gauge's picture, its own (module, copy of ours, cabinet, folder) or a box with why"
 else fail "--json: each other gauge's picture, its own (module, copy of ours, cabinet, folder) or a box with why" "$(head -c 400 "$work/out")"; fi

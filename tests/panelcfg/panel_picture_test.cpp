@@ -9,8 +9,8 @@
 #include "bench/base/error.h"
 #include "bench/core/session.h"
 #include "bench/panelcfg/bitmap.h"
-#include "bench/panelcfg/compose.h"
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/compose.h"
+#include "bench/panelview/screen_view.h"
 #include "bench/render/renderer.h"
 #include "tests/panelcfg/bmp_fixture.h"
 

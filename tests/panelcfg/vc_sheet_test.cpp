@@ -12,9 +12,9 @@
 
 #include "bench/base/error.h"
 #include "bench/base/gauge_shape.h"
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
+#include "bench/panelview/compose.h"
 #include "tests/panelcfg/diagnostics_check.h"
 
 using namespace bench::panelcfg;
@@ -293,7 +293,7 @@ TEST(vc_sheet, a_sheet_too_large_to_draw_is_refused_by_its_name) {
     WindowView view(drawn_target(p.vcockpits[0]), nullptr, nullptr);
     FAIL() << "drawn";
   } catch (const bench::BenchError& e) {
-    EXPECT_NE(std::string(e.what()).find("VCockpit01: its drawn gauge boxes cover 33554432 pixels"),
+    EXPECT_NE(std::string(e.what()).find("VCockpit01: its Morvaltine boxes cover 33554432 pixels"),
               std::string::npos)
         << e.what();
   }
@@ -358,4 +358,12 @@ TEST(vc_sheet, place_writes_into_the_sheets_section_and_the_json_names_its_targe
   EXPECT_EQ(j["vcockpits"][1]["target"], 1002);
   EXPECT_TRUE(j["vcockpits"][1]["texture"].is_null());
   EXPECT_FALSE(j["vcockpits"][0].contains("created"));
+  /* a diagnostic of the sheet's lines is the sheet's, so the page lists it with the sheet */
+  size_t sheets = 0;
+  for (const auto& d : j["diagnostics"])
+    if (d["code"] == "vcockpit") {
+      EXPECT_EQ(d["window"], d["line"] == 6 ? 1001 : 1002) << d.dump();
+      ++sheets;
+    }
+  EXPECT_EQ(sheets, 2u);
 }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench/panelcfg/compose.h"
 #include "bench/panelcfg/screen.h"
+#include "bench/panelview/compose.h"
 
 namespace bench::panelcfg {
 

@@ -1,7 +1,7 @@
 /*
 ** The screen composed from its windows' views.
 */
-#include "bench/panelcfg/screen_view.h"
+#include "bench/panelview/screen_view.h"
 
 #include <algorithm>
 

@@ -2,12 +2,13 @@
 ** Drawing a panel window: resampling in integer weights, layers in line order,
 ** and the redraw of only Morvaltine's boxes once the rest stands.
 */
-#include "bench/panelcfg/compose.h"
+#include "bench/panelview/compose.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "bench/base/error.h"
+#include "bench/panelcfg/panel_check.h"
 #include "bench/render/renderer.h"
 
 namespace bench::panelcfg {
@@ -208,20 +209,24 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background, const
         base_.rgba[i + 3] = 255;
       }
   }
-  /* each Morvaltine box keeps its scaled picture: a panel of many huge boxes is refused */
+  /* each box keeps its scaled picture: Morvaltine's boxes past the window's pixels
+     are refused; other gauges' pictures past them are drawn as boxes (the check
+     says so at their lines) */
   constexpr int64_t kMaxScaledPixels = int64_t{kMaxDesignUnits} * kMaxDesignUnits;
   int64_t scaled = 0;
+  for (const GaugeLine& g : window.gauges)
+    if (g.morvaltine && g.box_w > 0 && g.box_h > 0) scaled += int64_t{g.box_w} * g.box_h;
+  if (scaled > kMaxScaledPixels)
+    throw BenchError(name_of(window) + ": its Morvaltine boxes cover " + std::to_string(scaled) +
+                     " pixels; the bench draws at most " + std::to_string(kMaxScaledPixels));
+  const std::vector<int> boxed = pictures_past_pixel_budget(window, pictures);
   auto own_picture = [&](const GaugeLine& g) -> const Rgba8Image* {
-    if (g.morvaltine || !pictures || !g.picture || !g.picture->own || g.box_w <= 0 || g.box_h <= 0)
+    if (g.morvaltine || !pictures || !g.picture || !g.picture->own || g.box_w <= 0 || g.box_h <= 0 ||
+        std::find(boxed.begin(), boxed.end(), g.line) != boxed.end())
       return nullptr;
     auto it = pictures->find(picture_key(g.file, g.gauge));
     return it == pictures->end() ? nullptr : &it->second;
   };
-  for (const GaugeLine& g : window.gauges)
-    if (g.morvaltine || own_picture(g)) scaled += int64_t{g.box_w} * g.box_h;
-  if (scaled > kMaxScaledPixels)
-    throw BenchError(name_of(window) + ": its drawn gauge boxes cover " + std::to_string(scaled) +
-                     " pixels; the bench draws at most " + std::to_string(kMaxScaledPixels));
   for (const GaugeLine& g : window.gauges) {
     if (g.box_w <= 0 || g.box_h <= 0) continue; /* loaded for its logic or sound: not drawn */
     Layer layer{g, std::nullopt, false, {}, {}};
