@@ -3,13 +3,14 @@
 #   make test     install what is missing, build everything, run every test
 #   make gau      only the Windows module, build/win32/bin/Morvaltine.gau
 #   make perf     the benchmarks (native, optimised; then the page's frame in headless Chromium)
-#   make preview  the live preview on http://127.0.0.1:8018/
+#   make preview  the live preview on http://127.0.0.1:8018/ (PORT=N: another port, 0 any free one)
 #   make web      the static page build/web/index.html (WebAssembly; opens from the file system)
 #   make dist     dist/Morvaltine-VERSION.zip (the version set in CMakeLists.txt)
 #   make format   format the C++ files as .clang-format says; make check-format checks them
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+PORT ?= 8018
 export WINEDEBUG ?= -all
 # no crash debugger: a module that faults under Wine ends its process instead of waiting
 export WINEDLLOVERRIDES ?= winedbg.exe=d
@@ -100,7 +101,7 @@ preview: deps
 	@$(MAKE) --no-print-directory module
 	@$(MAKE) --no-print-directory wasm
 	@$(MAKE) --no-print-directory native
-	@$(NATIVE)/morvaltine-bench serve --bind 127.0.0.1 --port 8018
+	@$(NATIVE)/morvaltine-bench serve --bind 127.0.0.1 --port $(PORT)
 
 dist: deps
 	@$(MAKE) --no-print-directory module

@@ -101,11 +101,11 @@ function panelEditor(view) {
   function dragGauge(g, to, ev, moving, from) {
     let h = to.h;
     if (to.corner && !(ev && ev.shiftKey)) h = shapedHeight(g, to.w) ?? to.h;
-    const sized = to.corner || g.w !== null;
-    const box = { x: to.x, y: to.y, w: sized ? to.w : 0, h: sized ? Math.max(MIN_BOX, h) : 0 };
+    /* a move writes X and Y alone: a size the line gives, or does not, stays as it is */
+    const box = to.corner ? { x: to.x, y: to.y, w: to.w, h: Math.max(MIN_BOX, h) } : { x: to.x, y: to.y, w: 0, h: 0 };
     if (moving) return move(g, box, true, from);
     /* back where it started: nothing to write, the file as it was drawn again */
-    if (box.x === g.x && box.y === g.y && (!sized || box.w === g.box_w && box.h === g.box_h)) return view.restore(from, false);
+    if (box.x === g.x && box.y === g.y && (!to.corner || box.w === g.box_w && box.h === g.box_h)) return view.restore(from, false);
     return move(g, box, false, from);
   }
 
@@ -145,8 +145,9 @@ function panelEditor(view) {
   canvas.addEventListener("keydown", (ev) => {
     if (!edit.checked || view.shown() === null || drag.dragging()) return;
     if (ev.key === "Tab") {
-      /* through the gauges in line order; past the last, on out of the view */
-      const all = gauges(), at = all.findIndex((g) => g.line === (selected() || {}).line);
+      /* through the gauges in line order, from the first while none is chosen (the
+         form's fallback to Morvaltine is no choice); past the last, on out of the view */
+      const all = gauges(), at = all.findIndex((g) => g.line === chosen);
       const next = at + (ev.shiftKey ? -1 : 1);
       if (next < 0 || next >= all.length || at < 0 && ev.shiftKey) return;
       ev.preventDefault();
@@ -189,10 +190,11 @@ function panelEditor(view) {
     if (!g) return;
     const [x, y, w, h] = fields.map((f) => Math.round(Number(f.value)));
     if (![x, y, w, h].every(Number.isFinite)) return view.say("the gauge's numbers are whole numbers", true);
-    /* a size the line does not give stays unwritten while it is the drawn one */
-    const sized = g.w !== null || w !== g.box_w || h !== g.box_h;
-    if (x === g.x && y === g.y && (!sized || w === g.box_w && h === g.box_h)) return;
-    move(g, { x, y, w: sized ? w : 0, h: sized ? h : 0 }, false);
+    /* the size is written as typed once it changes; until then the line's size, or
+       its lack of one, stays as it is */
+    const resized = w !== g.box_w || h !== g.box_h;
+    if (x === g.x && y === g.y && !resized) return;
+    move(g, { x, y, w: resized ? w : 0, h: resized ? h : 0 }, false);
   });
   function remove() {
     const g = selected();

@@ -23,7 +23,7 @@ const $ = (id) => document.getElementById(id);
 /* What the tests and a curious user can look at. */
 const preview = {
   backend: null, state: null, shownFrame: 0, lastSeq: 0, soundsPlayed: 0, sounds: [], errors: [],
-  paused: false, ready: false, pending: 0, click: clickSound(),
+  paused: false, ready: false, pending: 0, click: clickSound(), stopped: null,
   /* the loads of the module that are not reloads: the first, and each Reset's */
   loadsBefore: 1, resetFrom: null,
   get clicksPlayed() { return preview.click.played; },
@@ -38,14 +38,36 @@ const { wanted } = buttons;
 
 const gauge = gaugeView({
   ready: () => preview.ready,
-  press: (x, y, button) => send(preview.backend.press(x, y, button), "press"),
-  release: () => send(preview.backend.release(), "release"),
+  press: (x, y, button) => send(() => preview.backend.press(x, y, button), "press"),
+  release: () => send(() => preview.backend.release(), "release"),
 });
 
-/* An input to the session: while paused it waits for Step or Resume, and says so. */
-async function send(result, what) {
+/* Why no input can reach the session now (null: one can): its module stopped, or no
+   module loads. Then nothing is sent, and the alert says why once. */
+preview.notRunning = () => {
+  if (preview.stopped) return preview.stopped; /* the page's own core stopped */
+  const s = preview.state;
+  if (!s) return null;
+  if (s.error) return s.error;
+  if (s.module && s.module.running === false) return s.module.error || "the module stopped";
+  return null;
+};
+/* after a crash: the session can be replayed onto the module loaded again */
+preview.canRestart = () => !!preview.stopped || !!(preview.state && preview.state.module &&
+                                                   preview.state.module.running === false);
+function refuseWhileStopped(why) {
+  status.announceError("not-running", "Not sent: no module runs (" + why + "). " +
+                       (preview.canRestart() ? "Restart, keeping the session, or Reset starts it again."
+                                             : "Reset starts it again."));
+}
+
+/* An input to the session, `call` making it: while paused it waits for Step or Resume,
+   and says so; while no module runs it is not sent. */
+async function send(call, what) {
   preview.click.wake();
-  const why = await result;
+  const stopped = preview.notRunning();
+  if (stopped) { refuseWhileStopped(stopped); return stopped; }
+  const why = await call();
   if (why) { status.announceError(what, what + ": " + why); return why; }
   status.clearAlert(what);
   if (preview.paused && what !== "release") { preview.pending++; status.show(); }
@@ -74,8 +96,10 @@ const listener = {
     vars.show(state.variables);
     readouts.show(state);
     preview.state = state;
-    status.showStateProblems(state);
+    /* the log first: a crash's line comes after the input that led to it */
     status.showLog(state.log, !first);
+    status.showStateProblems(state);
+    if (!preview.notRunning()) status.clearAlert("not-running");
     /* a server that pauses says so; the page follows it */
     if (wanted.paused === state.paused) wanted.paused = null;
     if (wanted.paused === null && typeof state.paused === "boolean" && state.paused !== preview.paused)
@@ -100,7 +124,16 @@ const listener = {
     }
     buttons.update();
   },
+  note(kind, text) { status.note(kind, text); },
+  /* the page's own core stopped (a trap in the module): as a crash the server reports */
+  stopped(why) {
+    preview.stopped = why;
+    status.note("error", why);
+    status.show();
+    buttons.update();
+  },
   restarted() {
+    preview.stopped = null;
     preview.state = null;
     preview.shownFrame = 0;
     preview.lastSeq = 0;

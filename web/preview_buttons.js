@@ -1,5 +1,6 @@
 /*
- * The session's buttons (#tools): the mouse areas' overlay, Pause and Step, Reset,
+ * The session's buttons (#tools): the mouse areas' overlay, Pause and Step, Reset
+ * (and after a crash Restart, keeping the session),
  * Save PNG, and saving and loading a scenario (through input#scenario-file).
  *
  * Takes nothing. Gives morvaltinePage.previewButtons(preview, status, vars, send):
@@ -35,6 +36,7 @@ function previewButtons(preview, status, vars, send) {
     status.show();
   }
   function update() {
+    $("restart").hidden = !preview.canRestart();
     const step = $("step");
     step.disabled = !preview.backend || !preview.paused;
     step.title = step.disabled ? "Pause first, then step one frame" : "";
@@ -43,7 +45,7 @@ function previewButtons(preview, status, vars, send) {
   $("overlay").addEventListener("change", async (ev) => {
     const on = ev.target.checked;
     wanted.overlay = on;
-    if (!(await send(preview.backend.setOverlay(on), "overlay"))) return;
+    if (!(await send(() => preview.backend.setOverlay(on), "overlay"))) return;
     wanted.overlay = null;
     ev.target.checked = preview.state ? preview.state.overlay : !on;
   });
@@ -73,6 +75,15 @@ function previewButtons(preview, status, vars, send) {
     if (why) return announceError("reset", "Reset: " + why);
     status.clearAlerts();
     if (preview.state) status.showStateProblems(preview.state);
+    status.show();
+  });
+  $("restart").addEventListener("click", async () => {
+    say("restarting, keeping the session");
+    const why = await preview.backend.restart();
+    if (why) return announceError("restart", "Restart: " + why);
+    clearAlert("restart");
+    clearAlert("not-running");
+    update();
     status.show();
   });
   $("save-png").addEventListener("click", () => {

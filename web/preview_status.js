@@ -24,7 +24,9 @@ function previewStatus(preview) {
     const s = preview.state || {}, module = s.module || {};
     if (s.error) return say("no session: the module does not load, Reset tries again", true);
     /* its process crashed or hung: the last good picture stays */
-    if (module.running === false) return say("stopped: " + module.error + "; Reset starts it again", true);
+    if (module.running === false || preview.stopped)
+      return say("stopped: " + (preview.stopped || module.error) +
+                 "; Restart keeps the session, Reset starts afresh", true);
     const n = preview.pending;
     let text = !preview.paused ? (s.held ? "live, held" : "live")
       : n ? `paused: ${n} input${n === 1 ? "" : "s"} pending, shown after Step or Resume` : "paused";
@@ -66,12 +68,14 @@ function previewStatus(preview) {
     /* with no session, its reason names the file's as well */
     const why = !state.error && state.module && state.module.error;
     const stopped = state.module && state.module.running === false;
-    stateProblem("module", why && (stopped ? "The module stopped: " : "The module file does not load: ") + why);
+    /* a stop is in the session's own log, after the input that led to it: not noted twice */
+    stateProblem("module", why && (stopped ? "The module stopped: " : "The module file does not load: ") + why,
+                 !stopped);
     stateProblem("session", state.error);
   }
-  function stateProblem(kind, text) {
+  function stateProblem(kind, text, logged = true) {
     if (!text) clearAlert(kind);
-    else if (announceError(kind, text)) note("error", text);
+    else if (announceError(kind, text) && logged) note("error", text);
   }
 
   /* -- the log, its last line under the gauge -- */

@@ -55,9 +55,17 @@ function previewVars(preview, status, send) {
     waiting.id = "pending-" + v.id;
     const c = { v, err, waiting, input: null, text: null, rejected: false };
     /* checked here first with the session's own rule: a refusal never reaches it */
-    const submit = async (typed, field) => {
+    /* `field` left on a taken value when the user pressed Enter (`leave`); a refused
+       one keeps the focus, to be corrected where it was typed */
+    const submit = async (typed, field, leave = false) => {
       const checked = fieldValue(v, typed);
-      const why = checked.why || (await send(preview.backend.setVariable(v.id, checked.value), v.name));
+      /* nothing is sent while no module runs (the alert says why): the field shows the session's value */
+      if (!checked.why && preview.notRunning()) {
+        await send(null, v.name);
+        showVar(c, lastValueOf(v.id), true);
+        return;
+      }
+      const why = checked.why || (await send(() => preview.backend.setVariable(v.id, checked.value), v.name));
       if (why) {
         c.rejected = true;
         err.textContent = why;
@@ -66,7 +74,18 @@ function previewVars(preview, status, send) {
       } else {
         clearError(c);
         if (preview.paused) waiting.textContent = "pending: shown after Step or Resume";
+        if (leave && field === document.activeElement) field.blur();
       }
+    };
+    /* A text field's value sent once: on Enter, or on leaving the field changed
+       (the browser's change event), not twice for one typing. */
+    const commit = (t, leave) => {
+      if (t.committed === t.value) {
+        if (leave && !c.rejected) t.blur();
+        return;
+      }
+      t.committed = t.value;
+      submit(t.value, t, leave);
     };
     const textField = (id, name) => {
       const t = document.createElement("input");
@@ -77,10 +96,17 @@ function previewVars(preview, status, send) {
       t.setAttribute("aria-describedby", err.id);
       if (name) t.setAttribute("aria-label", name);
       t.addEventListener("keydown", (ev) => {
-        if (ev.key === "Enter") t.blur();
-        if (ev.key === "Escape") { clearError(c); showVar(c, lastValueOf(v.id), true); t.blur(); }
+        if (ev.key === "Enter") { ev.preventDefault(); commit(t, true); }
+        if (ev.key === "Escape") {
+          clearError(c);
+          showVar(c, lastValueOf(v.id), true);
+          t.committed = t.value; /* the session's value: leaving the field sends nothing */
+          t.blur();
+        }
       });
-      t.addEventListener("input", () => { if (c.rejected) clearError(c); });
+      t.addEventListener("focus", () => { t.committed = t.value; });
+      t.addEventListener("input", () => { t.committed = undefined; if (c.rejected) clearError(c); });
+      t.addEventListener("change", () => commit(t, false));
       return t;
     };
     let input;
@@ -89,7 +115,6 @@ function previewVars(preview, status, send) {
       input.inputMode = "decimal";
       input.placeholder = "118.25";
       input.title = "megahertz, e.g. 121.5 or 121,5 (cut to two decimals, as the radio keeps them); raw digits as 0x2150";
-      input.addEventListener("change", () => submit(input.value, input));
     } else if (v.unit === "switch") {
       input = document.createElement("input");
       input.type = "checkbox";
@@ -103,11 +128,9 @@ function previewVars(preview, status, send) {
       input.addEventListener("input", () => submit(input.value, input));
       /* beside the slider, any value: nan, inf, -inf, -0.0 included */
       c.text = textField("var-" + v.id + "-text", v.name + " value");
-      c.text.addEventListener("change", () => submit(c.text.value, c.text));
     } else {
       input = textField("var-" + v.id);
       input.placeholder = "nan, inf, -0.0";
-      input.addEventListener("change", () => submit(input.value, input));
     }
     label.htmlFor = input.id;
     c.input = input;
@@ -140,9 +163,9 @@ function previewVars(preview, status, send) {
     if (input !== document.activeElement || force) {
       if (input.type === "checkbox") input.checked = v.value !== 0;
       else if (input.type === "range") input.value = String(typeof v.value === "number" && isFinite(v.value) ? v.value : 0);
-      else input.value = text;
+      else input.value = input.committed = text;
     }
-    if (c.text && (c.text !== document.activeElement || force)) c.text.value = text;
+    if (c.text && (c.text !== document.activeElement || force)) c.text.value = c.text.committed = text;
   }
   function show(variables) {
     for (const v of variables) {

@@ -4,10 +4,12 @@
  * as PNG. A back end offers
  *
  *   start(listener)      listener.state(state), .picture(p), .connected(yes, why),
- *                        .restarted()
+ *                        .restarted(), .stopped(why) (the page's own core), .note(kind, text)
  *   press(x, y, button), release(), setVariable(id, text), setOverlay(on)
  *                        each resolves to null or the reason of a refusal
- *   reset(), pause(), resume(), step(), saveScenario(), loadScenario(text, name)
+ *   reset(), restart(), pause(), resume(), step(), saveScenario(), loadScenario(text, name)
+ *                        restart: the module loaded again, the session's journal
+ *                        replayed without the input that led it to stop
  *   clickBytes()         the click's WAV file as an ArrayBuffer
  *
  * A picture is { data, frame }: an ImageData that stands for the whole picture,
@@ -114,6 +116,7 @@ function serveBackend() {
     setVariable: (id, value) => post("/api/variable", { id, value }),
     setOverlay: (on) => post("/api/overlay", { on }),
     reset: () => post("/api/reset", {}),
+    restart: () => post("/api/restart", {}),
     pause: () => post("/api/pause", {}),
     resume: () => post("/api/resume", {}),
     step: () => post("/api/step", {}),

@@ -85,10 +85,20 @@ function wasmBackend(factory) {
     due = n.due;
     return n.wait;
   }
-  /* a trap in the core: nothing more will run in this instance */
+  /* a trap in the core: nothing more runs in this instance, but its session (the
+     journal) is kept for a restart */
+  let trapped = null;
   function stopped(e) {
+    trapped = core;
+    try {
+      /* what the session did up to the trap, the input that led to it included */
+      core._mv_publish();
+      listener.state(JSON.parse(text(core._mv_state())));
+    } catch (ignored) {
+      /* a core too broken to say more: the stop alone */
+    }
     core = null;
-    listener.connected(false, "The gauge stopped: " + e.message + ". Reset starts it again.");
+    listener.stopped("the module stopped the page's core: " + e.message);
   }
   function loop() {
     timer = 0;
@@ -128,6 +138,7 @@ function wasmBackend(factory) {
     const mine = ++generation;
     if (timer) { clearTimeout(timer); timer = 0; }
     core = null;
+    trapped = null;
     /* a fresh instance is a fresh module: its own statics, loaded anew */
     const instance = await factory();
     notLoadedText = instance.UTF8ToString(instance._mv_not_loaded());
@@ -173,14 +184,41 @@ function wasmBackend(factory) {
       listener.connected(true);
       return null;
     },
+    /* A fresh instance, and the stopped one's journal run on it without the input
+       that led to the trap, as the server replays it onto a module loaded again. */
+    async restart() {
+      const old = trapped || core;
+      let journal = "", leftOut = "";
+      try {
+        if (old) {
+          leftOut = old.UTF8ToString(old._mv_leave_out_input());
+          journal = old.UTF8ToString(old._mv_journal());
+        }
+      } catch (e) {
+        journal = ""; /* a core too broken to give its journal: a fresh start */
+      }
+      const why = await this.reset();
+      if (why || !journal) return why;
+      const n = core.lengthBytesUTF8(journal);
+      const refused = withString(journal, (p) => withString("journal", (q) => text(core._mv_load_scenario(p, n, q))));
+      if (refused) return "the journal cannot be replayed: " + refused;
+      listener.note("module", "restarted, keeping the session" +
+                    (leftOut ? "; " + leftOut + " led the previous instance to stop and was left out" : ""));
+      return null;
+    },
     pause() {
       wake(); /* the frames due by now, as at the host's pace */
       paused = true;
-      if (core) core._mv_set_paused(1);
+      if (core) { core._mv_set_paused(1); deliver(TICK_STATE); }
       if (timer) { clearTimeout(timer); timer = 0; }
       return Promise.resolve(null);
     },
-    resume() { paused = false; if (core) core._mv_set_paused(0); run(); return Promise.resolve(null); },
+    resume() {
+      paused = false;
+      if (core) { core._mv_set_paused(0); deliver(TICK_STATE); }
+      run();
+      return Promise.resolve(null);
+    },
     step() { if (paused && core) tick(); return Promise.resolve(null); },
     async saveScenario() {
       wake();
@@ -199,9 +237,6 @@ function wasmBackend(factory) {
       const at = core._mv_click_wav();
       return core.HEAPU8.slice(at, at + core._mv_click_wav_size()).buffer;
     },
-    /* the scenario parser of the page's core: "" or "FILE:LINE: what is wrong" */
-    checkScenario: (source, name) => withString(source, (p) => withString(name, (q) =>
-      text(core._mv_check_scenario(p, core.lengthBytesUTF8(source), q)))),
     /* the speed figure: milliseconds for `count` module frames, each rendered */
     timeFramesAndRenders(count) {
       const t0 = performance.now();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <ostream>
@@ -108,7 +109,11 @@ int serve_command(const ServeOptions& given, std::ostream& out, std::ostream& er
   serve::PreviewServer server(options);
   const std::string where = options.bind + ":" + std::to_string(options.port);
   if (!server.bind(options.port)) {
-    err << "morvaltine-bench: cannot listen on " << where << "\n";
+    if (errno == EADDRINUSE)
+      err << "morvaltine-bench: port " << options.port
+          << " is in use (another preview?): try --port 0, or make preview PORT=N\n";
+    else
+      err << "morvaltine-bench: cannot listen on " << where << ": " << std::strerror(errno) << "\n";
     return 2;
   }
   std::string why;

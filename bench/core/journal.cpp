@@ -47,6 +47,14 @@ void Journal::line(const std::string& text) {
   }
   lines_ += text;
   lines_ += '\n';
+  ++commands_;
+}
+
+void Journal::input(const std::string& text) {
+  const size_t start = lines_.size();
+  line(text);
+  if (lines_.size() == start) return; /* full: nothing recorded to take out */
+  input_ = {start, commands_, text, true};
 }
 
 void Journal::flush_frames() {
@@ -58,26 +66,22 @@ void Journal::flush_frames() {
       break;
     }
     lines_ += text + "\n";
+    ++commands_;
     pending_frames_ -= n;
   }
   lost_frames_ += pending_frames_;
   pending_frames_ = 0;
 }
 
-void Journal::mark() { mark_ = {lines_.size(), pending_frames_, lost_frames_, lost_changes_, full_, true}; }
-
-void Journal::drop_last() {
-  if (!mark_.valid) return;
-  lines_.resize(mark_.bytes);
-  pending_frames_ = mark_.pending_frames;
-  lost_frames_ = mark_.lost_frames;
-  lost_changes_ = mark_.lost_changes;
-  full_ = mark_.full;
-  mark_.valid = false;
+Journal::LeftOut Journal::leave_out_input() {
+  if (!input_.valid) return {};
+  input_.valid = false;
+  lines_.erase(input_.start, input_.line.size() + 1);
+  --commands_;
+  return {input_.line, input_.step};
 }
 
 void Journal::frames(uint64_t count) {
-  mark();
   if (full_) {
     lost_frames_ += count;
     return;
@@ -96,35 +100,30 @@ void Journal::frames(uint64_t count) {
 }
 
 void Journal::set(uint32_t id, double value) {
-  mark();
   auto text = exact_value_text(id, value);
   if (!text) throw BenchError("variable " + std::to_string(id) + ": a value no scenario line can give");
   flush_frames();
-  line("set " + std::to_string(id) + " " + *text);
+  input("set " + std::to_string(id) + " " + *text);
 }
 
 void Journal::press(int x, int y, MouseButton button) {
-  mark();
   flush_frames();
-  line("press " + position(x, y) + button_word(button));
+  input("press " + position(x, y) + button_word(button));
 }
 
 void Journal::release() {
-  mark();
   flush_frames();
   line("release");
 }
 
 void Journal::click(int x, int y, MouseButton button, int hold) {
-  mark();
   flush_frames();
-  line("click " + position(x, y) + button_word(button) + (hold > 1 ? " hold " + std::to_string(hold) : ""));
+  input("click " + position(x, y) + button_word(button) + (hold > 1 ? " hold " + std::to_string(hold) : ""));
 }
 
 void Journal::notify(uint32_t notification) {
-  mark();
   flush_frames();
-  line("notify " + std::to_string(notification));
+  input("notify " + std::to_string(notification));
 }
 
 void Journal::clear() { *this = Journal(limit_); }

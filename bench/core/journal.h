@@ -38,9 +38,16 @@ class Journal {
   void click(int x, int y, MouseButton button, int hold);
   void notify(uint32_t notification);
   void clear();
-  /* Takes back the last step recorded (a frame, a change, a press...): the one a
-     module crashed on, so that a replay leaves it out. Once only after each step. */
-  void drop_last();
+  /* What leave_out_input took out: the input's line and its step (1-based, among
+     the journal's commands as they were); step 0 when there was none to take. */
+  struct LeftOut {
+    std::string line;
+    size_t step = 0;
+  };
+  /* Takes the last input recorded (a change, a press, a click, a notification) out
+     of the journal, and keeps what came after it (frames, a release): the input that
+     led the module to crash, so that a replay leaves it out. Once per input. */
+  LeftOut leave_out_input();
 
   /* The scenario: a header comment, the lines, and where the journal is full, a
      last comment saying what it did not record. */
@@ -55,13 +62,14 @@ class Journal {
  private:
   void flush_frames();
   void line(const std::string& text);
-  /* the journal as it was before the last step, for drop_last */
-  void mark();
-  struct Mark {
-    size_t bytes = 0;
-    uint64_t pending_frames = 0, lost_frames = 0, lost_changes = 0;
-    bool full = false, valid = false;
-  } mark_;
+  /* an input's line, as recorded, for leave_out_input */
+  void input(const std::string& text);
+  struct Input {
+    size_t start = 0, step = 0; /* in lines_ and among the commands */
+    std::string line;
+    bool valid = false;
+  } input_;
+  size_t commands_ = 0; /* the lines in lines_ */
 
   size_t limit_;
   std::string lines_;

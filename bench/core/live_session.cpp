@@ -44,7 +44,7 @@ auto LiveSession::guarded(Step&& step) {
   try {
     return step();
   } catch (const ModuleStopped& e) {
-    journal_.drop_last();
+    left_out_ = journal_.leave_out_input();
     stopped_ = e.what();
     stopped_messages_ = e.messages();
     throw;
@@ -103,8 +103,9 @@ void LiveSession::call(const Press& p, bool first) {
 }
 
 void LiveSession::apply(const PanelEvent& event) {
+  /* nothing more is taken, or journaled, for a module that stopped */
+  if (!stopped_.empty() && !std::holds_alternative<SetOverlay>(event)) throw ModuleStopped(stopped_, "");
   if (auto* p = std::get_if<Press>(&event)) {
-    if (!stopped_.empty()) throw ModuleStopped(stopped_, "");
     journal_.press(p->x, p->y, p->button);
     journaled();
     guarded([&] { call(*p, true); });

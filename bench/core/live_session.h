@@ -88,10 +88,20 @@ class LiveSession {
 
   /* Why the module stopped (its process crashed, hung or ended), empty while it
      runs; the last lines of standard error its process left. Once stopped, every
-     step throws ModuleStopped at once, and the step it stopped on is taken back out
-     of the journal, so that a replay of the journal leaves it out. */
+     step throws ModuleStopped at once, and the input that led to it (the last
+     change, press, click or notification, whether it crashed in its own call or in
+     a frame after it) is taken out of the journal, so that a replay leaves it out;
+     left_out() says which (step 0: there was none). */
   const std::string& stopped() const { return stopped_; }
   const std::string& stopped_messages() const { return stopped_messages_; }
+  const Journal::LeftOut& left_out() const { return left_out_; }
+  /* The module stopped where no call of this session could see it (the page's own
+     core trapped): the last input is taken out of the journal as a crash in a call
+     takes it, once. */
+  const Journal::LeftOut& leave_out_input() {
+    if (left_out_.step == 0) left_out_ = journal_.leave_out_input();
+    return left_out_;
+  }
 
  private:
   void collect(const std::string& control);
@@ -113,6 +123,7 @@ class LiveSession {
   Journal journal_;
   bool journal_full_noted_ = false;
   std::string stopped_, stopped_messages_;
+  Journal::LeftOut left_out_;
 };
 
 }  // namespace bench

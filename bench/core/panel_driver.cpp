@@ -31,7 +31,7 @@ bool takes_time(const ScenarioCommand& c) {
 struct PanelDriver::Replay {
   std::string journal; /* its source, for a reload that comes before it ends */
   bool overlay = false, journal_full = false, stopped_scenario = false;
-  bool left_out = false; /* the step the previous module stopped on is not in the journal */
+  Journal::LeftOut left_out; /* the input the previous module stopped after, not in the journal */
   std::unique_ptr<ScenarioRunner> runner;
   size_t steps = 0;
   std::vector<PanelEvent> held; /* events that came meanwhile */
@@ -91,8 +91,28 @@ void PanelDriver::tick(std::span<const PanelEvent> events) {
   advance();
 }
 
+void PanelDriver::set_paused(bool paused) {
+  paused_ = paused;
+  if (!paused_) apply_waiting();
+}
+
+void PanelDriver::apply_waiting() {
+  std::vector<PanelEvent> events;
+  events.swap(waiting_);
+  waiting_dropped_ = 0;
+  for (const PanelEvent& e : events) apply(e);
+}
+
 void PanelDriver::apply(const PanelEvent& event) {
   if (!live_ || !live_->stopped().empty()) return;
+  if (paused_) {
+    if (waiting_.size() < kReplayHeldEvents)
+      waiting_.push_back(event);
+    else if (waiting_dropped_++ == 0)
+      live_->note("error", "more than " + std::to_string(kReplayHeldEvents) +
+                               " presses and changes wait for Step or Resume; later ones are dropped");
+    return;
+  }
   if (replay_) {
     if (replay_->held.size() < kReplayHeldEvents)
       replay_->held.push_back(event);
@@ -110,6 +130,11 @@ void PanelDriver::apply(const PanelEvent& event) {
 
 void PanelDriver::advance() {
   if (!live_) return;
+  if (paused_ && !waiting_.empty()) {
+    paused_ = false; /* what waited for this step lands before its frame */
+    apply_waiting();
+    paused_ = true;
+  }
   if (live_->stopped().empty()) {
     if (replay_) {
       replay_step();
@@ -239,6 +264,7 @@ void PanelDriver::scenario_step() {
 
 void PanelDriver::reset() {
   replay_.reset();
+  waiting_.clear(); /* inputs to the session it ends */
   stop_scenario("stopped");
   /* the old gauge is killed and unloaded before the file is opened again, so the
      module's own state starts from its load as well */
@@ -268,7 +294,7 @@ void PanelDriver::reload(std::unique_ptr<Session> fresh) {
     replay->journal = live_->journal().text();
     replay->overlay = live_->overlay();
     replay->journal_full = live_->journal().full();
-    replay->left_out = !live_->stopped().empty();
+    if (!live_->stopped().empty()) replay->left_out = live_->left_out();
   }
   replay->stopped_scenario = replay->stopped_scenario || runner_ != nullptr;
   stop_scenario("stopped");
@@ -315,8 +341,13 @@ void PanelDriver::replay_step() {
   done->runner.reset();
   if (done->overlay) apply(SetOverlay{true});
   std::string text = "module reloaded, " + std::to_string(done->steps) + " steps replayed";
-  if (done->left_out)
-    text += "; step " + std::to_string(done->steps + 1) + " crashed the previous version and was left out";
+  if (done->left_out.step > 0)
+    text += "; step " + std::to_string(done->left_out.step) + " (" + done->left_out.line +
+            ") led the previous version to crash and was left out";
+  const bool crashed_again = !failure.empty() && !live_->stopped().empty();
+  if (crashed_again)
+    text += "; the replay stopped at step " + std::to_string(done->steps + 1) +
+            ", where this version crashed too";
   if (done->journal_full) text += " (the journal was full, so the session stops short of where it was)";
   if (done->stopped_scenario) text += "; the running scenario was stopped";
   live_->note("module", text);

@@ -95,7 +95,10 @@ class PanelDriver {
      session, if any, goes on with the last good module. */
   void set_module_error(std::string why);
 
-  void set_paused(bool paused) { paused_ = paused; }
+  /* While paused, an event waits for the next advance() (a Step) or the resume, as
+     the static page's wait for its next frame: up to kReplayHeldEvents of them, more
+     are dropped and the log says so. */
+  void set_paused(bool paused);
   bool paused() const { return paused_; }
 
   /* Takes the page's state of the session as it stands; true when it differs from
@@ -140,6 +143,9 @@ class PanelDriver {
   std::unique_ptr<Replay> replay_;
   std::string session_id_, load_error_;
   bool paused_ = false;
+  std::vector<PanelEvent> waiting_; /* the events that came while paused */
+  size_t waiting_dropped_ = 0;
+  void apply_waiting();
   ModuleView module_;
   std::shared_ptr<const ModuleView> module_shown_;
   std::shared_ptr<const std::vector<MouseArea>> areas_;

@@ -180,7 +180,7 @@ function startServe(bench) {
 }
 
 /* A browser of its own for the page's figures, driven over the DevTools protocol
-   with only what the figures need (Runtime on the page, SystemInfo on the browser):
+   with only what the figures need (Page and Runtime on the page; the processes from /proc):
    a page under playwright's network instrumentation keeps every response body it
    fetched, which is what the served page's memory figure is about. */
 async function plainBrowser(url) {
@@ -191,7 +191,9 @@ async function plainBrowser(url) {
                 /* the figure is what the page keeps: its garbage collected first */
                 "--js-flags=--expose-gc"];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const child = spawn(process.env.CHROMIUM ?? "/usr/bin/chromium", [...args, url], { stdio: "ignore" });
+  /* opened blank: the page is navigated once the protocol is attached, and waited for
+     until it has loaded, so that no evaluation meets a context a navigation destroys */
+  const child = spawn(process.env.CHROMIUM ?? "/usr/bin/chromium", [...args, "about:blank"], { stdio: "ignore" });
   const portFile = path.join(dir, "DevToolsActivePort");
   for (let i = 0; i < 300 && !fs.existsSync(portFile); i++) await new Promise((r) => setTimeout(r, 100));
   const [port, where] = fs.readFileSync(portFile, "utf8").split("\n");
@@ -199,9 +201,13 @@ async function plainBrowser(url) {
   await new Promise((resolve, reject) => { socket.once("open", resolve); socket.once("error", reject); });
   socket.on("error", () => {}); /* the browser going away at the end */
   let next = 0;
-  const waiting = new Map();
+  const waiting = new Map(), awaited = new Map();
   socket.on("message", (data) => {
     const m = JSON.parse(String(data));
+    if (m.method && awaited.has(m.method)) {
+      awaited.get(m.method)(m.params);
+      awaited.delete(m.method);
+    }
     const w = waiting.get(m.id);
     if (!w) return;
     waiting.delete(m.id);
@@ -216,6 +222,15 @@ async function plainBrowser(url) {
   const { targetInfos } = await send("Target.getTargets");
   const { sessionId } = await send("Target.attachToTarget",
                                    { targetId: targetInfos.find((t) => t.type === "page").targetId, flatten: true });
+  await send("Page.enable", {}, sessionId);
+  /* a navigation, resolved once its page has loaded */
+  const navigate = async (to) => {
+    const loaded = new Promise((resolve) => awaited.set("Page.loadEventFired", resolve));
+    const r = await send("Page.navigate", { url: to }, sessionId);
+    if (r.errorText) throw new Error(`cannot open ${to}: ${r.errorText}`);
+    await loaded;
+  };
+  await navigate(url);
   const evaluate = async (expression) => {
     const r = await send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true }, sessionId);
     if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description ?? r.exceptionDetails.text);
@@ -246,21 +261,38 @@ async function plainBrowser(url) {
     for (const t of ["keyDown", "keyUp"])
       await send("Input.dispatchKeyEvent", { type: t, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 }, sessionId);
   };
-  const navigate = (url) => send("Page.navigate", { url }, sessionId);
-  return { send, evaluate, close, click, type, navigate };
+  return { send, evaluate, close, click, type, navigate, pid: child.pid };
 }
 
-/* Every process of the browser: the memory that is its own (pages shared with
-   another process, such as other browsers' libraries, left out: they come and go
-   with what else runs), in bytes, and their CPU time, in seconds. */
-async function browserUse(browser) {
-  const { processInfo } = await browser.send("SystemInfo.getProcessInfo");
-  let own = 0, cpu = 0;
-  for (const p of processInfo) {
-    cpu += p.cpuTime;
+/* The browser's process and every process under it (the renderer that holds the
+   page, the GPU and utility processes, the zygotes), as /proc lists them. */
+function processTree(root) {
+  const parent = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
     try {
-      const rollup = fs.readFileSync(`/proc/${p.id}/smaps_rollup`, "utf8");
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch (e) { /* a process that has ended */ }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++)
+    for (const [pid, ppid] of parent) if (ppid === tree[i]) tree.push(pid);
+  return tree;
+}
+
+/* Every process of the browser, what a user's browser holds for the page, the
+   renderer included: the memory that is its own (pages shared with another process,
+   such as other browsers' libraries, left out: they come and go with what else
+   runs), in bytes, and their CPU time (every thread's, from the scheduler), in seconds. */
+async function browserUse(browser) {
+  let own = 0, cpu = 0;
+  for (const pid of processTree(browser.pid)) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) own += Number(m[1]) * 1024;
+      for (const task of fs.readdirSync(`/proc/${pid}/task`))
+        cpu += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]) / 1e9;
     } catch (e) { /* a process that has ended */ }
   }
   return { own, cpu };
@@ -353,7 +385,7 @@ async function grownSince(browser, from) {
 }
 /* The browser's share of a core, in percent: the quietest of QUIET_WINDOWS windows of
    QUIET_SECONDS (what else runs on the machine only ever adds to a window). */
-const QUIET_WINDOWS = 4, QUIET_SECONDS = 5;
+const QUIET_WINDOWS = 3, QUIET_SECONDS = 4;
 async function cpuOver(browser) {
   let least = Infinity;
   for (let i = 0; i < QUIET_WINDOWS; i++) {

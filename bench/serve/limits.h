@@ -8,14 +8,17 @@
 #include <chrono>
 #include <cstddef>
 
+#include "bench/core/scenario.h"
+
 namespace bench::serve {
 
 /* ---- requests ---- */
 
 /* the page's bodies are a few dozen bytes of JSON */
 constexpr size_t kMaxBodyBytes = 4096;
-/* a scenario is text: 64 KiB is some 3,000 lines */
-constexpr size_t kMaxScenarioBodyBytes = 64 * 1024;
+/* a scenario as `run` and the static page take it: the journal of a long session
+   fits (kJournalLimitBytes), so the page can send back what it saved */
+constexpr size_t kMaxScenarioBodyBytes = kMaxScenarioBytes;
 /* a browser sends about twenty header fields; more is an attack on the parser */
 constexpr size_t kMaxHeaders = 64;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;

@@ -8,7 +8,7 @@
 namespace bench::serve {
 
 std::optional<Refusal> PanelChannel::send(PanelCommand command) {
-  /* nothing is queued for a module that does not run, but a reset starts it again */
+  /* nothing is queued for a module that does not run, but a reset or a restart starts it again */
   auto* control = std::get_if<Control>(&command);
   if (!control || *control == Control::step) {
     std::shared_ptr<const PageState> now = latest().page;

@@ -28,7 +28,7 @@
 
 namespace bench::serve {
 
-enum class Control { reset, pause, resume, step };
+enum class Control { reset, restart, pause, resume, step };
 struct LoadScenario {
   std::vector<ScenarioCommand> commands;
   std::string name; /* as its messages name it */

@@ -89,6 +89,16 @@ void run_panel(const ServeOptions& options, PanelChannel& channel, std::promise<
           driver->reset();
           if (driver->not_running().empty()) say("loaded " + printable(file) + " again (reset)");
           break;
+        case Control::restart:
+          /* as a rebuilt file is taken: the journal replayed, the input of a crash left out */
+          try {
+            driver->reload(open());
+            say("loaded " + printable(file) + " again, keeping the session (restart)");
+          } catch (const std::exception& failed) {
+            driver->set_module_error(what_to_do(failed.what()));
+            say("not loaded: " + std::string(failed.what()));
+          }
+          break;
         case Control::pause: driver->set_paused(true); break;
         case Control::resume: driver->set_paused(false); break;
         case Control::step: ++steps; break;

@@ -134,6 +134,7 @@ MHD_Result release(Server& s, MHD_Connection* c, Request&) { return queue(s, c, 
 MHD_Result variable(Server& s, MHD_Connection* c, Request& r) { return event(s, c, parse_variable(r.body)); }
 MHD_Result overlay(Server& s, MHD_Connection* c, Request& r) { return event(s, c, parse_overlay(r.body)); }
 MHD_Result reset(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::reset); }
+MHD_Result restart(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::restart); }
 MHD_Result pause(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::pause); }
 MHD_Result resume(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::resume); }
 MHD_Result step(Server& s, MHD_Connection* c, Request&) { return queue(s, c, Control::step); }
@@ -172,6 +173,10 @@ const Route kRoutes[] = {
     /* the gauge killed and unloaded, the module loaded again: defaults, an empty
        journal and log, a new session id; a pause stays, a running scenario stops */
     {Method::post, "/api/reset", reset},
+    /* the module loaded again and the session's journal replayed onto it, without the
+       input that led a crash (as a --watch reload does): the page's "Restart, keeping
+       the session" */
+    {Method::post, "/api/restart", restart},
     /* no free frames; presses and changes still apply */
     {Method::post, "/api/pause", pause},
     {Method::post, "/api/resume", resume},

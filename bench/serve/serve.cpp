@@ -284,6 +284,7 @@ PreviewServer::~PreviewServer() {
 }
 
 bool PreviewServer::bind(int port) {
+  errno = EINVAL;
   if (impl_->listen_fd >= 0 || port < 0 || port > 65535) return false;
   const std::string& address = impl_->options.bind;
   sockaddr_storage storage{};
@@ -312,7 +313,9 @@ bool PreviewServer::bind(int port) {
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   if (family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, SOMAXCONN) != 0) {
+    const int why = errno; /* for the caller's message: a port in use is said as such */
     close(fd);
+    errno = why;
     return false;
   }
   sockaddr_storage bound{};

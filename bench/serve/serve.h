@@ -34,7 +34,7 @@ class PreviewServer {
   PreviewServer(const PreviewServer&) = delete;
   PreviewServer& operator=(const PreviewServer&) = delete;
 
-  /* false when the address cannot be bound */
+  /* false when the address cannot be bound, errno saying why (EADDRINUSE: the port is taken) */
   bool bind(int port);
   /* the port chosen, or -1 */
   int bind_to_any_port();

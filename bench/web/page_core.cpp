@@ -101,9 +101,12 @@ EMSCRIPTEN_KEEPALIVE void mv_set_overlay(int on) {
   if (page) page->queue.push_back(bench::SetOverlay{on != 0});
 }
 
-/* The page's clock stopped or running again: the state says so, and a step is news. */
+/* The page's clock stopped or running again: the state says so at once (mv_state),
+   and a step is news. */
 EMSCRIPTEN_KEEPALIVE void mv_set_paused(int paused) {
-  if (page) page->driver.set_paused(paused != 0);
+  if (!page) return;
+  page->driver.set_paused(paused != 0);
+  if (page->driver.publish()) page->state = bench::full_json(*page->driver.state());
 }
 
 /* One frame with the events queued since the last, or the next step of a loaded
@@ -127,21 +130,25 @@ EMSCRIPTEN_KEEPALIVE int mv_tick() {
   return changed;
 }
 
+/* The state taken afresh, for mv_state: after a trap cut a tick short, what the
+   session did up to it (the input that led to it is in its log). */
+EMSCRIPTEN_KEEPALIVE void mv_publish() {
+  if (page && page->driver.publish()) page->state = bench::full_json(*page->driver.state());
+}
+
+/* After a trap stopped this instance in the module: takes the input that led to it
+   out of the journal (mv_journal then gives the session without it), and returns
+   "step N (LINE)" of what was left out, or "" when there was none. */
+EMSCRIPTEN_KEEPALIVE const char* mv_leave_out_input() {
+  if (!page || !page->driver.live()) return give("");
+  const bench::Journal::LeftOut& out = page->driver.live()->leave_out_input();
+  return give(out.step == 0 ? "" : "step " + std::to_string(out.step) + " (" + out.line + ")");
+}
+
 /* The last picture: 418 x 366 RGBA, rows top-down. */
 EMSCRIPTEN_KEEPALIVE const uint8_t* mv_pixels() { return page ? page->image.rgba.data() : nullptr; }
 
 EMSCRIPTEN_KEEPALIVE const char* mv_state() { return page ? page->state.c_str() : ""; }
-
-/* The scenario parser's verdict on a text of `length` bytes: "" or "FILE:LINE: what is wrong". */
-EMSCRIPTEN_KEEPALIVE const char* mv_check_scenario(const char* text, size_t length, const char* file_name) {
-  try {
-    bench::parse_scenario(std::string_view(text != nullptr ? text : "", text ? length : 0),
-                          file_name != nullptr ? file_name : bench::kScenarioName);
-    return give("");
-  } catch (const std::exception& e) {
-    return give(e.what());
-  }
-}
 
 /* The session's journal: a scenario that `morvaltine-bench run` replays to this frame. */
 EMSCRIPTEN_KEEPALIVE const char* mv_journal() {

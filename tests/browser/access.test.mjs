@@ -1,12 +1,31 @@
 // Accessibility, checked by axe-core on both pages (served and static), at desktop and
-// phone size: no violation of any rule it runs, with the page started and the log
-// filled; and the disabled Step button legible, 4.5:1 against its background (axe
-// leaves disabled controls out of its contrast rule).
+// phone size: no violation of any rule it runs, in each state a user meets first (the
+// page as it opens, with the log filled, with a panel loaded); and the disabled Step
+// button legible, 4.5:1 against its background (axe leaves disabled controls out of
+// its contrast rule).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { createRequire } from "node:module";
-import { clickAt, contrast, freePort, launch, settled, startBench, staticUrl, stopBench, waitFor } from "./support.mjs";
+import path from "node:path";
+import { clickAt, contrast, freePort, launch, root, settled, startBench, staticUrl, stopBench, waitFor } from "./support.mjs";
+
+const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
+const panelFiles = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
+
+/* the states, each reached from the one before it */
+const states = [
+  ["as it opens", async () => {}],
+  ["with the log filled", async (page) => {
+    await clickAt(page, 60, 20);
+    await waitFor(page, (s) => s.log.some((e) => e.text.startsWith("press left at 60,20")), "the press");
+    await settled(page);
+  }],
+  ["with a panel loaded", async (page) => {
+    await page.locator("#panel-files").setInputFiles(panelFiles);
+    await page.waitForFunction(() => window.morvaltinePanel.drawn > 0);
+  }],
+];
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
@@ -26,21 +45,21 @@ for (const served of [true, false]) describe(served ? "the served page, for ever
   after(async () => browser?.close());
 
   for (const [screen, viewport] of Object.entries(screens)) {
-    it(`has no axe-core violation on a ${screen}`, async () => {
+    it(`has no axe-core violation on a ${screen}, as it opens, with the log filled and with a panel`, async () => {
       const page = await browser.newPage({ viewport, isMobile: screen === "phone", hasTouch: screen === "phone" });
       try {
         await page.goto(served ? origin + "/" : staticUrl);
         await settled(page);
-        await clickAt(page, 60, 20); /* a log with lines in it */
-        await waitFor(page, (s) => s.log.some((e) => e.text.startsWith("press left at 60,20")), "the press");
-        await settled(page);
         /* evaluated, not a script element: the served page allows no inline script */
         await page.evaluate(axeSource);
-        const violations = await page.evaluate(async () =>
-          (await window.axe.run(document)).violations.map((v) => ({
-            id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ") + ": " + n.failureSummary),
-          })));
-        assert.deepEqual(violations, []);
+        for (const [state, reach] of states) {
+          await reach(page);
+          const violations = await page.evaluate(async () =>
+            (await window.axe.run(document)).violations.map((v) => ({
+              id: v.id, help: v.help, nodes: v.nodes.map((n) => n.target.join(" ") + ": " + n.failureSummary),
+            })));
+          assert.deepEqual(violations, [], state);
+        }
       } finally {
         await page.close();
       }

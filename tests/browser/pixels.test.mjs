@@ -70,6 +70,51 @@ for (const backEnd of backEnds) {
       assert.equal(s.clicksPlayed, before.c + 1, "one Web Audio click");
     });
 
+    /* what the page does with a scenario file it is given: Load scenario, the verdict in the alert */
+    it("refuses the scenario files run refuses, with run's verdicts", async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-scn-"));
+      try {
+        const cases = [
+          ["unknown command", "frame\nwiggle 3\n"],
+          ["bad value", "set 617 12x.5\n"],
+          ["unknown variable", "set 999999 1\n"],
+          ["click outside", "click 418 10\n"],
+          ["open quote", "expect text 2 \"118.25\n"],
+          ["too many frames", "frame 100000000\n"],
+          ["hold without count", "click 25 22 hold\n"],
+          ["png names a file", "frame\npng out.png\n"],
+          ["no commands", "# nothing\n\n   \n"],
+          ["fine", "# a comment\nset 81 123\nframe 2 # after\nclick 25 22\n"],
+        ];
+        for (const [name, source] of cases) {
+          const file = name.replace(/ /g, "_") + ".scn";
+          fs.writeFileSync(path.join(dir, file), source);
+          let native = "";
+          try {
+            execFileSync(bench, ["run", file], { cwd: dir, stdio: ["ignore", "ignore", "pipe"] });
+          } catch (e) {
+            if (e.status === 2) native = e.stderr.toString().trim().replace(/^morvaltine-bench: /, "");
+            else if (e.status !== 1) throw e;
+          }
+          const seen = await page.evaluate(() => window.morvaltine.errors.length);
+          const loaded = (s) => s.log.some((e) => e.text.startsWith(file + ": ") && e.text.includes("commands loaded"));
+          await page.locator("#scenario-file").setInputFiles(path.join(dir, file));
+          /* run writes the file; the page writes none and says so */
+          if (name === "png names a file")
+            native = `${file}:2: png names a file, and the page reads and writes no files: run this scenario with morvaltine-bench run`;
+          if (native) {
+            await page.waitForFunction((n) => window.morvaltine.errors.length > n, seen);
+            assert.equal(await page.evaluate(() => window.morvaltine.errors.at(-1)), "Load scenario: " + native, name);
+            assert.equal(await page.locator("#alert").textContent(), "Load scenario: " + native, name);
+          } else {
+            await waitFor(page, loaded, name + ": loaded and run");
+          }
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
     if (backEnd.kind === "wasm") {
       it("loads nothing but the file itself, and the page weighs at most its budget of 1.5 MiB", async () => {
         const outside = requests.filter((u) => !u.startsWith("file:") && !u.startsWith("data:"));
@@ -87,37 +132,6 @@ for (const backEnd of backEnds) {
         assert.ok(Math.abs(measured - kB) <= kB / 10, `the page is ${measured.toFixed(0)} kB, the docs say ${kB} kB`);
       });
 
-      it("parses scenarios with the native parser's verdicts", async () => {
-        const dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-scn-"));
-        try {
-          const cases = [
-            ["fine", "set 81 123\nframe 2\nclick 25 22\nexpect text 13 \"123\"\n"],
-            ["unknown command", "frame\nwiggle 3\n"],
-            ["bad value", "set 617 12x.5\n"],
-            ["unknown variable", "set 999999 1\n"],
-            ["click outside", "click 418 10\n"],
-            ["open quote", "expect text 2 \"118.25\n"],
-            ["too many frames", "frame 100000000\n"],
-            ["hold without count", "click 25 22 hold\n"],
-            ["comment and blank", "# nothing\n\n   \nframe 1 # after\n"],
-          ];
-          for (const [name, source] of cases) {
-            const file = path.join(dir, name.replace(/ /g, "_") + ".scn");
-            fs.writeFileSync(file, source);
-            let native = "";
-            try {
-              execFileSync(bench, ["run", file], { stdio: ["ignore", "ignore", "pipe"] });
-            } catch (e) {
-              if (e.status === 2) native = e.stderr.toString().trim().replace(/^morvaltine-bench: /, "");
-              else if (e.status !== 1) throw e;
-            }
-            const inPage = await page.evaluate(([s, f]) => window.morvaltine.backend.checkScenario(s, f), [source, file]);
-            assert.equal(inPage, native, name);
-          }
-        } finally {
-          fs.rmSync(dir, { recursive: true, force: true });
-        }
-      });
     }
   });
 }

@@ -134,6 +134,26 @@ for (const served of [true, false]) describe(served ? "the live preview" : "the 
     assert.equal(text(s, 617), text(before, 617));
   });
 
+  it("a field shows the value the session holds: -0.0 as itself, a negative switch on", async () => {
+    const cases = [
+      [81, "-0.0", "#var-81", (l) => l.inputValue(), "-0.0"],
+      [81, "0", "#var-81", (l) => l.inputValue(), "0"],
+      [874, "-1", "#var-874", (l) => l.isChecked(), true],
+      [874, "0", "#var-874", (l) => l.isChecked(), false],
+      [874, "1", "#var-874", (l) => l.isChecked(), true],
+    ];
+    for (const [id, sent, field, read, shown] of cases) {
+      const why = await page.evaluate(([i, v]) => window.morvaltine.backend.setVariable(i, v), [id, sent]);
+      assert.equal(why, null, `${id} = ${sent}`);
+      await waitFor(page, (s) => Object.is(value(s, id), Number(sent)), `${id} = ${sent} in the state`);
+      await page.waitForFunction(([f, want]) => {
+        const e = document.querySelector(f);
+        return (e.type === "checkbox" ? e.checked : e.value) === want;
+      }, [field, shown]);
+      assert.equal(await read(page.locator(field)), shown, `${id} = ${sent}`);
+    }
+  });
+
   it("holding a knob area repeats its step until release", async () => {
     const before = count(await logText(page), "key event 0x10067");
     const start = await page.evaluate(() => window.morvaltine.state);

@@ -43,11 +43,12 @@ export function freePort() {
 }
 
 /* `serve` on the port, resolved once it says where it listens; `module` a module file
-   of its own, `watch` to load it again when it changes. */
-export function startBench(port, { module, watch } = {}) {
+   of its own, `watch` to load it again when it changes, `program` another bench (the
+   sanitizer build, for the tests' own modules built with it). */
+export function startBench(port, { module, watch, program = bench } = {}) {
   const args = [...(module ? ["--module", module] : []), "serve", "--bind", "127.0.0.1", "--port", String(port),
                 ...(watch ? ["--watch"] : [])];
-  const child = spawn(bench, args, {
+  const child = spawn(program, args, {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let seen = "";

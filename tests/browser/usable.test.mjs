@@ -24,6 +24,22 @@ function fixture() {
   const NativeImage = window.Image, NativeImageData = window.ImageData;
   window.Image = function (...args) { f.images++; return new NativeImage(...args); };
   window.ImageData = class extends NativeImageData { constructor(...args) { super(...args); f.imageDatas++; } };
+  /* the static page's frames, counted where its core runs them */
+  f.ticks = 0;
+  let core;
+  Object.defineProperty(window, "MorvaltineCore", {
+    configurable: true,
+    get: () => core,
+    set(factory) {
+      core = async (...args) => {
+        const m = await factory(...args);
+        let tick = m._mv_tick; /* the core puts its own in place on the first call: kept underneath */
+        const counted = () => { f.ticks++; return tick(); };
+        Object.defineProperty(m, "_mv_tick", { configurable: true, get: () => counted, set: (t) => { tick = t; } });
+        return m;
+      };
+    },
+  });
   const proto = CanvasRenderingContext2D.prototype;
   for (const m of ["drawImage", "putImageData"]) {
     const draw = proto[m];
@@ -140,7 +156,8 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("shows a change made while paused as pending until Step", async () => {
     await page.getByRole("button", { name: "Pause", exact: true }).click();
-    await waitFor(page, () => true, "paused");
+    /* the state says so on both back ends */
+    await waitFor(page, (s) => s.paused === true, "paused in the state");
     const frame = await page.evaluate(() => window.morvaltine.shownFrame);
     await page.fill("#var-81", "200");
     await page.press("#var-81", "Enter");
@@ -152,7 +169,30 @@ for (const served of [true, false]) describe(served ? "the served page, used all
     assert.doesNotMatch(await page.locator("#status").innerText(), /pending/);
     assert.equal(await page.locator("#pending-81").innerText(), "");
     await page.getByRole("button", { name: "Pause", exact: true }).click();
+    await waitFor(page, (s) => s.paused === false, "running in the state");
     await settled(page);
+  });
+
+  it("keeps the page still and the focus in the field when a value is refused", async () => {
+    const where = () => page.evaluate(() => ["vars", "log-section", "panel-section", "var-617"].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [id, Math.round(r.x), Math.round(r.y), Math.round(r.width)].join(" ");
+    }));
+    const before = await where();
+    for (const typed of ["abc", "99.99"]) {
+      await page.fill("#var-617", typed);
+      await page.press("#var-617", "Enter");
+      await page.waitForFunction(() => document.getElementById("err-617").textContent !== "");
+      assert.deepEqual(await where(), before, typed);
+      assert.equal(await page.evaluate(() => document.activeElement.id), "var-617", typed + ": the focus stays");
+      assert.equal(await page.locator("#var-617").inputValue(), typed);
+    }
+    /* corrected where it was typed: taken, and the field left */
+    await page.fill("#var-617", "121.55");
+    await page.press("#var-617", "Enter");
+    await waitFor(page, (s) => text(s, 617) === "121.55", "COM1 standby 121.55");
+    assert.equal(await page.locator("#err-617").textContent(), "");
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), "var-617");
   });
 
   it("explains the knobs by the panel and shows the log's last line under it", async () => {
@@ -165,14 +205,40 @@ for (const served of [true, false]) describe(served ? "the served page, used all
 
   it("does nothing while nothing changes: no drawing, no change to the document", async () => {
     await settled(page);
-    await page.waitForTimeout(300);
-    const quiet = await page.evaluate(() => new Promise((resolve) => {
-      let changes = 0;
-      const seen = new MutationObserver((list) => (changes += list.length));
-      seen.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-      const draws = window.__fixture.draws;
-      setTimeout(() => { seen.disconnect(); resolve({ changes, draws: window.__fixture.draws - draws }); }, 1500);
-    }));
+    /* the served page has what the server has: its last log line, its picture, and
+       every field the page shows */
+    const shown = ["session", "frame", "paused", "held", "overlay", "display", "module", "variables", "texts"];
+    const caughtUp = async () => {
+      const there = await (await fetch(origin + "/state.json")).json();
+      const here = await page.evaluate(() => ({ seq: window.morvaltine.lastSeq, frame: window.morvaltine.shownFrame,
+                                                state: window.morvaltine.state }));
+      return here.seq === (there.log.length ? there.log.at(-1).seq : 0) && here.frame === there.frame &&
+             shown.every((k) => JSON.stringify(here.state[k]) === JSON.stringify(there[k]));
+    };
+    while (served && !(await caughtUp())) await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    /* what the last state asked of the document is done once two frames of the browser have passed */
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.evaluate(() => {
+      const q = (window.__quiet = { changes: 0, draws: window.__fixture.draws });
+      q.seen = new MutationObserver((list) => (q.changes += list.length));
+      q.seen.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    /* over 90 of the browser's frames (some 1.5 s), and on the static page 27 of its
+       core's frames too (it runs them in batches while idle) */
+    const start = await page.evaluate(() => window.__fixture.ticks);
+    await page.evaluate(([needed, counted]) => new Promise((resolve) => {
+      let frames = 0;
+      const next = () => {
+        if (++frames >= 90 && (!counted || window.__fixture.ticks >= needed)) resolve();
+        else requestAnimationFrame(next);
+      };
+      requestAnimationFrame(next);
+    }), [start + 27, !served]);
+    const quiet = await page.evaluate(() => {
+      const q = window.__quiet;
+      q.seen.disconnect();
+      return { changes: q.changes, draws: window.__fixture.draws - q.draws };
+    });
     assert.deepEqual(quiet, { changes: 0, draws: 0 });
   });
 

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "bench/base/error.h"
@@ -101,6 +102,61 @@ TEST(journal, steps_are_written_in_order_with_consecutive_frames_merged) {
             "click 55 20 hold 3\nnotify 10\nframe 2\n");
   EXPECT_FALSE(j.full());
   EXPECT_NO_THROW(bench::parse_scenario(j.text(), "j.scn"));
+}
+
+TEST(journal, the_input_before_a_crash_is_left_out_and_what_followed_it_stays) {
+  using bench::MouseButton;
+  struct Case {
+    const char* what;
+    std::function<void(Journal&)> steps;
+    const char* kept; /* the body after leave_out_input */
+    const char* line; /* what it took out */
+    size_t step;      /* and where it was */
+  } cases[] = {
+      {"a change, then the frame it crashed",
+       [](Journal& j) {
+         j.frames(4);
+         j.set(kHeading, 13);
+         j.frames(1);
+       },
+       "frame 4\nframe 1\n", "set 81 13", 2},
+      {"a press that crashed in its own call",
+       [](Journal& j) {
+         j.frames(2);
+         j.press(5, 5, MouseButton::right);
+       },
+       "frame 2\n", "press 5 5 right", 2},
+      {"a release after the press stays, so nothing is left held",
+       [](Journal& j) {
+         j.press(5, 5, MouseButton::left);
+         j.set(kHeading, 13);
+         j.release();
+         j.frames(3);
+       },
+       "press 5 5\nrelease\nframe 3\n", "set 81 13", 2},
+      {"only the last input",
+       [](Journal& j) {
+         j.set(kHeading, 12);
+         j.click(28, 95, MouseButton::left, 3);
+         j.frames(1);
+       },
+       "set 81 12\nframe 1\n", "click 28 95 hold 3", 2},
+      {"a notification", [](Journal& j) { j.notify(10); }, "", "notify 10", 1},
+      {"frames only: nothing to leave out", [](Journal& j) { j.frames(7); }, "frame 7\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal j;
+    c.steps(j);
+    Journal::LeftOut out = j.leave_out_input();
+    EXPECT_EQ(body(j), c.kept);
+    EXPECT_EQ(out.line, c.line);
+    EXPECT_EQ(out.step, c.step);
+    EXPECT_NO_THROW(bench::parse_scenario(j.text(), "j.scn"));
+    /* once: a second call takes nothing more */
+    EXPECT_EQ(j.leave_out_input().step, 0u);
+    EXPECT_EQ(body(j), c.kept);
+  }
 }
 
 TEST(journal, long_runs_of_frames_split_at_what_one_command_takes) {

@@ -67,6 +67,28 @@ TEST(page_state, values_are_compared_by_their_bits) {
   EXPECT_TRUE(bench::page_changed(a, b));
 }
 
+/* What the renderer draws from, field by field: each one alone makes a new picture. */
+TEST(page_state, each_drawn_field_alone_makes_a_new_picture) {
+  std::vector<bench::FrameElement> a(1);
+  a[0].index = 3;
+  a[0].text = "121.50";
+  struct Case {
+    const char* what;
+    void (*change)(bench::FrameElement&);
+  } cases[] = {
+      {"an element that only hides", [](bench::FrameElement& e) { e.hidden = true; }},
+      {"a moved element", [](bench::FrameElement& e) { e.x = 1; }},
+      {"another text", [](bench::FrameElement& e) { e.text = "121.55"; }},
+      {"another bitmap", [](bench::FrameElement& e) { e.bitmap = 7; }},
+      {"-0.0 for an offset of 0", [](bench::FrameElement& e) { e.offset_y = -0.0; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<bench::FrameElement> b = a;
+    c.change(b[0]);
+    EXPECT_FALSE(bench::same_picture(a, b)) << c.what;
+  }
+}
+
 /* Every event starts with the same head: held and overlay each from its own flag. */
 TEST(page_state, held_and_overlay_are_told_apart) {
   for (bool held : {false, true}) {

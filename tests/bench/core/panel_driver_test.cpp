@@ -366,3 +366,41 @@ TEST(panel_driver, while_paused_each_step_is_news_and_a_release_too) {
   EXPECT_TRUE(d.publish());
   EXPECT_FALSE(d.state()->held);
 }
+
+TEST(panel_driver, while_paused_an_input_waits_for_the_next_step_or_the_resume) {
+  auto heading = [](PanelDriver& d) { return d.live()->session().variables().get(81); };
+  struct Case {
+    const char* what;
+    void (*go_on)(PanelDriver&);
+    uint64_t frames; /* run by go_on */
+  } cases[] = {
+      {"a step", [](PanelDriver& d) { d.advance(); }, 1},
+      {"the resume", [](PanelDriver& d) { d.set_paused(false); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PanelDriver d(opener(), options());
+    d.set_paused(true);
+    const double before = heading(d);
+    const uint64_t frames = d.live()->frames_run();
+    d.apply(bench::SetVariable{81, 123});
+    d.apply(bench::Press{25, 22});
+    d.apply(bench::Release{});
+    EXPECT_EQ(heading(d), before) << "pending until the step";
+    EXPECT_EQ(d.live()->journal().text().find("set 81"), std::string::npos);
+    c.go_on(d);
+    EXPECT_EQ(heading(d), 123);
+    EXPECT_EQ(d.live()->frames_run(), frames + c.frames);
+    /* in their order, before the step's frame */
+    const std::string j = d.live()->journal().text();
+    EXPECT_LT(j.find("set 81 123\npress 25 22\nrelease\n"), j.size()) << j;
+    EXPECT_FALSE(d.live()->held());
+  }
+  /* a reset drops what waited, with the session it belonged to */
+  PanelDriver d(opener(), options());
+  d.set_paused(true);
+  d.apply(bench::SetVariable{81, 123});
+  d.reset();
+  d.advance();
+  EXPECT_NE(heading(d), 123);
+}

@@ -132,8 +132,13 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
       client, [](const json& j) { return j["frames"].is_number(); }, 5);
   EXPECT_EQ(log_count(s, "the module crashed"), 1u);
 
-  /* the fixed rebuild: the session replayed up to, not including, the frame that
-     crashed; the heading typed before it is replayed, and the fixed module shows it */
+  /* the journal keeps the frames and leaves out the input that led to the crash */
+  auto journal = client.Get("/api/journal");
+  ASSERT_TRUE(journal);
+  EXPECT_NE(journal->body.find("set 81 12\n"), std::string::npos) << journal->body;
+  EXPECT_EQ(journal->body.find("set 81 13"), std::string::npos) << journal->body;
+
+  /* the fixed rebuild: the session replayed without the heading that crashed it */
   rebuild(w.file, bytes_of(kFixed));
   s = serve_test::wait_for_state(
       client,
@@ -141,10 +146,9 @@ TEST(module_crash, a_crash_stops_the_module_not_the_server_and_the_fixed_rebuild
       1000);
   EXPECT_FALSE(stopped(s));
   EXPECT_FALSE(s["module"].contains("error"));
-  EXPECT_TRUE(serve_test::log_has(s, "crashed the previous version and was left out")) << s["log"].dump();
-  EXPECT_EQ(serve_test::variable_text(s, 81), "13.0");
-  s = serve_test::wait_for_state(
-      client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+  EXPECT_TRUE(serve_test::log_has(s, "(set 81 13) led the previous version to crash and was left out"))
+      << s["log"].dump();
+  EXPECT_EQ(serve_test::variable_text(s, 81), "12.0");
   EXPECT_FALSE(stopped(s));
   EXPECT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5, "button": "right"})"), 202);
 
@@ -193,6 +197,68 @@ TEST(module_crash, a_module_that_loops_is_ended_and_a_reset_starts_it_again) {
   EXPECT_NE(s["module"]["error"].get<std::string>().find("crashed (SIGSEGV) in faulty_press, area 1"),
             std::string::npos)
       << s["module"]["error"];
+}
+
+TEST(module_crash, restart_after_a_crash_keeps_the_session_without_the_input_that_crashed_it) {
+  ChildServer w(false);
+  ASSERT_GT(w.port, 0);
+  httplib::Client client("127.0.0.1", w.port);
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+  serve_test::wait_for_state(
+      client, [](const json& j) { return serve_test::variable_text(j, 81) == "12.0"; }, 500);
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
+  json s = serve_test::wait_for_state(client, stopped, 500);
+  /* the log: the change, then the crash it led to, once */
+  size_t change = 0, crash = 0;
+  for (size_t i = 0; i < s["log"].size(); ++i) {
+    const std::string text = s["log"][i]["text"];
+    if (text.find("= 13") != std::string::npos) change = i;
+    if (text.find("the module crashed") != std::string::npos) crash = i;
+  }
+  EXPECT_LT(change, crash) << s["log"].dump();
+  EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
+  /* without --watch too, the terminal hears of the crash */
+  {
+    const auto lines = w.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the module crashed (SIGSEGV) in faulty_text_cb"), std::string::npos) << lines[0];
+  }
+  ASSERT_EQ(post(client, "/api/restart", "{}"), 202);
+  s = serve_test::wait_for_state(
+      client,
+      [](const json& j) { return j["module"]["loads"] == 2 && serve_test::log_has(j, "module reloaded"); },
+      1000);
+  EXPECT_FALSE(stopped(s));
+  EXPECT_EQ(serve_test::variable_text(s, 81), "12.0") << "the tuned state stays, without the crash";
+  EXPECT_TRUE(serve_test::log_has(s, "(set 81 13) led the previous version to crash and was left out"))
+      << s["log"].dump();
+  EXPECT_EQ(post(client, "/api/press", R"({"x": 5, "y": 5})"), 202) << "the module runs again";
+  const auto lines = w.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("keeping the session (restart)"), std::string::npos) << lines[1];
+}
+
+TEST(module_crash, a_replay_that_crashes_again_stops_there_and_says_so_once) {
+  ChildServer w(true, bytes_of(kFixed));
+  ASSERT_GT(w.port, 0);
+  httplib::Client client("127.0.0.1", w.port);
+  /* the fixed version takes heading 13; a version with the fault back in crashes on it */
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
+  serve_test::wait_for_state(
+      client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+  serve_test::wait_for_state(
+      client, [](const json& j) { return serve_test::variable_text(j, 81) == "12.0"; }, 500);
+  rebuild(w.file, bytes_of(kFaulty));
+  json s = serve_test::wait_for_state(client, stopped, 1000);
+  EXPECT_EQ(s["module"]["loads"], 2);
+  EXPECT_EQ(log_count(s, "where this version crashed too"), 1u) << s["log"].dump();
+  EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
+  /* no loop: the stopped module is not loaded again until something changes */
+  s = serve_test::wait_for_state(
+      client, [](const json& j) { return j["frames"].is_number(); }, 5);
+  EXPECT_EQ(s["module"]["loads"], 2);
+  EXPECT_EQ(log_count(s, "the module crashed"), 1u);
 }
 
 TEST(module_crash, a_watched_file_that_does_not_load_at_the_start_is_waited_for) {

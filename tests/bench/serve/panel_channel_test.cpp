@@ -71,3 +71,33 @@ TEST(panel_channel, the_journal_is_answered_once_when_asked_and_early_before_the
   channel.close_journal();
   EXPECT_EQ(closings, 1);
 }
+
+TEST(panel_channel, while_no_module_runs_only_reset_restart_and_the_pause_are_taken) {
+  PanelChannel channel({});
+  auto page = std::make_shared<bench::PageState>();
+  auto module = std::make_shared<bench::ModuleView>();
+  module->running = false;
+  module->error = "the module crashed (SIGSEGV) in x";
+  page->module = module;
+  channel.publish(page);
+  struct Case {
+    const char* what;
+    bench::serve::PanelCommand command;
+    int status; /* 0: taken */
+  } cases[] = {
+      {"a press", bench::PanelEvent{bench::Press{5, 5}}, 409},
+      {"a change", bench::PanelEvent{bench::SetVariable{81, 1}}, 409},
+      {"a pause", Control::pause, 0},
+      {"a step, paused", Control::step, 409},
+      {"a reset", Control::reset, 0},
+      {"a restart", Control::restart, 0},
+      {"a resume", Control::resume, 0},
+  };
+  for (auto& c : cases) {
+    auto refused = channel.send(c.command);
+    EXPECT_EQ(refused ? refused->status : 0, c.status) << c.what;
+    if (refused) {
+      EXPECT_NE(refused->reason.find("no module runs: the module crashed"), std::string::npos) << c.what;
+    }
+  }
+}

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bench/core/journal.h"
 #include "bench/render/png.h"
 #include "bench/serve/limits.h"
 #include "bench/serve/serve.h"
@@ -182,10 +183,9 @@ TEST_F(ServeInstrument, step_runs_exactly_one_frame_of_a_paused_panel_and_resume
   for (int i = 0; i < 3; ++i) posted("/api/step");
   json s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() >= at + 3; });
   EXPECT_EQ(s["frames"].get<uint64_t>(), at + 3);
-  /* a press while paused is applied, and its repeat waits for the frames */
+  /* a change while paused waits for the step, and lands before its frame */
   posted("/api/variable", R"({"id": 81, "value": 123})");
   posted("/api/step");
-  /* the variable shows as soon as it is posted; the step's frame is what to wait for */
   s = wait_for([&](const json& j) { return j["frames"].get<uint64_t>() >= at + 4; });
   EXPECT_EQ(s["frames"].get<uint64_t>(), at + 4);
   EXPECT_EQ(text_of(s, 81), "123.0");
@@ -275,8 +275,10 @@ TEST_F(ServeInstrument, a_loaded_scenario_runs_on_the_session_and_reports_each_l
 }
 
 TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
-  const std::string big_but_allowed = std::string(20000, '#') + "\nframe\n";
-  const std::string too_big = std::string(bench::serve::kMaxScenarioBodyBytes + 1, '#');
+  /* as long as the journal of a long session the page saved itself */
+  std::string big_but_allowed;
+  while (big_but_allowed.size() < bench::kJournalLimitBytes) big_but_allowed += std::string(99, '#') + "\n";
+  big_but_allowed += "frame\n";
   struct Case {
     const char* method;
     const char* path;
@@ -294,7 +296,6 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       {"POST", "/api/scenario?name=C%3A%5Cpanels%2Fbad%20line.scn", "fly\n", 400, "bad line.scn:1: "},
       {"POST", "/api/scenario?name=bad%0Aline.scn", "fly\n", 400, "scenario:1: "},
       {"POST", "/api/scenario?name=", "fly\n", 400, "scenario:1: "},
-      {"POST", "/api/scenario", too_big, 413, "at most 65536 bytes"},
       {"POST", "/api/press", std::string(5000, ' '), 413, "at most 4096 bytes"},
       {"POST", "/api/journal", "{}", 405, "GET"},
       {"GET", "/api/reset", "", 405, "POST"},
@@ -313,11 +314,18 @@ TEST_F(ServeInstrument, refusals_say_why_and_change_nothing) {
       server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
                          "\r\nTransfer-Encoding: chunked\r\n\r\n");
   EXPECT_EQ(chunked.rfind("HTTP/1.1 413", 0), 0u) << chunked;
-  EXPECT_NE(chunked.find("Content-Length of at most 65536 bytes"), std::string::npos) << chunked;
+  EXPECT_NE(chunked.find("Content-Length of at most 1048576 bytes"), std::string::npos) << chunked;
+  /* a byte past 1 MiB: refused with the head too */
+  std::string too_big = serve_test::round_trip(
+      server_->port, "POST /api/scenario HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port) +
+                         "\r\nContent-Length: " + std::to_string(bench::serve::kMaxScenarioBodyBytes + 1) +
+                         "\r\n\r\n");
+  EXPECT_EQ(too_big.rfind("HTTP/1.1 413", 0), 0u) << too_big;
+  EXPECT_NE(too_big.find("at most 1048576 bytes"), std::string::npos) << too_big;
   auto foreign = client_->Post("/api/reset", {{"Origin", "http://evil.example"}}, "{}", "application/json");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 403);
-  /* a scenario over the 4096 bytes of the other routes is taken on its own route */
+  /* a scenario over the 4096 bytes of the other routes, up to 1 MiB, is taken on its own route */
   auto big = post("/api/scenario", big_but_allowed, "text/plain");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 202) << big->body;

@@ -133,9 +133,9 @@ TEST(serve_head, each_head_gets_its_status) {
       {"chunked", head_of({{"Host", host}, {"Transfer-Encoding", "chunked"}}), "/api/press", 413},
       {"a body of exactly the limit", head_of({{"Host", host}, {"Content-Length", "4096"}}), "/api/press", 0},
       {"a byte more", head_of({{"Host", host}, {"Content-Length", "4097"}}), "/api/press", 413},
-      {"a scenario of exactly its limit", head_of({{"Host", host}, {"Content-Length", "65536"}}),
+      {"a scenario of exactly its limit", head_of({{"Host", host}, {"Content-Length", "1048576"}}),
        "/api/scenario", 0},
-      {"a scenario a byte more", head_of({{"Host", host}, {"Content-Length", "65537"}}), "/api/scenario",
+      {"a scenario a byte more", head_of({{"Host", host}, {"Content-Length", "1048577"}}), "/api/scenario",
        413},
       {"a length past 64 bits", head_of({{"Host", host}, {"Content-Length", "99999999999999999999999"}}),
        "/api/press", 413},
@@ -277,3 +277,24 @@ TEST(serve_rate_limit, a_burst_of_the_rate_passes_then_refills_with_time) {
 }
 
 }  // namespace
+
+TEST(serve_scenario_name, the_files_own_name_or_scenario) {
+  const std::string longest(128, 'n'), longer(129, 'n');
+  struct Case {
+    const char* asked;
+    std::string name;
+  } cases[] = {
+      {nullptr, "scenario"},
+      {"", "scenario"},
+      {"tune.scn", "tune.scn"},
+      {"panels/tune.scn", "tune.scn"},
+      {"C:\\panels\\tune.scn", "tune.scn"},
+      {"C:\\panels/x\\tune.scn", "tune.scn"},
+      {"folder/", "scenario"},
+      {"bad\nline.scn", "scenario"},
+      {"del\x7f.scn", "scenario"},
+      {longest.c_str(), longest},
+      {longer.c_str(), "scenario"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s::scenario_name(c.asked), c.name) << (c.asked ? c.asked : "(none)");
+}
