@@ -16,40 +16,17 @@
 #include <vector>
 
 #include "bench/base/error.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using bench::testing::names_in;
+using bench::testing::slurp;
+using bench::testing::TempDir;
+
 const std::string kShipped = MORVALTINE_SOURCE_DIR "/build/win32/bin/Morvaltine.gau";
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("panel-install-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path / name).parent_path());
-    std::ofstream(path / name, std::ios::binary) << bytes;
-    return (path / name).string();
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string error_of(const std::function<void()>& f) {
   try {
@@ -94,7 +71,7 @@ TEST(panel_install, the_module_installed_is_the_windows_one_given_or_found_near_
        ""},
   };
   for (const Case& c : cases) {
-    TempDir d;
+    TempDir d("panel-install");
     for (std::string f : c.files) {
       const bool native = f.ends_with(".so") || f.ends_with("=native");
       if (f.ends_with("=native")) f.resize(f.size() - 7);
@@ -142,7 +119,7 @@ TEST(panel_install, a_gauges_folder_gets_the_module_where_it_is_missing_or_diffe
   };
   for (const Case& c : cases)
     for (bool dry_run : {false, true}) {
-      TempDir d;
+      TempDir d("panel-install");
       fs::create_directories(d.path / "Gauges");
       if (c.standing) d.file(std::string("Gauges/") + c.standing, c.holding);
       const std::vector<std::string> before = names_in(d.path / "Gauges");
@@ -172,7 +149,7 @@ TEST(panel_install, a_gauges_folder_gets_the_module_where_it_is_missing_or_diffe
 
 TEST(panel_install, what_cannot_be_installed_is_refused_with_nothing_written) {
   if (!fs::exists(kShipped)) GTEST_SKIP() << "no " << kShipped << " (make gau)";
-  TempDir d;
+  TempDir d("panel-install");
   fs::create_directories(d.path / "Gauges");
   const std::string text = d.file("text.gau", "MZ but no more");
   const std::string gauges = (d.path / "Gauges").string();

@@ -24,39 +24,16 @@
 #include <vector>
 
 #include "bench/base/error.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using bench::EditStep;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("safe-writer-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name, const std::string& bytes) const {
-    fs::create_directories((path / name).parent_path());
-    std::ofstream(path / name, std::ios::binary) << bytes;
-    return (path / name).string();
-  }
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using bench::testing::names_in;
+using bench::testing::slurp;
+using bench::testing::TempDir;
 
 bench::EditedFile panel(const std::string& path) { return {path, "panel.cfg", 1 << 20}; }
 
@@ -147,7 +124,7 @@ TEST(safe_writer, a_lock_of_any_kind_held_by_another_program_refuses_the_edit_na
        false},
   };
   for (const Case& c : cases) {
-    TempDir d;
+    TempDir d("safe-writer");
     const std::string cfg = d.file("panel.cfg", "one\r\n");
     LockHolder holder(cfg, "lockholder", c.lock);
     ASSERT_TRUE(holder.locked()) << c.name;
@@ -167,7 +144,7 @@ TEST(safe_writer, a_lock_of_any_kind_held_by_another_program_refuses_the_edit_na
 
 /* While an edit holds the file, a program taking a POSIX lock is kept out too. */
 TEST(safe_writer, a_program_taking_a_posix_lock_waits_for_the_edit) {
-  TempDir d;
+  TempDir d("safe-writer");
   const std::string cfg = d.file("panel.cfg", "one\r\n");
   bool kept_out = false;
   bench::write_edited_file(panel(cfg), "one\r\n", "two\r\n", false, [&](EditStep s) {
@@ -204,7 +181,7 @@ TEST(safe_writer, a_link_is_not_parted_from_its_other_names_unless_forced) {
   };
   for (const Case& c : cases)
     for (bool force : {false, true}) {
-      TempDir d;
+      TempDir d("safe-writer");
       const fs::path shared = d.file("SIM/Aircraft/B/panel/panel.cfg", "one\r\n");
       const fs::path link = d.path / "SIM/Aircraft/A/panel/panel.cfg";
       fs::create_directories(link.parent_path());
@@ -250,7 +227,7 @@ TEST(safe_writer, a_change_at_each_step_is_refused_and_nothing_is_left) {
        "was written by another program while this edit was written"},
   };
   for (const Case& c : cases) {
-    TempDir d;
+    TempDir d("safe-writer");
     const std::string cfg = d.file("panel.cfg", "one\r\n");
     auto theirs = [&] { std::ofstream(cfg, std::ios::binary) << "theirs\r\n"; };
     if (!c.at) theirs();
@@ -292,7 +269,7 @@ TEST(safe_writer, a_signal_before_the_write_leaves_no_copy_and_no_edit) {
       {"SIGTERM caught", SIGTERM, EditStep::new_file_written, true},
   };
   for (const Case& c : cases) {
-    TempDir d;
+    TempDir d("safe-writer");
     const std::string cfg = d.file("panel.cfg", "one\r\n");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -321,7 +298,7 @@ TEST(safe_writer, a_signal_before_the_write_leaves_no_copy_and_no_edit) {
 }
 
 TEST(safe_writer, a_new_file_goes_only_where_nothing_stands) {
-  TempDir d;
+  TempDir d("safe-writer");
   const std::string gau = (d.path / "Morvaltine.gau").string();
   bench::write_file_where_none_is(gau, "module", "MZ new");
   EXPECT_EQ(slurp(gau), "MZ new");
