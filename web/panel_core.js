@@ -63,8 +63,9 @@ function calls(c) {
     /* the gauge's picture size, its frame rate, and the height its shape gives a width */
     gaugeWidth: W, gaugeHeight: H, framesPerSecond: c._mv_frames_per_second(),
     heightFor: (w) => c._mv_gauge_height_for_width(w),
-    /* a new panel folder: every file given before is dropped */
-    begin() { c._mv_panelcfg_begin(); },
+    /* a new panel folder: every file given before is dropped; `through`: it is the
+       panel the last alias followed names */
+    begin(through = false) { c._mv_panelcfg_begin(through ? 1 : 0); },
     /* one file of it; false when the page's memory cannot hold it */
     add(name, bytes) {
       const p = c._malloc(Math.max(1, bytes.length));
@@ -77,12 +78,11 @@ function calls(c) {
     /* the panel's JSON, or { error } */
     open: (cfgName) => withString(cfgName, (n) => json(c._mv_panelcfg_open(n))),
     json: () => json(c._mv_panelcfg_json()),
-    /* the panel.cfg's [fltsim] alias=: { line, value }, or null */
-    alias: () => json(c._mv_panelcfg_alias()),
-    /* the panel the alias names was not given: said at its line; the panel's JSON */
-    aliasMissing: () => json(c._mv_panelcfg_alias_missing()),
-    /* the panel shown through an alias: placing and fix-its refuse with `why` */
-    shared: (why) => withString(why, (p) => c._mv_panelcfg_shared(p)),
+    /* the opened panel's [fltsim] alias= followed among the files' paths (cfg the
+       panel's path among them): { file, line, value, target } with the path of the
+       panel.cfg it names, to be read next with begin(true); or null, and where it
+       names none the panel (json()) says why */
+    follow: (paths, cfg) => withString(paths.join("\n"), (p) => withString(cfg, (q) => json(c._mv_panelcfg_follow(p, q)))),
     /* a window to draw: "" or why it cannot be drawn */
     show: (number) => text(c._mv_panelcfg_show(number)),
     width: () => c._mv_panelcfg_width(),

@@ -5,8 +5,9 @@
  * be too large; a folder past FOLDER_BYTES in all is not read at all. Nothing leaves
  * the browser.
  *
- * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant[, cfg]]), aliasTarget(list, value),
- * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current), wanted(name); and
+ * Takes nothing. Gives morvaltinePage.panelFiles: filesOfDrop(items), pick(list[, variant[, cfg]]),
+ * aircraftCfg(list), tooLarge(size), sayTooLarge(panel, files), readInto(core, picked, current[, through]),
+ * wanted(name); and
  * the limits MAX_FILE, FOLDER_BYTES, MAX_DEPTH.
  */
 "use strict";
@@ -104,18 +105,6 @@ function pick(list, variant, chosen) {
   return { cfg, read, skipped };
 }
 
-/* The panel.cfg an [fltsim] alias= names among the files: the alias is a panel
-   folder relative to the simulator's Aircraft folder ("Other\panel"), so a file
-   whose path ends in that folder and panel.cfg; or null. */
-function aliasTarget(list, value) {
-  let v = value.trim();
-  if (v.length >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.slice(1, -1).trim();
-  const parts = v.split(/[\\/]+/).filter((p) => p);
-  if (!parts.length || parts.includes("..") || /:/.test(v)) return null;
-  const tail = (parts.join("/") + "/panel.cfg").toLowerCase();
-  return list.find((f) => { const p = f.path.toLowerCase(); return p === tail || p.endsWith("/" + tail); }) || null;
-}
-
 /* the aircraft.cfg nearest the top of the files, or null */
 function aircraftCfg(list) {
   const depth = (f) => f.path.split("/").length;
@@ -140,9 +129,10 @@ function sayTooLarge(panel, skipped) {
 /* The picked files into the core, read one at a time: the panel's JSON, or { error }.
    A file that cannot be read or held, or a panel.cfg the core refuses, leaves
    nothing in the core. While a file is read, a later load may begin (current()
-   turns false): then this one stops, { superseded }, and leaves the core to it. */
-async function readInto(core, picked, current = () => true) {
-  core.begin();
+   turns false): then this one stops, { superseded }, and leaves the core to it.
+   `through`: the files are those of the panel an alias the core followed names. */
+async function readInto(core, picked, current = () => true, through = false) {
+  core.begin(through);
   const fail = (error) => { core.begin(); return { error }; };
   for (const f of picked.read) {
     let bytes;
@@ -160,5 +150,5 @@ async function readInto(core, picked, current = () => true) {
   return panel.error ? fail(picked.cfg.file.name + ": " + panel.error) : sayTooLarge(panel, picked.skipped);
 }
 
-mv.panelFiles = { filesOfDrop, pick, aliasTarget, aircraftCfg, tooLarge, sayTooLarge, readInto, wanted, MAX_FILE, FOLDER_BYTES, MAX_DEPTH };
+mv.panelFiles = { filesOfDrop, pick, aircraftCfg, tooLarge, sayTooLarge, readInto, wanted, MAX_FILE, FOLDER_BYTES, MAX_DEPTH };
 })(globalThis.morvaltinePage ||= {});

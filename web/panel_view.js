@@ -58,7 +58,6 @@ const view = {
     core.add(state.panel.file, bytes);
     let panel = core.open(state.panel.file);
     if (panel.error) return say(panel.error, true);
-    if (!state.alias && core.alias()) panel = core.aliasMissing();
     const was = state.shown;
     if (moving) {
       state.panel = panel;
@@ -171,25 +170,21 @@ async function load(list, variant) {
   let panel = await panelFiles.readInto(core, picked, current);
   if (panel.superseded) return;
   if (panel.error) return clear(panel.error);
-  /* [fltsim] alias=: the panel of another aircraft, where it is among the files;
-     one alias is followed, not a chain */
+  /* [fltsim] alias=: the panel of another aircraft, where the core finds it among
+     the files' paths; one alias is followed, not a chain */
   state.alias = null;
-  const alias = core.alias();
+  const alias = core.follow(list.map((f) => f.path), picked.cfg.path);
+  if (alias && alias.error) return clear(alias.error);
   if (alias) {
-    const target = panelFiles.aliasTarget(list, alias.value);
-    if (target && target !== picked.cfg) {
-      const aliased = panelFiles.pick(list, undefined, target);
-      if (aliased.why) { core.begin(); return clear(aliased.why); }
-      panel = await panelFiles.readInto(core, aliased, current);
-      if (panel.superseded) return;
-      if (panel.error) return clear(panel.error);
-      state.alias = { file: picked.cfg.path, line: alias.line, value: alias.value, target: target.path };
-      core.shared(picked.cfg.path + ":" + alias.line + ": [fltsim] alias=" + alias.value + ": this aircraft shows the panel of " +
-                  target.path + "; placing the gauge or a fix-it would have to change that file, and with it every " +
-                  "aircraft that shares it: drop its panel folder alone to change it");
-    } else {
-      panel = core.aliasMissing();
-    }
+    const target = list.find((f) => f.path === alias.target);
+    const aliased = panelFiles.pick(list, undefined, target);
+    if (aliased.why) { core.begin(); return clear(aliased.why); }
+    panel = await panelFiles.readInto(core, aliased, current, true);
+    if (panel.superseded) return;
+    if (panel.error) return clear(panel.error);
+    state.alias = alias;
+  } else {
+    panel = panelFiles.sayTooLarge(core.json(), picked.skipped);
   }
   state.shown = null;
   /* for the install zip: the panel.cfg read, where it lies among the files, as loaded */

@@ -56,7 +56,7 @@ int aircraft_command(const PanelOptions& options, const PanelPainter& painter, s
   nlohmann::ordered_json panels = nlohmann::ordered_json::array();
   for (const panelcfg::PanelVariant* v : chosen) {
     PanelOptions one = options;
-    const PanelTarget target = variant_panel(reader, v->folder);
+    const panelcfg::PanelTarget target = variant_panel(reader, v->folder);
     one.cfg = target.path;
     if (one.cfg.empty()) {
       /* a folder that leaves the aircraft's is never followed, nor edited through */

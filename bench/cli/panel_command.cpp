@@ -405,6 +405,12 @@ int edit_command(const PanelOptions& options, const Request& request, const std:
   return 0;
 }
 
+/* The members of a JSON object as text, without its braces ("" for none). */
+std::string members(const nlohmann::ordered_json& object) {
+  const std::string text = dump(object);
+  return text.substr(1, text.size() - 2);
+}
+
 }  // namespace
 
 /* A panel.cfg checked as another's, through its [fltsim] alias=. */
@@ -437,48 +443,45 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
 
   /* the module runs for a check of a panel that holds it, a picture or clicks; an
      edit writes without it, and checks its gauge names where it opens */
-  Panel first = panelcfg::parse_panel(original);
+  std::optional<panelcfg::Setting> alias;
+  bool holds = false;
+  {
+    /* only what decides the run is kept: the check parses the file again */
+    const Panel first = panelcfg::parse_panel(original);
+    alias = first.alias;
+    holds = holds_morvaltine(first);
+  }
   std::optional<panelcfg::Diagnostic> alias_problem;
-  if (first.alias && !alias_of) {
-    const panelcfg::Setting& a = *first.alias;
-    const PanelTarget target = alias_target(reading, a.value);
-    if (!target.path.empty()) {
+  if (alias && !alias_of) {
+    const panelcfg::Setting& a = *alias;
+    panelcfg::AliasFollowed followed = panelcfg::follow_alias(reading.reader, reading.cfg_path, a, true);
+    if (!followed.target.empty()) {
+      const std::string target = reading.reader.shown(followed.target);
       if (editing)
         throw BenchError(shown + ":" + std::to_string(a.line) + ": [fltsim] alias=" + printable(a.value) +
-                         ": this aircraft shows the panel of " + printable(target.path) + "; " +
+                         ": this aircraft shows the panel of " + printable(target) + "; " +
                          (request.placement ? "--place"
                           : options.fix     ? "--fix"
                                             : "the edit") +
                          " would have to change that file, and with it "
                          "every aircraft that shares it: give it directly to change it");
       PanelOptions aliased = options;
-      aliased.cfg = target.path;
-      const AliasOf of{options.cfg, a.line, a.value, target.path};
+      aliased.cfg = target;
+      const AliasOf of{options.cfg, a.line, a.value, target};
       return check_panel(aliased, painter, out, &of, capture);
     }
-    if (!target.refused.empty())
-      alias_problem = panelcfg::diagnostic(a.line, "path-outside",
-                                           "[fltsim] alias=" + panelcfg::printable_text(a.value) +
-                                               " is not followed: " + target.refused +
-                                               "; the simulator finds panels only inside its own folder");
-    else
-      alias_problem = panelcfg::diagnostic(
-          a.line, "alias-missing",
-          "[fltsim] alias=" + panelcfg::printable_text(a.value) +
-              ": no panel folder with a panel.cfg of that name under the simulator's Aircraft folder, so the "
-              "aircraft shows no panel");
-  } else if (first.alias) {
-    alias_problem = panelcfg::diagnostic(
-        first.alias->line, "alias", "[fltsim] alias= here too: the bench follows one alias, not a chain");
+    alias_problem = std::move(followed.problem);
+  } else if (alias) {
+    alias_problem = panelcfg::alias_not_followed_again(*alias);
   }
   std::unique_ptr<Session> session;
-  if (editing && holds_morvaltine(first)) {
+  if (editing && holds) {
     try {
       session = open_session(options.open, options.module, options.x87);
     } catch (const BenchError&) {
       session.reset();
     }
-  } else if (!editing && (holds_morvaltine(first) || !options.png.empty() || !options.clicks.empty())) {
+  } else if (!editing && (holds || !options.png.empty() || !options.clicks.empty())) {
     session = open_session(options.open, options.module, options.x87);
   }
   Checked checked = check(original, reading, session.get());
@@ -562,19 +565,21 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   if (options.json) {
     nlohmann::ordered_json frame;
     if (session) frame = frame_json(*session, clicks);
-    nlohmann::ordered_json j = panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr);
-    if (!clicks.empty()) j["clicks"] = clicks_json(clicks);
-    if (layout) j["screen"] = panelcfg::screen_json(*layout);
-    if (alias_of) {
-      nlohmann::ordered_json rest = j;
-      j = {{"alias", {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}}}};
-      j.update(rest);
-    }
+    nlohmann::ordered_json front = nlohmann::ordered_json::object(), back = nlohmann::ordered_json::object();
+    if (alias_of)
+      front["alias"] = {{"line", alias_of->line}, {"target", panelcfg::valid_utf8(alias_of->target)}};
+    if (!clicks.empty()) back["clicks"] = clicks_json(clicks);
+    if (layout) back["screen"] = panelcfg::screen_json(*layout);
     if (capture) {
-      *capture = std::move(j);
+      *capture = front;
+      capture->update(panelcfg::panel_json(panel, options.cfg, session ? &frame : nullptr));
+      capture->update(back);
       return status;
     }
-    out << dump(j) << "\n";
+    /* written as it is made: a panel of many gauges is never held twice */
+    panelcfg::write_panel_json(out, panel, options.cfg, session ? dump(frame) : "", members(front),
+                               members(back));
+    out << "\n";
     return status;
   }
 

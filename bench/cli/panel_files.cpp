@@ -143,6 +143,7 @@ panelcfg::PanelLookups PanelFileFinder::look_up(const panelcfg::Panel& panel) {
     auto known = s.found.gauges.find(file);
     if (known == s.found.gauges.end()) {
       panelcfg::GaugeSearch search;
+      std::vector<std::string> tried;
       for (const std::string& dir : {s.panel_dir, s.gauges_dir})
         for (const char* form : {".gau", ".cab", "/"}) {
           const bool folder = form[0] == '/';
@@ -155,9 +156,9 @@ panelcfg::PanelLookups PanelFileFinder::look_up(const panelcfg::Panel& panel) {
           if (!hit.empty() && (folder ? fs::is_directory(hit, ec) : fs::is_regular_file(hit, ec)))
             search.found = hit;
           else if (search.found.empty())
-            search.tried.push_back(shown);
+            tried.push_back(shown);
         }
-      if (!search.found.empty()) search.tried.clear();
+      if (search.found.empty()) search.tried = std::move(tried);
       known = s.found.gauges.emplace(file, search).first;
     }
     lookups.gauges[file] = known->second;

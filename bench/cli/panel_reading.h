@@ -2,7 +2,7 @@
 ** One run's reading of a panel on disk: the simulator's folder as the source, the
 ** reader over it (each file read and each folder listed once, one budget), and what
 ** an aircraft's files name (an alias's panel, a variant's panel folder) found
-** through the same bounds.
+** through the same bounds (bench/panelcfg/panel_alias).
 */
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "bench/base/image.h"
 #include "bench/cli/disk_source.h"
+#include "bench/panelcfg/panel_alias.h"
 #include "bench/panelcfg/panel_check.h"
 
 namespace bench {
@@ -31,19 +32,9 @@ struct PanelReading {
   }
 };
 
-/* A panel.cfg an aircraft's file names: its name on disk, or why it is refused
-   (both empty: there is none). */
-struct PanelTarget {
-  std::string path;
-  std::string refused;
-};
-
-/* The panel an [fltsim] alias= names: a panel folder under the simulator's Aircraft
-   folder, two levels above this panel's folder. */
-PanelTarget alias_target(PanelReading& reading, const std::string& value);
-
 /* The panel.cfg of the panel folder `folder` (aircraft.cfg's panel=), through a
-   reader of the aircraft's folder (a DiskSource of it): inside that folder only. */
-PanelTarget variant_panel(panelcfg::PanelReader& aircraft, const std::string& folder);
+   reader of the aircraft's folder (a DiskSource of it): inside that folder only; its
+   name on disk, or why it is refused (both empty: there is none). */
+panelcfg::PanelTarget variant_panel(panelcfg::PanelReader& aircraft, const std::string& folder);
 
 }  // namespace bench

@@ -70,6 +70,7 @@ inline constexpr std::string_view kCodeNames[] = {
     "line-unreadable",
     "gauge-no-position",
     "dot-form",
+    "key-switched-off",
 };
 
 /* Where the compiler makes each code's lookup as it compiles (clang 14, the page's,

@@ -111,6 +111,8 @@ constexpr DiagnosticCode kCodes[] = {
     {"gauge-no-position", Severity::note,
      SUMMARY("a gauge line with no whole numbers X, Y (a logic gauge, perhaps)")},
     {"dot-form", Severity::note, SUMMARY("the 1998 form File.Gauge (fix-it when File.gau exists)")},
+    {"key-switched-off", Severity::note,
+     SUMMARY("a gaugeNN or WindowNN key with characters put in front (xgauge01=): the line switched off")},
 };
 
 #undef SUMMARY

@@ -120,10 +120,28 @@ struct Parser : ParseState {
                       "]: the simulator reads the first one only"}));
   }
 
+  /* A key whose letters are `word` with characters put in front (xgauge01=,
+     oldWindow02=): how builders switch a line off on purpose, which the simulator
+     skips as a key it does not know. A note, and no fix-it. */
+  bool switched_off(std::string_view key, std::string_view word, int line) {
+    auto [letters, digits] = split_digits(key);
+    const std::string lower = lower_case(letters);
+    /* later simulators' htmlgaugeNN= is a key of its own */
+    if (digits.empty() || digits.size() > 3 || lower.size() <= word.size() || !lower.ends_with(word) ||
+        lower == "htmlgauge")
+      return false;
+    const std::string_view kept = key.substr(letters.size() - word.size());
+    diag(line, "key-switched-off",
+         cat({printable_text(key), " is not a key the simulator reads, so the line is switched off (",
+              printable_text(kept), " without the characters in front)"}));
+    return true;
+  }
+
   void title(std::string_view key, std::string_view value, int line) {
     auto n = numbered(key, "window");
     if (!n) {
       auto [letters, digits] = split_digits(key);
+      if (switched_off(key, "window", line)) return;
       if (!digits.empty() && digits.size() <= 3 && edit_distance(lower_case(letters), "window") <= 2) {
         int number = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -286,6 +304,7 @@ struct Parser : ParseState {
   bool misspelt_gauge_key(const Window& w, std::string_view key, std::string_view value, int line) {
     auto [letters, digits] = split_digits(key);
     if (digits.empty() || digits.size() > 3) return false;
+    if (switched_off(key, "gauge", line)) return true;
     const int d = edit_distance(lower_case(letters), "gauge");
     const bool gauge_like = value.find('!') != std::string_view::npos;
     if (d > kNearMiss && !(d <= 2 && gauge_like)) return false;

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +88,28 @@ struct PictureInfo {
   std::string reason; /* without a picture */
 };
 
+/* Names many lines share (the places tried for one gauge file): held once, however
+   many lines name the file. */
+class SharedNames {
+ public:
+  SharedNames() = default;
+  SharedNames(std::vector<std::string> names)  // NOLINT: a list of names is one
+      : names_(std::make_shared<const std::vector<std::string>>(std::move(names))) {}
+  SharedNames(std::initializer_list<std::string> names) : SharedNames(std::vector<std::string>(names)) {}
+  const std::vector<std::string>& all() const { return names_ ? *names_ : none(); }
+  size_t size() const { return all().size(); }
+  bool empty() const { return all().empty(); }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+
+ private:
+  static const std::vector<std::string>& none() {
+    static const std::vector<std::string> empty;
+    return empty;
+  }
+  std::shared_ptr<const std::vector<std::string>> names_;
+};
+
 struct GaugeLine {
   int number = 0;  /* the NN of gaugeNN */
   std::string key; /* as written */
@@ -99,7 +123,7 @@ struct GaugeLine {
   bool size_known = false;
   int box_w = 0, box_h = 0;           /* 0 x 0: not drawn */
   std::string found;                  /* where the gauge file was found, else empty */
-  std::vector<std::string> tried;     /* every place looked at, when not found */
+  SharedNames tried;                  /* every place looked at, when not found */
   std::optional<PictureInfo> picture; /* another gauge whose file was found */
 };
 
@@ -175,7 +199,7 @@ struct BitmapInfo {
 };
 struct GaugeSearch {
   std::string found;
-  std::vector<std::string> tried;
+  SharedNames tried;
 };
 struct PanelLookups {
   std::map<std::string, BitmapInfo> bitmaps; /* by the name a window's file= gives */

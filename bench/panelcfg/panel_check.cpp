@@ -89,6 +89,7 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
   const auto lines = gauge_file_lines(panel);
   for (const std::string& file : gauge_files_wanted(panel)) {
     GaugeSearch search;
+    std::vector<std::string> tried;
     bool refusal = false;
     std::vector<std::string> dirs = {panel_dir};
     if (setup.gauges != panel_dir) dirs.push_back(setup.gauges); /* the page's files are one folder */
@@ -112,10 +113,10 @@ void find_gauges(PanelReader& reader, const Panel& panel, const CheckSetup& setu
           search.found = reader.shown(found.path) + (folder ? "/" : "");
           paths[file] = found.path + (folder ? "/" : "");
         } else {
-          search.tried.push_back(reader.shown(*path) + (folder ? "/" : ""));
+          tried.push_back(reader.shown(*path) + (folder ? "/" : ""));
         }
       }
-    if (!search.found.empty()) search.tried.clear();
+    if (search.found.empty()) search.tried = std::move(tried);
     /* a refused name is said as such, not as a file missing */
     if (!search.found.empty() || (setup.whole && !refusal)) lookups.gauges[file] = search;
   }

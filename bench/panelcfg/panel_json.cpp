@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include "bench/base/strings.h"
@@ -21,7 +22,18 @@ namespace {
    the first of its object or array. */
 class Writer {
  public:
+  /* with a sink, what is written goes there in pieces as it grows: a document of
+     many gauges is never held whole */
+  explicit Writer(std::ostream* sink = nullptr) : sink_(sink) {}
   std::string text;
+
+  /* the text so far to the sink, once it is large (`all`: whatever it is) */
+  void spill(bool all = false) {
+    if (sink_ == nullptr || text.empty() || (!all && text.size() < kSpillBytes)) return;
+    last_ = text.back();
+    sink_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  }
 
   Writer& key(std::string_view name) {
     comma();
@@ -79,9 +91,13 @@ class Writer {
   }
 
  private:
+  static constexpr size_t kSpillBytes = size_t(64) << 10;
   void comma() {
-    if (!text.empty() && text.back() != '{' && text.back() != '[') text += ',';
+    const char before = text.empty() ? last_ : text.back();
+    if (before != 0 && before != '{' && before != '[') text += ',';
   }
+  std::ostream* sink_;
+  char last_ = 0; /* the last character spilled, for the commas */
 };
 
 void text_or_null(Writer& out, const Panel& panel, const std::string& s) {
@@ -185,7 +201,10 @@ void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit
   for (const Setting& s : w.settings) out.key(s.key).string(utf8_of(panel, s.value));
   out.close('}');
   out.key("gauges").open('[');
-  for (const GaugeLine& g : w.gauges) gauge_json(out, panel, g, frame);
+  for (const GaugeLine& g : w.gauges) {
+    gauge_json(out, panel, g, frame);
+    out.spill();
+  }
   out.close(']');
   out.close('}');
 }
@@ -280,9 +299,12 @@ std::string json_string(std::string_view text) {
   return std::move(out.text);
 }
 
-std::string panel_json_text(const Panel& panel, const std::string& file_name, std::string_view frame) {
-  Writer out;
+namespace {
+
+void panel_document(Writer& out, const Panel& panel, const std::string& file_name, std::string_view frame,
+                    std::string_view before, std::string_view after) {
   out.open('{');
+  if (!before.empty()) out.raw(before); /* the next key puts its comma */
   out.key("file").string(utf8_of(panel, file_name));
   out.key("encoding").string(encoding_name(panel.encoding));
   size_t windows = 0, gauges = 0;
@@ -304,7 +326,10 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
     out.null();
   out.key("diagnostics").open('[');
   const Owners owners(panel);
-  for (const Diagnostic& d : panel.diagnostics) diagnostic_json(out, panel, d, owners);
+  for (const Diagnostic& d : panel.diagnostics) {
+    diagnostic_json(out, panel, d, owners);
+    out.spill();
+  }
   out.close(']');
   out.key("summary").open('{');
   out.key("windows").number(static_cast<int64_t>(windows));
@@ -313,8 +338,23 @@ std::string panel_json_text(const Panel& panel, const std::string& file_name, st
   out.key("warnings").number(static_cast<int64_t>(panel.count(Severity::warning)));
   out.key("notes").number(static_cast<int64_t>(panel.count(Severity::note)));
   out.close('}');
+  if (!after.empty()) out.element().raw(after);
   out.close('}');
+}
+
+}  // namespace
+
+std::string panel_json_text(const Panel& panel, const std::string& file_name, std::string_view frame) {
+  Writer out;
+  panel_document(out, panel, file_name, frame, {}, {});
   return std::move(out.text);
+}
+
+void write_panel_json(std::ostream& to, const Panel& panel, const std::string& file_name,
+                      std::string_view frame, std::string_view before, std::string_view after) {
+  Writer out(&to);
+  panel_document(out, panel, file_name, frame, before, after);
+  out.spill(true);
 }
 
 nlohmann::ordered_json diagnostic_json(const Panel& panel, const Diagnostic& diagnostic) {

@@ -5,6 +5,7 @@
 */
 #pragma once
 
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ namespace bench::panelcfg {
 /* The document as JSON text; `frame`, when not empty, is the JSON put into every
    Morvaltine gauge as its "frame". */
 std::string panel_json_text(const Panel& panel, const std::string& file_name, std::string_view frame = {});
+
+/* The same document written to `to` as it is made, never held whole; `before` and
+   `after`, when not empty, are members (JSON text, `"name":value,...`) put first
+   and last in it. */
+void write_panel_json(std::ostream& to, const Panel& panel, const std::string& file_name,
+                      std::string_view frame, std::string_view before, std::string_view after);
 
 /* UTF-8 text as a JSON string, quotes and all. */
 std::string json_string(std::string_view text);

@@ -172,11 +172,11 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
         out.push_back(diagnostic(
             g.line, "module-not-installed",
             cat({key, ": ", printable_text(g.file), " is not installed where the simulator looks (",
-                 join(g.tried), "); the bench runs the module it was given", other_lines(lines)})));
+                 join(g.tried.all()), "); the bench runs the module it was given", other_lines(lines)})));
       else
         out.push_back(diagnostic(g.line, "gauge-file-missing",
                                  cat({key, ": gauge file ", printable_text(g.file), " not found; tried ",
-                                      join(g.tried), other_lines(lines)})));
+                                      join(g.tried.all()), other_lines(lines)})));
     }
   }
   if (g.size_known && !invisible && w.width > 0 && w.height > 0) {

@@ -24,6 +24,7 @@
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/gauge_picture.h"
+#include "bench/panelcfg/panel_alias.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/panel_check.h"
 #include "bench/panelcfg/panel_json.h"
@@ -50,6 +51,15 @@ class PageSource : public MemorySource {
   }
 };
 
+/* A panel shown through another panel.cfg's [fltsim] alias=: the one that holds it
+   (as the files' paths give it), the alias's line and value, the panel.cfg it names. */
+struct Through {
+  std::string file;
+  int line = 0;
+  std::string value;
+  std::string target;
+};
+
 /* The files of one panel folder, by name without case (the page flattens folders,
    but for the gauge folders among them: "needles/needle.xml"). */
 struct PanelFiles {
@@ -64,11 +74,13 @@ struct PanelFiles {
   std::optional<ScreenLayout> layout;
   std::unique_ptr<ScreenView> screen;
   std::map<int, std::optional<bench::Rgba8Image>> backgrounds; /* decoded for the screen, by window */
-  bool alias_missing = false; /* the panel an [fltsim] alias= names is not among the files */
-  std::string shared;         /* a panel shown through another's alias: why it is not edited */
+  std::optional<Diagnostic> alias_problem; /* why the panel its alias= names is not shown */
+  std::optional<Through> through;          /* the panel is another's, shown through its alias */
 };
 
 std::unique_ptr<PanelFiles> files;
+/* an alias followed: the panel it names is the next panel begun with it kept */
+std::optional<Through> followed;
 std::string returned;
 
 const char* give(std::string text) {
@@ -100,21 +112,34 @@ void open_text() {
   f.backgrounds.clear();
   f.panel = std::move(check.panel);
   f.pictures = std::move(check.pictures);
-  if (f.alias_missing && f.panel.alias) {
-    const Setting& a = *f.panel.alias;
+  if (f.panel.alias && (f.alias_problem || f.through)) {
     auto& d = f.panel.diagnostics;
-    d.push_back(diagnostic(a.line, "alias-missing",
-                           "[fltsim] alias=" + printable_text(a.value) +
-                               ": the panel folder it names was not given to the page (drop the aircraft's "
-                               "folder with that one, or the Aircraft folder that holds both), so no panel "
-                               "is shown"));
+    d.push_back(f.through ? alias_not_followed_again(*f.panel.alias) : *f.alias_problem);
     sort_by_line(d);
   }
 }
 
+/* Why an edit is refused: the panel is every aircraft's that shares it. */
+std::string shared_refusal() {
+  if (!files->through) return "";
+  const Through& t = *files->through;
+  return t.file + ":" + std::to_string(t.line) + ": [fltsim] alias=" + t.value +
+         ": this aircraft shows the panel of " + t.target +
+         "; placing the gauge or a fix-it would have to change that file, and with it every aircraft that "
+         "shares it: drop its panel folder alone to change it";
+}
+
 std::optional<bench::Rgba8Image> background_of(const Window& w) { return read_background(*files->reader, w); }
 
-std::string panel_text() { return panel_json_text(files->panel, files->cfg_name); }
+/* The panel's JSON; shown through an alias, the alias first, as the command line
+   gives it. */
+std::string panel_text() {
+  if (!files->through) return panel_json_text(files->panel, files->cfg_name);
+  nlohmann::ordered_json j = {
+      {"alias", {{"line", files->through->line}, {"target", valid_utf8(files->through->target)}}}};
+  j.update(panel_json(files->panel, files->cfg_name));
+  return bench::dump(j);
+}
 
 std::string error_json(const std::string& why) {
   return "{\"error\":" + json_string(cp1252_to_utf8(why)) + "}";
@@ -124,8 +149,13 @@ std::string error_json(const std::string& why) {
 
 extern "C" {
 
-/* A new panel: the files handed in next are its folder. */
-EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin() { files = std::make_unique<PanelFiles>(); }
+/* A new panel: the files handed in next are its folder. With `through`, it is the
+   panel the last alias followed names, shown through that alias. */
+EMSCRIPTEN_KEEPALIVE void mv_panelcfg_begin(int through) {
+  files = std::make_unique<PanelFiles>();
+  if (through) files->through = std::move(followed);
+  followed.reset();
+}
 
 EMSCRIPTEN_KEEPALIVE void mv_panelcfg_add_file(const char* name, const uint8_t* data, int size) {
   if (!files || name == nullptr || size < 0) return;
@@ -145,7 +175,6 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
     files->cfg = **text;
     files->cfg_name = cfg_name;
     files->shown = -1;
-    files->alias_missing = false;
     files->view.reset();
     open_text();
     return give(panel_text());
@@ -206,7 +235,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int w, int h) {
   try {
     if (!files) return give(error_json("no panel"));
-    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
+    if (files->through) return give("{\"error\":" + json_string(shared_refusal()) + "}");
     Placement p{window, x, y, std::nullopt, std::nullopt};
     if (w > 0) p.w = w;
     if (w > 0 && h > 0) p.h = h;
@@ -228,31 +257,39 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_place(int window, int x, int y, int
   }
 }
 
-/* The panel.cfg's [fltsim] alias=: {"line", "value"}, or null. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_alias() {
-  if (!files || !files->panel.alias) return give("null");
-  const Setting& a = *files->panel.alias;
-  return give("{\"line\":" + std::to_string(a.line) +
-              ",\"value\":" + json_string(utf8_of(files->panel, a.value)) + "}");
-}
-
-/* The panel its alias= names is not among the files: said at the alias's line; the
-   panel's JSON. */
-EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_alias_missing() {
+/* The [fltsim] alias= of the panel opened, followed among the files given (`paths`,
+   one a line, as the user's folder holds them; `cfg` the panel's among them) as
+   the command line follows it on disk: {"file", "line", "value", "target"} with the
+   panel.cfg it names, whose folder the page gives as the next panel, begun with
+   mv_panelcfg_begin(1); or null, and the panel says why where it names none it
+   can show. */
+EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_follow(const char* paths, const char* cfg) {
   try {
-    if (!files) return give(error_json("no panel"));
-    files->alias_missing = true;
-    open_text();
-    return give(panel_text());
+    followed.reset();
+    if (!files || !files->panel.alias || files->through || paths == nullptr || cfg == nullptr)
+      return give("null");
+    MemorySource tree;
+    std::string_view rest = paths;
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find('\n'), rest.size());
+      if (end > 0) tree.add(std::string(rest.substr(0, end)), "");
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    PanelReader reader(tree);
+    const Setting& a = *files->panel.alias;
+    AliasFollowed found = follow_alias(reader, cfg, a, false);
+    if (found.target.empty()) {
+      files->alias_problem = std::move(found.problem);
+      open_text();
+      return give("null");
+    }
+    followed = Through{cfg, a.line, utf8_of(files->panel, a.value), found.target};
+    return give("{\"file\":" + json_string(valid_utf8(followed->file)) +
+                ",\"line\":" + std::to_string(a.line) + ",\"value\":" + json_string(followed->value) +
+                ",\"target\":" + json_string(valid_utf8(followed->target)) + "}");
   } catch (const std::exception& e) {
     return give(error_json(e.what()));
   }
-}
-
-/* The panel is shown through another panel.cfg's alias: placing and fix-its refuse,
-   saying `why` (editing it changes every aircraft that shares it). */
-EMSCRIPTEN_KEEPALIVE void mv_panelcfg_shared(const char* why) {
-  if (files) files->shared = why ? why : "";
 }
 
 /* The panel as JSON again (after an edit). */
@@ -266,7 +303,7 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_json() {
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_fix(int line, const char* code) {
   try {
     if (!files) return give(error_json("no panel"));
-    if (!files->shared.empty()) return give("{\"error\":" + json_string(files->shared) + "}");
+    if (files->through) return give("{\"error\":" + json_string(shared_refusal()) + "}");
     const std::string wanted = code ? code : "";
     const bool all = line == 0 && wanted.empty();
     /* a line of 0 or a code of "" leaves that out of the choice */

@@ -125,9 +125,9 @@ for (const served of [false, true]) {
       const d = p.diagnostics.find((x) => x.code === "alias-missing");
       assert.ok(d, JSON.stringify(p.diagnostics));
       assert.equal(d.line, 2);
-      assert.match(d.message, /alias=base\\PANEL: the panel folder it names was not given to the page/);
+      assert.match(d.message, /alias=base\\PANEL: no panel folder with a panel\.cfg of that name under the simulator's Aircraft folder, so the aircraft shows no panel \(it was not given to the page/);
       assert.match((await page.locator("#panel-diagnostics").allInnerTexts()).join("\n"), /was not given to the page/);
-      assert.match(await status(), /^panel\.cfg:2: \[fltsim\] alias=base\\PANEL: the panel folder it names was not given to the page/);
+      assert.match(await status(), /^panel\.cfg:2: \[fltsim\] alias=base\\PANEL: no panel folder with a panel\.cfg of that name .* was not given to the page/);
       assert.deepEqual(errors, []);
     });
   });

@@ -13,7 +13,7 @@ function load(globals, ...names) {
   for (const name of names) vm.runInContext(fs.readFileSync(path.join(root, "web", name), "utf8"), context);
   return context.morvaltinePage;
 }
-const { filesOfDrop, aircraftCfg, aliasTarget, MAX_DEPTH } = load({}, "panel_files.js").panelFiles;
+const { filesOfDrop, aircraftCfg, MAX_DEPTH } = load({}, "panel_files.js").panelFiles;
 
 /* a dropped folder as the browser gives its entries: { name: File or {children} } */
 function entry(name, tree) {
@@ -42,25 +42,6 @@ describe("the aircraft panel's files as dropped", () => {
     assert.equal(aircraftCfg(list).path, "A/aircraft.cfg");
     assert.equal(aircraftCfg([...list].reverse()).path, "A/aircraft.cfg");
     assert.equal(aircraftCfg([f("A/panel/panel.cfg")]), null);
-  });
-});
-
-describe("an alias among the files dropped", () => {
-  const f = (p) => ({ path: p, file: { name: p.slice(p.lastIndexOf("/") + 1) } });
-  const list = [f("Aircraft/Base/panel/panel.cfg"), f("Aircraft/Twin/panel/panel.cfg"), f("Other/panel/panel.cfg")];
-  it("finds the panel folder it names inside the Aircraft folder, and never one it climbs to", () => {
-    const cases = [
-      ["base\\PANEL", "Aircraft/Base/panel/panel.cfg"],
-      ["\"Base\\panel\"", "Aircraft/Base/panel/panel.cfg"],
-      ["..\\..\\Other\\panel", null],
-      ["Base\\..\\..\\Other\\panel", null],
-      ["C:\\Other\\panel", null],
-      ["", null],
-    ];
-    for (const [value, want] of cases) {
-      const got = aliasTarget(list, value);
-      assert.equal(got && got.path, want, value);
-    }
   });
 });
 

@@ -18,7 +18,9 @@ function comparable(doc, dir) {
   const j = structuredClone(doc);
   const name = (p) => p.slice(p.replace(/[\\/]$/, "").search(/[^\\/]*[\\/]?$/)).toLowerCase();
   const paths = new RegExp(dir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&") + "/[^\\s,;:()]*", "g");
-  for (const k of ["file", "alias", "folder", "titles", "screen"]) delete j[k];
+  for (const k of ["file", "folder", "titles", "screen"]) delete j[k];
+  /* the panel an alias names: by its path inside the folder both read */
+  if (j.alias) j.alias.target = j.alias.target.replace(dir + "/", "");
   for (const w of [...j.windows, ...j.vcockpits])
     for (const g of w.gauges) {
       delete g.frame; /* the command line runs the gauge */
@@ -101,7 +103,8 @@ describe("the command line and the page give the same JSON", () => {
       const got = await drop(["SIM/Aircraft/", "SIM/Gauges/"], p.folder);
       assert.deepEqual(comparable(got, dir), comparable(p, dir), p.folder);
     }
-    assert.ok(expected.panels[0].alias, "the first is the alias's");
+    assert.deepEqual(expected.panels[0].alias, { line: 2, target: path.join(dir, "SIM/Aircraft/Base/panel/panel.cfg") },
+                     "the first is the alias's");
   });
 
   it("over a screen", async () => {

@@ -63,6 +63,18 @@ PY
 then pass "--json: the aircraft, each panel folder with its titles and its document, the alias with its target"
 else fail "--json: the aircraft, each panel folder with its titles and its document, the alias with its target" "$(head -c 600 "$work/out")"; fi
 
+"$bench" panel "$air/Twin/panel.Shared/panel.cfg" --json --click 5,5 >"$work/out" 2>"$work/err"
+if python3 - "$work/out" "$air" <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+keys = list(j)
+assert keys[0] == "alias" and keys[-1] == "clicks", keys
+assert j["alias"] == {"line": 3, "target": sys.argv[2] + "/Shared/panel/panel.cfg"}, j["alias"]
+assert j["windows"][0]["title"] == "Shared main" and len(j["clicks"]) == 1, j["clicks"]
+PY
+then pass "--json of a panel.cfg that is an alias: the alias first, the clicks last"
+else fail "--json of a panel.cfg that is an alias: the alias first, the clicks last" "$(head -c 600 "$work/out")"; fi
+
 expect_status "--variant picks one panel folder by its panel= value" 0 "$bench" panel "$air/Twin" --variant ifr --json
 python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["panels"]; assert [x["folder"] for x in p]==["panel.IFR"]' "$work/out" &&
   pass "--variant: that folder alone" || fail "--variant: that folder alone" "$(head -c 300 "$work/out")"

@@ -287,6 +287,34 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
       {"keys after a broken header belong to no section, not to the one before it",
        "[Window Titles]\nWindow00=A\nWindow01=B\n[Window00]\nsize_mm=10,10\n[Window01\nsize_mm=20,20\n",
        {{3, note, "title-no-section"}, {6, warning, "section-broken"}}},
+      {"characters put in front of gaugeNN or WindowNN switch the line off on purpose: a note",
+       "[Window Titles]\nWindow00=A\nxWindow01=B\n_window02=C\n[Window00]\nsize_mm=1000,800\n"
+       "xgauge00=Other!A, 0, 0, 5, 5\n_gauge01=Other!A, 0, 0, 5, 5\noldGauge02=Other!A, 0, 0, 5, 5\n"
+       ";gauge03=Other!A, 0, 0, 5, 5\nxgauge4=Other!A\n",
+       {{3, note, "key-switched-off",
+         "xWindow01 is not a key the simulator reads, so the line is switched off "
+         "(Window01 without the characters in front)"},
+        {4, note, "key-switched-off", "(window02 without"},
+        {7, note, "key-switched-off",
+         "xgauge00 is not a key the simulator reads, so the line is switched off "
+         "(gauge00 without the characters in front)"},
+        {8, note, "key-switched-off", "(gauge01 without"},
+        {9, note, "key-switched-off", "(Gauge02 without"},
+        {11, note, "key-switched-off", "(gauge4 without"}}},
+      {"a title key with characters in front and no window number is unknown",
+       "[Window Titles]\nWindow00=A\nxWindow0001=B\n[Window00]\nsize_mm=10,10\n",
+       {{3, note, "key-unknown", "is not a window title"}}},
+      {"a misspelling is no switch: it stays an error, and a key with no number is unknown",
+       head + "guage01=Other!A, 0, 0, 5, 5\ngauge1a=Other!A, 0, 0, 5, 5\ngauges01=Other!A, 0, 0, 5, 5\n"
+              "xgauge0001=Other!A, 0, 0, 5, 5\n",
+       {{5, error, "key-misspelt", "write gauge01"},
+        {6, note, "key-unknown"},
+        {7, error, "key-misspelt", "write gauge01"},
+        {8, note, "key-unknown"}}},
+      {"a virtual cockpit's htmlgaugeNN is a key of its own, not a gauge switched off",
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[VCockpit01]\ntexture=$VC\n"
+       "htmlgauge00=x/y.html, 0, 0, 5, 5\n",
+       {{5, note, "vcockpit"}}},
       {"a key one letter off whose value has no ! is still misspelt",
        head + "gauje02=Other.Clock, 0, 0, 5, 5\n",
        {{5, error, "key-misspelt", "write gauge02"}}},

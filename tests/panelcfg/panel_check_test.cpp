@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelview/compose.h"
@@ -197,6 +198,65 @@ TEST(panel_json, each_diagnostic_says_its_window_so_the_page_reads_no_panel_cfg)
       << j["diagnostics"].dump();
   EXPECT_TRUE(window["window-gap"].is_null()) << "its fix renumbers [Window02] and its title";
   EXPECT_EQ(window["key-misspelt"], 0);
+}
+
+TEST(panel_check, a_missing_gauge_file_names_every_place_tried_on_each_of_its_lines) {
+  MemorySource source;
+  source.add("Gauges/Here.gau", "x");
+  PanelCheck c = check(source,
+                       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=99,99\ngauge00=Gone!A, 0, 0, 9, 9\n"
+                       "gauge01=Gone!B, 10, 0, 9, 9\ngauge02=Here!C, 20, 0, 9, 9\n");
+  const std::vector<std::string> tried = {"Aircraft/A/panel/Gone.gau", "Aircraft/A/panel/Gone.cab",
+                                          "Aircraft/A/panel/Gone/",    "Gauges/Gone.gau",
+                                          "Gauges/Gone.cab",           "Gauges/Gone/"};
+  const auto& gauges = c.panel.window(0)->gauges;
+  ASSERT_EQ(gauges.size(), 3u);
+  EXPECT_EQ(gauges[0].tried.all(), tried);
+  EXPECT_EQ(gauges[1].tried.all(), tried) << "the second line of the file shares the list";
+  EXPECT_TRUE(gauges[2].tried.empty()) << "a file found tried nowhere else";
+  const auto missing = with_code(c.panel, "gauge-file-missing");
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing[0]->message.find("tried Aircraft/A/panel/Gone.gau, "), std::string::npos)
+      << missing[0]->message;
+  const auto j = panel_json(c.panel, "panel.cfg");
+  EXPECT_EQ(j["windows"][0]["gauges"][1]["tried"], nlohmann::ordered_json(tried));
+}
+
+TEST(panel_json, written_as_it_is_made_it_is_the_same_document_with_the_callers_members_first_and_last) {
+  struct Case {
+    int gauges; /* past a few thousand the text goes out in pieces */
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {1, "", ""},
+      {1, "\"alias\":{\"line\":2}", "\"clicks\":[1],\"screen\":{}"},
+      {4000, "", ""},
+      {4000, "\"alias\":{\"line\":2}", "\"clicks\":[]"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=640,480\r\n";
+    for (int g = 0; g < c.gauges; ++g)
+      text += "gauge" + std::to_string(g % 1000) + "=Gone" + std::to_string(g % 3) + "!B, 0, 0, 10, 10\r\n";
+    MemorySource source;
+    PanelCheck checked = check(source, text);
+    const std::string whole = panel_json_text(checked.panel, "panel.cfg");
+    std::ostringstream out;
+    write_panel_json(out, checked.panel, "panel.cfg", "", c.before, c.after);
+    const std::string context = std::to_string(c.gauges) + " gauges, " + c.before;
+    if (!*c.before && !*c.after) {
+      EXPECT_EQ(out.str(), whole) << context;
+      continue;
+    }
+    auto streamed = nlohmann::ordered_json::parse(out.str(), nullptr, false);
+    ASSERT_FALSE(streamed.is_discarded()) << context;
+    auto first = nlohmann::ordered_json::parse(std::string("{") + c.before + "}");
+    auto last = nlohmann::ordered_json::parse(std::string("{") + c.after + "}");
+    nlohmann::ordered_json expected = first;
+    expected.update(nlohmann::ordered_json::parse(whole));
+    expected.update(last);
+    EXPECT_EQ(streamed.dump(), expected.dump()) << context;
+    EXPECT_EQ(streamed.begin().key(), first.begin().key()) << context;
+  }
 }
 
 /* A cabinet made with gcab (compressed) of the files given, in a folder of its own. */
