@@ -312,9 +312,9 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {7, error, "key-misspelt", "write gauge01"},
         {8, note, "key-unknown"}}},
       {"a virtual cockpit's htmlgaugeNN is a key of its own, not a gauge switched off",
-       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[VCockpit01]\ntexture=$VC\n"
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[VCockpit01]\ntexture=$VC\nsize_mm=64,64\n"
        "htmlgauge00=x/y.html, 0, 0, 5, 5\n",
-       {{5, note, "vcockpit"}}},
+       {{5, note, "vcockpit", "0 gauges and 1 HTML gauge of later simulators, not drawn"}}},
       {"a key one letter off whose value has no ! is still misspelt",
        head + "gauje02=Other.Clock, 0, 0, 5, 5\n",
        {{5, error, "key-misspelt", "write gauge02"}}},
