@@ -213,7 +213,10 @@ class ChildProcess {
     const auto deadline = Clock::now() + kModuleCallTimeout + kChildGrace;
     write_line(request + "\n", deadline);
     std::string reply = read_line(deadline, kModuleCallTimeout);
-    end_call();
+    /* the module's output of this call came before its reply: where the poll that
+       brought the reply found none waiting, there is none to look for */
+    if (!errors_quiet_) read_errors();
+    end_call(false);
     return reply;
   }
 
@@ -266,8 +269,8 @@ class ChildProcess {
   }
 
   /* A call is over: the lines past the bound said as one. */
-  void end_call() {
-    read_errors();
+  void end_call(bool look = true) {
+    if (look) read_errors();
     if (lines_held_back_ > 0 && output_)
       output_("... " + std::to_string(lines_held_back_) + " more line(s) of the module's output not shown");
     lines_this_call_ = lines_held_back_ = 0;
@@ -343,6 +346,7 @@ class ChildProcess {
   }
 
   std::string read_line(Clock::time_point deadline, std::chrono::seconds bound) {
+    errors_quiet_ = false;
     while (true) {
       if (size_t nl = buffer_.find('\n', scanned_); nl != std::string::npos) {
         std::string line = buffer_.substr(0, nl);
@@ -359,6 +363,7 @@ class ChildProcess {
       if (ready < 0 && errno == EINTR) continue;
       if (stopping()) fail("the bench is stopping: " + what_ + " was ended", true);
       if (ready == 0) fail(what_ + " did not answer within " + seconds(bound) + ": ended it", true);
+      errors_quiet_ = errors_ >= 0 && p[2].revents == 0;
       if (errors_ >= 0 && p[2].revents != 0) read_errors();
       if (p[0].revents == 0) continue;
       char chunk[65536];
@@ -420,6 +425,7 @@ class ChildProcess {
   std::deque<std::string> tail_;
   std::optional<ModuleStopped> failure_;
   bool starting_ = false;
+  bool errors_quiet_ = false; /* the last poll of read_line found no output waiting */
   std::function<void(const std::string&)> output_;
   size_t lines_this_call_ = 0, lines_held_back_ = 0;
   SharedRecord record_;

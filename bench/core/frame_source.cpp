@@ -261,6 +261,7 @@ std::optional<std::vector<uint8_t>> parse_base64(std::string_view text) {
 }
 
 std::string encode_request(const SourceRequest& q) {
+  if (q.op == SourceRequest::Op::frame && q.sets.empty()) return std::string(kIdleFrameRequest);
   static constexpr const char* kOps[] = {"frame", "click", "notify", "quit"};
   json j = {{"op", kOps[static_cast<int>(q.op)]}};
   if (!q.sets.empty()) j["set"] = variable_list(q.sets);
@@ -276,6 +277,7 @@ std::string encode_request(const SourceRequest& q) {
 }
 
 SourceRequest parse_request(std::string_view line) {
+  if (line == kIdleFrameRequest) return {};
   const std::string where = "request";
   json j = parse_line(line, where);
   Fields f(j, where);

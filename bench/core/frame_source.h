@@ -35,6 +35,15 @@
 
 namespace bench {
 
+/* The two lines of an idle frame, written and recognised as they stand: the
+   request of a frame with nothing set, and the reply with nothing changed. Each is
+   what the general encoding gives for it, so a side that builds them field by field
+   (an older child, a test) is understood alike; a side that knows them skips the
+   JSON both ways, the preview's frames being almost all of this kind. */
+inline constexpr std::string_view kIdleFrameRequest = R"({"op":"frame"})";
+inline constexpr std::string_view kUnchangedReply =
+    R"({"ok":true,"variables":[],"keys":[],"sounds":[],"log":[]})";
+
 /* The protocol's name and version, the first field of the hello: a child of another
    build is refused by name rather than misread. */
 inline constexpr const char* kFrameSourceProtocol = "morvaltine-frames 1";

@@ -21,14 +21,9 @@ std::string FrameSourceServer::reply(bool ok, const std::string& error, int stat
   }
   const Frame& f = session_.frame();
   /* the display list only when it changed: compared field by field, not as text */
-  if (!sent_any_ || !std::equal(f.elements.begin(), f.elements.end(), sent_elements_.begin(),
-                                sent_elements_.end(), same_element)) {
-    json elements = json::array();
-    for (const FrameElement& e : f.elements) elements.push_back(element_json(e));
-    r["elements"] = std::move(elements);
-    sent_elements_ = f.elements;
-    sent_any_ = true;
-  }
+  const bool same_elements =
+      sent_any_ && std::equal(f.elements.begin(), f.elements.end(), sent_elements_.begin(),
+                              sent_elements_.end(), same_element);
   std::vector<std::pair<uint32_t, double>> changed;
   for (const auto& [id, v] : session_.variables().values()) {
     auto it = sent_.find(id);
@@ -36,6 +31,18 @@ std::string FrameSourceServer::reply(bool ok, const std::string& error, int stat
       changed.emplace_back(id, v);
       sent_[id] = v;
     }
+  }
+  /* an idle frame's reply, as the general form below would write it */
+  if (ok && click == nullptr && same_elements && changed.empty() && f.key_events.empty() &&
+      f.sound_calls.empty() && session_.log.empty()) {
+    return std::string(kUnchangedReply);
+  }
+  if (!same_elements) {
+    json elements = json::array();
+    for (const FrameElement& e : f.elements) elements.push_back(element_json(e));
+    r["elements"] = std::move(elements);
+    sent_elements_ = f.elements;
+    sent_any_ = true;
   }
   r["variables"] = variable_list(changed);
   json keys = json::array();

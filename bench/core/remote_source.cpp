@@ -93,6 +93,8 @@ void RemoteSource::send(SourceRequest request, ClickResult* click) {
     }
   }
   std::string line = exchange_(encode_request(request));
+  /* nothing changed, nothing failed: no copy here to bring up to date */
+  if (line == kUnchangedReply && click == nullptr) return;
   json r = parse_line(line, "the gauge source's reply");
   take_reply(Fields(r, "the gauge source's reply"), frame_, variables_, synced_, log_, click);
 }

@@ -14,7 +14,8 @@ std::optional<Refusal> PanelChannel::send(PanelCommand command) {
     std::shared_ptr<const PageState> now = latest().page;
     if (now && !now->error.empty()) return Refusal{409, "no module runs: " + now->error};
     if (now && now->module && !now->module->running)
-      return Refusal{409, "no module runs: " + now->module->error + "; reset to start it again"};
+      return Refusal{
+          409, "no module runs: " + now->module->error + "; restart it (keeping the session) or reset it"};
   }
   std::lock_guard lock(queue_mutex_);
   if (stopping_ || queue_.size() >= kMaxQueuedCommands) return Refusal{503, "the panel is busy or stopping"};

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -230,6 +231,94 @@ TEST(frame_source, a_failed_request_is_a_reply_and_the_child_goes_on) {
   EXPECT_TRUE(server.quit());
 }
 
+/* An idle frame is answered with the short line only while nothing at all changed;
+   each kind of news makes the full reply, as the general encoding writes it. */
+TEST(frame_source, only_a_frame_with_no_news_gets_the_unchanged_reply) {
+  EXPECT_EQ(std::string(bench::kUnchangedReply), bench::wire::json({{"ok", true},
+                                                                    {"variables", bench::wire::json::array()},
+                                                                    {"keys", bench::wire::json::array()},
+                                                                    {"sounds", bench::wire::json::array()},
+                                                                    {"log", bench::wire::json::array()}})
+                                                     .dump());
+  EXPECT_EQ(bench::encode_request({}), std::string(bench::kIdleFrameRequest));
+  EXPECT_EQ(bench::parse_request(bench::kIdleFrameRequest).op, bench::SourceRequest::Op::frame);
+  EXPECT_TRUE(bench::parse_request(bench::kIdleFrameRequest).sets.empty());
+  struct Case {
+    const char* what;
+    std::function<std::string(bench::Session&, bench::FrameSourceServer&)> step;
+    const char* says; /* nullptr: the unchanged reply */
+  };
+  const std::string idle(bench::kIdleFrameRequest);
+  const Case cases[] = {
+      {"nothing", [&](bench::Session&, bench::FrameSourceServer& server) { return server.answer(idle); },
+       nullptr},
+      {"a line of the radio model's",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.log.push_back("tuned");
+         return server.answer(idle);
+       },
+       R"("log":["tuned"])"},
+      {"a variable the gauge's side changed",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.variables().set(81, 12.0);
+         return server.answer(idle);
+       },
+       R"("variables":[[81,"4028000000000000"]])"},
+      {"a variable no element shows",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.variables().set(9999, 1.0);
+         return server.answer(idle);
+       },
+       R"("variables":[[9999,"3ff0000000000000"]])"},
+      {"a variable set by the request, shown again",
+       [&](bench::Session&, bench::FrameSourceServer& server) {
+         return server.answer(R"({"op":"frame","set":[[81,"4028000000000000"]]})");
+       },
+       R"("elements")"},
+      {"a click on nothing",
+       [&](bench::Session&, bench::FrameSourceServer& server) {
+         return server.answer(R"({"op":"click","x":1,"y":1,"button":"left","repeats":1})");
+       },
+       R"("click":{"area":0)"},
+      {"a click that presses a key",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.click(240, 300, bench::MouseButton::left, 1);
+         return server.answer(idle);
+       },
+       R"("keys":[[65564,0]])"},
+      {"a key pressed, its log line already taken",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.click(240, 300, bench::MouseButton::left, 1);
+         child.log.clear();
+         return server.answer(idle);
+       },
+       R"("keys":[[65564,0]])"},
+      {"a sound, the display switched off and on again",
+       [&](bench::Session& child, bench::FrameSourceServer& server) {
+         child.click(350, 335, bench::MouseButton::left, 1);
+         child.click(350, 335, bench::MouseButton::left, 1);
+         child.log.clear();
+         return server.answer(idle);
+       },
+       R"("sounds":[{"file":"sound\\click2.wav")"},
+      {"a failed request",
+       [&](bench::Session&, bench::FrameSourceServer& server) { return server.answer(R"({"op":"jump"})"); },
+       R"("ok":false)"},
+  };
+  for (const Case& c : cases) {
+    bench::Session child(kModule);
+    bench::FrameSourceServer server(child);
+    server.hello();
+    server.answer(idle);
+    server.answer(idle);
+    const std::string reply = c.step(child, server);
+    if (c.says == nullptr)
+      EXPECT_EQ(reply, bench::kUnchangedReply) << c.what;
+    else
+      EXPECT_NE(reply.find(c.says), std::string::npos) << c.what << ": " << reply;
+  }
+}
+
 /* A parent over a scripted child: the hello, then the replies given. */
 std::string error_of(const std::string& hello, const std::vector<std::string>& replies,
                      int* status = nullptr) {
@@ -247,6 +336,25 @@ std::string error_of(const std::string& hello, const std::vector<std::string>& r
     return e.what();
   }
   return "";
+}
+
+/* The short reply stands for "nothing changed" only where nothing more is owed: a
+   click's reply must say what was clicked. */
+TEST(frame_source, a_click_answered_with_the_unchanged_reply_is_refused) {
+  const std::string ok_hello =
+      R"({"protocol":"morvaltine-frames 1","ok":true,"variables":[],"keys":[],"sounds":[],"log":[],)"
+      R"("gauge":"Morvaltine","areas":[],"bitmaps":[]})";
+  bench::VariableStore variables;
+  std::vector<std::string> log;
+  bench::RemoteSource source(
+      ok_hello, [](const std::string&) { return std::string(bench::kUnchangedReply); }, variables, log);
+  source.run_frame();
+  try {
+    source.click(1, 1, bench::MouseButton::left, 1);
+    ADD_FAILURE() << "the click was taken";
+  } catch (const bench::BenchError& e) {
+    EXPECT_NE(std::string(e.what()).find("click is missing"), std::string::npos) << e.what();
+  }
 }
 
 TEST(frame_source, a_parent_refuses_a_foreign_or_broken_child) {
