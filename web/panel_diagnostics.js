@@ -28,7 +28,8 @@ function shownDiagnostics(list, window, { all, notes }) {
 
 const diagnosticText = (d) => (d.line ? d.line + ": " : "") + d.severity + ": " + d.message + (d.code ? " [" + d.code + "]" : "");
 const fixText = (d) => d.fix.map((f) => "fix-it: line " + f.line + ": " + f.text).join("\n");
-const windowName = (n) => "Window" + String(n).padStart(2, "0");
+/* a window's number, or a virtual-cockpit sheet's: 1000 plus its NN (ORDER: kSheetTarget, vc_sheet.h) */
+const windowName = (n) => n >= 1000 ? "VCockpit" + String(n - 1000).padStart(2, "0") : "Window" + String(n).padStart(2, "0");
 const plural = (n, one) => n + " " + one + (n === 1 ? "" : "s");
 
 /* The list in its elements ({ tools, list, count, all, notes, fixAll }), calling

@@ -19,7 +19,7 @@
  */
 "use strict";
 (function (mv) {
-const { boxDrag, MIN_BOX } = mv;
+const { boxDrag, MIN_BOX, panelSheets } = mv;
 const { windowName } = mv.panelDiagnostics;
 
 const SHIFT_STEP = 10;
@@ -131,7 +131,7 @@ function panelEditor(view) {
     form.hidden = !g;
     mark.hidden = !g || canvas.hidden;
     if (!g) return;
-    const W = canvas.width, H = canvas.height;
+    const [W, H] = panelSheets.units(windowShown(), canvas);
     const x0 = Math.min(Math.max(g.x, 0), W), y0 = Math.min(Math.max(g.y, 0), H);
     const x1 = Math.min(Math.max(g.x + g.box_w, x0), W), y1 = Math.min(Math.max(g.y + g.box_h, y0), H);
     Object.assign(mark.style, { left: (100 * x0 / W) + "%", top: (100 * y0 / H) + "%",

@@ -7,7 +7,8 @@
  *
  * Takes from morvaltinePage: preview and gauge (preview.js). Gives
  * morvaltinePage.panelPointer(canvas, h), h = { ready(), gaugeAt(p) (the gauge's
- * own point, or null), editing(), edit } with edit = { down(p, ev), move(p, ev)
+ * own point, or null), editing(), edit, units() (optional: the canvas's width and
+ * height in the units its points are in, where they are not its pixels) } with edit = { down(p, ev), move(p, ev)
  * (true while a drag goes on), end(), cursor(p) }; and morvaltinePage.boxDrag(b),
  * such an edit over b = { boxes() (topmost last), chosen(box), change(box, to, ev,
  * moving), miss(p) }.
@@ -25,8 +26,9 @@ function panelPointer(canvas, h) {
   let pressing = false, held = null;
   const point = (ev) => {
     const r = held || canvas.getBoundingClientRect();
-    return { x: Math.floor((ev.clientX - r.left) * canvas.width / r.width),
-             y: Math.floor((ev.clientY - r.top) * canvas.height / r.height) };
+    const [W, H] = h.units ? h.units() : [canvas.width, canvas.height];
+    return { x: Math.floor((ev.clientX - r.left) * W / r.width),
+             y: Math.floor((ev.clientY - r.top) * H / r.height) };
   };
   /* the cursor of the gauge's mouse area under the point */
   function areaCursor(p) {

@@ -18,7 +18,7 @@
  */
 "use strict";
 (function (mv) {
-const { preview, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelPointer, panelEditor, panelWindows } = mv;
+const { preview, panelCore, panelFiles, panelDiagnostics, panelPlacing, panelScreen, panelPointer, panelEditor, panelWindows, panelSheets } = mv;
 const { diagnosticsList, windowName, plural } = panelDiagnostics;
 
 const $ = (id) => document.getElementById(id);
@@ -35,7 +35,7 @@ let core = null, timer = 0, lastFrame = -1, summary = "", loads = 0;
 const view = {
   get core() { return core; },
   shown: () => state.shown,
-  windowOf: (n) => state.panel && state.panel.windows.find((w) => w.number === n),
+  windowOf: (n) => panelSheets.targetOf(state.panel, n),
   /* after an edit: the panel read again and drawn; while a drag goes on, its lists
      wait for the drag's end (a large file's list takes long to build) */
   placed(moving) {
@@ -209,6 +209,7 @@ function took(panel) {
     if (w.created === false) o.className = "never-shown";
     select.append(o);
   }
+  select.append(...panelSheets.options(panel));
   if (state.shown !== null) select.value = String(state.shown);
   diagnostics.show(panel, state.shown);
 }
@@ -271,10 +272,11 @@ function tick() {
 /* a diagnostic's window shown and scrolled to, its gauge marked */
 function reveal(d) {
   const panel = state.panel;
-  for (const w of panel.windows) {
+  for (const w of [...panel.windows, ...(panel.vcockpits || [])]) {
     const g = w.gauges.find((x) => x.line === d.line);
     if (g) {
-      if (state.shown !== w.number) choose(w.number);
+      const n = w.target !== undefined ? w.target : w.number;
+      if (state.shown !== n) choose(n);
       return mark(g);
     }
   }
@@ -284,7 +286,7 @@ function reveal(d) {
 }
 /* the gauge's box within the window: the part outside is clipped there too */
 function mark(g) {
-  const h = $("panel-highlight"), W = canvas.width, H = canvas.height;
+  const h = $("panel-highlight"), [W, H] = panelSheets.units(view.windowOf(state.shown), canvas);
   if (canvas.hidden || !W) return;
   const x0 = Math.min(Math.max(g.x, 0), W), y0 = Math.min(Math.max(g.y, 0), H);
   const x1 = Math.min(Math.max(g.x + g.w, x0), W), y1 = Math.min(Math.max(g.y + g.h, y0), H);
@@ -318,6 +320,8 @@ function fix(line, code) {
 panelPointer(canvas, {
   ready: () => !!core && state.shown !== null,
   gaugeAt: (p) => core.point(p.x, p.y),
+  /* a sheet's points are in its lines' units */
+  units: () => panelSheets.units(view.windowOf(state.shown), canvas),
   editing: () => edit.checked,
   edit: editor.edit,
 });

@@ -18,7 +18,11 @@ function panelWindows(view, editor, screen) {
   const $ = (id) => document.getElementById(id);
   const edit = $("panel-edit"), form = $("panel-window-form"), select = $("panel-window");
   const input = (k) => $("panel-window-" + k);
-  const chosen = () => (select.value === "" ? null : view.windowOf(Number(select.value)));
+  /* a window: a virtual-cockpit sheet has no screen place or title to edit */
+  const chosen = () => {
+    const w = select.value === "" ? null : view.windowOf(Number(select.value));
+    return w && w.target === undefined ? w : null;
+  };
   const pair = (text) => (text || "").split(",").map((v) => v.trim());
   const fraction = (v) => (Math.round(v * 1000) / 1000).toFixed(3);
 

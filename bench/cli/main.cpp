@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
       ->check(non_empty);
   panel_cmd
       ->add_option("--window", panel.window,
-                   "N: the window to draw and click (default: the first with the gauge)")
+                   "N or vcNN: the window or virtual-cockpit sheet to draw and click (default: the first "
+                   "window with the gauge)")
       ->check(non_empty);
   panel_cmd->add_option("--set", panel_sets, "ID=VALUE: set a variable before the first frame")
       ->type_name("ID=VALUE");
@@ -198,7 +199,9 @@ int main(int argc, char** argv) {
                          ->expected(0, 1);
   panel_cmd->add_option("--show", panel.show, "N,...: with --screen, open these windows that start hidden")
       ->check(non_empty);
-  panel_cmd->add_option("--place", panel.place, "N,X,Y[,W[,H]]: put the gauge into window N")
+  panel_cmd
+      ->add_option("--place", panel.place,
+                   "N,X,Y[,W[,H]]: put the gauge into window N (or vcNN, a virtual cockpit)")
       ->type_name("N,X,Y[,W[,H]]")
       ->check(non_empty);
   auto* panel_fix =

@@ -25,6 +25,7 @@
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 #include "bench/render/renderer.h"
 
 namespace bench {
@@ -39,10 +40,16 @@ std::string window_name(int number) {
   return "Window" + std::string(number < 10 ? "0" : "") + std::to_string(number);
 }
 
+/* "Window03" or "VCockpit01" */
+std::string drawn_name(const Window& w) {
+  return panelcfg::target_name(w.vcockpit ? panelcfg::kSheetTarget + w.number : w.number);
+}
+
 bool holds_morvaltine(const Panel& panel) {
-  for (const Window& w : panel.windows)
-    for (const GaugeLine& g : w.gauges)
-      if (g.morvaltine) return true;
+  for (const auto* list : {&panel.windows, &panel.vcockpits})
+    for (const Window& w : *list)
+      for (const GaugeLine& g : w.gauges)
+        if (g.morvaltine) return true;
   return false;
 }
 
@@ -139,9 +146,10 @@ Request check_options(const PanelOptions& options) {
       r.fix_codes.emplace_back(code);
     }
   if (!options.window.empty()) {
-    r.window = panelcfg::parse_window_number(options.window);
+    r.window = panelcfg::parse_target(options.window);
     if (!r.window)
-      throw BenchError("--window: '" + printable(options.window) + "' is not a window number from 0 to 63");
+      throw BenchError("--window: '" + printable(options.window) +
+                       "' is not a window number from 0 to 63 nor a virtual cockpit (vc01)");
   }
   return r;
 }
@@ -170,6 +178,27 @@ std::string background_of(const Panel& panel, const Window& w) {
   return "filled with " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
+/* A window's or a sheet's gauge lines, one a line under it. */
+void print_gauges(const Panel& panel, const Window& w, std::ostream& out) {
+  for (const GaugeLine& g : w.gauges) {
+    out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
+        << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
+    if (g.size_known)
+      out << g.box_w << " x " << g.box_h;
+    else if (g.w)
+      out << *g.w << " wide in its own shape (drawn " << g.box_w << " x " << g.box_h << ")";
+    else
+      out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
+    out << " (line " << g.line << "): ";
+    if (g.morvaltine) out << "runs live; ";
+    if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
+    if (!g.found.empty())
+      out << "found " << printable(g.found) << "\n";
+    else
+      out << "not installed (" << g.tried.size() << " places tried)\n";
+  }
+}
+
 void print_summary(const Panel& panel, std::ostream& out) {
   for (const Window& w : panel.windows) {
     out << window_name(w.number);
@@ -187,27 +216,20 @@ void print_summary(const Panel& panel, std::ostream& out) {
         << (w.created ? "" : ", never shown: " + w.why) << "\n";
     for (const panelcfg::Setting& s : w.settings)
       out << "  " << s.key << "=" << shown_text(panel, s.value) << "\n";
-    for (const GaugeLine& g : w.gauges) {
-      out << "  " << shown_text(panel, g.key) << " " << shown_text(panel, g.file) << "!"
-          << shown_text(panel, g.gauge) << " at " << g.x << ", " << g.y << ", ";
-      if (g.size_known)
-        out << g.box_w << " x " << g.box_h;
-      else if (g.w)
-        out << *g.w << " wide in its own shape (drawn " << g.box_w << " x " << g.box_h << ")";
-      else
-        out << "its own size (drawn " << g.box_w << " x " << g.box_h << ")";
-      out << " (line " << g.line << "): ";
-      if (g.morvaltine) out << "runs live; ";
-      if (g.picture && g.picture->own) out << "drawn from " << shown_text(panel, g.picture->from) << "; ";
-      if (!g.found.empty())
-        out << "found " << printable(g.found) << "\n";
-      else
-        out << "not installed (" << g.tried.size() << " places tried)\n";
-    }
+    print_gauges(panel, w, out);
   }
-  for (const Window& v : panel.vcockpits)
-    out << "VCockpit" << (v.number < 10 ? "0" : "") << v.number << " (line " << v.line
-        << "): " << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s), not drawn\n";
+  for (const Window& v : panel.vcockpits) {
+    const panelcfg::Sheet s = panelcfg::sheet_of(v);
+    out << panelcfg::target_name(panelcfg::kSheetTarget + v.number) << " (line " << v.line << "): ";
+    if (s.width > 0 && v.width > 0)
+      out << "a sheet of " << s.width << " x " << s.height << " pixels";
+    else
+      out << "no size";
+    out << ", " << (s.texture.empty() ? "no texture" : "texture " + shown_text(panel, s.texture)) << ", "
+        << v.gauges.size() + static_cast<size_t>(v.html_gauges) << " gauge(s) (--window vc"
+        << (v.number < 10 ? "0" : "") << v.number << ")\n";
+    print_gauges(panel, v, out);
+  }
 }
 
 void print_counts(const Panel& panel, std::ostream& out) {
@@ -307,7 +329,7 @@ nlohmann::ordered_json clicks_json(const std::vector<WindowClick>& clicks) {
 void print_clicks(const std::vector<WindowClick>& clicks, bool screen, std::ostream& out) {
   for (const WindowClick& c : clicks) {
     out << "click (" << c.option.x << ", " << c.option.y << ") of " << (screen ? "the screen, " : "")
-        << (c.window >= 0 ? window_name(c.window) : "no window");
+        << (c.window >= 0 ? panelcfg::target_name(c.window) : "no window");
     if (!c.at)
       out << ": not on Morvaltine\n";
     else
@@ -481,10 +503,10 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
 
   const Window* window = nullptr;
   if (request.window) {
-    window = panel.window(*request.window);
-    if (window == nullptr || window->line == 0)
+    window = panelcfg::find_target(panel, *request.window);
+    if (window == nullptr)
       throw BenchError("--window " + printable(options.window) + ": " + shown + " has no [" +
-                       window_name(*request.window) + "] section");
+                       panelcfg::target_name(*request.window) + "] section");
   } else {
     window = panelcfg::default_window(panel);
   }
@@ -494,7 +516,10 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     for (const SetOption& s : options.sets) session->variables().set(s.id, s.value);
     session->run_frame();
     for (const ClickOption& c : options.clicks) {
-      WindowClick click{c, std::nullopt, {}, window ? window->number : -1};
+      WindowClick click{c,
+                        std::nullopt,
+                        {},
+                        window ? (window->vcockpit ? panelcfg::kSheetTarget : 0) + window->number : -1};
       if (layout) {
         /* the screen point, through the window's place and both scalings */
         click.window = -1;
@@ -519,13 +544,21 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
     if (layout) {
       painter(PanelDrawing{panel, nullptr, &*layout, checked.pictures, background}, *session, options.png);
     } else {
-      if (window == nullptr) throw BenchError(shown + " has no window to draw");
+      if (window == nullptr)
+        throw BenchError(shown + " has no window to draw" +
+                         (panel.vcockpits.empty()
+                              ? std::string()
+                              : "; its virtual cockpit is drawn with --window vc" +
+                                    std::string(panel.vcockpits[0].number < 10 ? "0" : "") +
+                                    std::to_string(panel.vcockpits[0].number)));
       if (window->width <= 0) {
         print_diagnostics(panel, shown, out);
-        out << shown << ": error: " << window_name(window->number) << " has no size; no picture written\n";
+        out << shown << ": error: " << drawn_name(*window) << " has no size; no picture written\n";
         return 1;
       }
-      painter(PanelDrawing{panel, window, nullptr, checked.pictures, background}, *session, options.png);
+      /* a sheet is drawn at its texture's size, a window at its design size */
+      const Window drawn = panelcfg::drawn_target(*window);
+      painter(PanelDrawing{panel, &drawn, nullptr, checked.pictures, background}, *session, options.png);
     }
   }
 
@@ -559,7 +592,7 @@ int check_panel(const PanelOptions& options, const PanelPainter& painter, std::o
   if (layout) print_screen(panel, *layout, show, out);
   print_clicks(clicks, layout.has_value(), out);
   if (!options.png.empty())
-    out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : window_name(window->number))
+    out << "wrote " << printable(options.png) << " (" << (layout ? "the screen" : drawn_name(*window))
         << ")\n";
   print_counts(panel, out);
   return status;

@@ -11,6 +11,7 @@
 #include "bench/base/gauge_shape.h"
 #include "bench/panelcfg/line_diff.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
 
@@ -42,8 +43,10 @@ Result<Placement> parse_placement(std::string_view text) {
   Placement p;
   if (parts.size() < 3 || parts.size() > 5)
     return fail("--place takes N,X,Y[,W[,H]], not '" + printable_text(text) + "'");
-  auto n = parse_window_number(parts[0]);
-  if (!n) return fail("--place: '" + printable_text(parts[0]) + "' is not a window number from 0 to 63");
+  auto n = parse_target(parts[0]);
+  if (!n)
+    return fail("--place: '" + printable_text(parts[0]) +
+                "' is not a window number from 0 to 63 nor a virtual cockpit (vc01)");
   p.window = *n;
   auto x = parse_int(parts[1]), y = parse_int(parts[2]);
   if (!x || !y || !in_design_range(*x) || !in_design_range(*y))
@@ -62,9 +65,9 @@ Result<Placement> parse_placement(std::string_view text) {
 
 Edit place_morvaltine(const Panel& panel, const Placement& placement) {
   Edit edit;
-  const std::string name = "Window" + two_digits(placement.window);
-  const Window* w = panel.window(placement.window);
-  if (w == nullptr || w->line == 0) {
+  const std::string name = target_name(placement.window);
+  const Window* w = find_target(panel, placement.window);
+  if (w == nullptr) {
     edit.error = name + " has no [" + name + "] section; nothing written";
     return edit;
   }

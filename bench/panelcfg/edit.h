@@ -16,7 +16,7 @@
 namespace bench::panelcfg {
 
 struct Placement {
-  int window = 0;
+  int window = 0; /* a target: a window, or a virtual-cockpit sheet (vc_sheet.h) */
   int x = 0, y = 0;
   std::optional<int> w, h; /* none: 418 x 366; a width alone keeps the aspect */
 };

@@ -12,6 +12,7 @@
 
 #include "bench/base/gauge_shape.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
 
@@ -273,9 +274,8 @@ const char* change_kind_name(LineChange::Kind kind) {
 }
 
 Result<int> gauge_key_line(const Panel& panel, int window, std::string_view key) {
-  const Window* w = panel.window(window);
-  if (w == nullptr || w->line == 0)
-    return fail(window_name(window) + " has no [" + window_name(window) + "] section");
+  const Window* w = find_target(panel, window);
+  if (w == nullptr) return fail(target_name(window) + " has no [" + target_name(window) + "] section");
   const std::string lower = lower_case(trim(key));
   auto n = lower.starts_with("gauge") && lower.size() > 5 && lower.size() <= 8 ? parse_int(lower.substr(5))
                                                                                : std::nullopt;
@@ -284,7 +284,7 @@ Result<int> gauge_key_line(const Panel& panel, int window, std::string_view key)
                 std::to_string(kMaxGaugeNumber) + ")");
   for (const GaugeKey& k : w->gauge_keys)
     if (k.number == *n) return k.line;
-  return fail(window_name(window) + " has no " + printable_text(key) + " line");
+  return fail(target_name(window) + " has no " + printable_text(key) + " line");
 }
 
 LineChange move_gauge(const Panel& panel, int line, const GaugeBox& box) {
@@ -514,7 +514,7 @@ Result<GaugeRef> parse_gauge_ref(std::string_view text, std::string_view option)
     return fail(std::string(option) + " takes KEY@WINDOW (gauge03@0), not '" + printable_text(text) + "'");
   };
   if (at == std::string_view::npos) return bad();
-  auto n = parse_window_number(text.substr(at + 1));
+  auto n = parse_target(text.substr(at + 1));
   if (!n) return bad();
   GaugeRef r{std::string(trim(text.substr(0, at))), *n};
   if (r.key.empty()) return bad();

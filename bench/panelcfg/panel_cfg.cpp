@@ -97,6 +97,7 @@ struct Parser : ParseState {
       section.kind = SectionKind::vcockpit;
       section.number = *v;
       Window& w = window_for(panel.vcockpits, *v);
+      w.vcockpit = true;
       w.line = line;
       w.last_line = line;
     } else {
@@ -358,7 +359,10 @@ struct Parser : ParseState {
     if (misspelt_gauge_key(*w, key, value, line)) return;
     if (section.kind == SectionKind::vcockpit) {
       /* later simulators' HTML gauges on the texture: gauges all the same */
-      if (numbered(key, "htmlgauge")) ++w->html_gauges;
+      if (numbered(key, "htmlgauge"))
+        ++w->html_gauges;
+      else
+        w->settings.push_back({lower, std::string(value), line}); /* read by resolve_sheet() */
       return;
     }
     bool known = std::find(std::begin(kWindowKeys), std::end(kWindowKeys), lower) != std::end(kWindowKeys);

@@ -162,7 +162,8 @@ struct Window {
   int html_gauges = 0;                                    /* htmlgaugeNN= lines of a [VCockpitNN] */
   std::optional<std::array<uint8_t, 3>> background_color; /* R, G, B */
   bool created = false;                                   /* titled, before any gap, with a section */
-  std::string why;                                        /* when not created */
+  bool vcockpit = false; /* a [VCockpitNN]: drawn as its texture sheet (vc_sheet.h) */
+  std::string why;       /* when not created */
   /* after resolve() */
   std::string background;    /* the bitmap drawn, as the file names it; empty: none */
   std::string bitmap_path;   /* where it was found */
@@ -175,7 +176,7 @@ struct Panel {
                                     surrogates kept as three bytes each) */
   std::string tail;              /* a last odd byte of UTF-16, kept for writing */
   std::vector<Window> windows;   /* by number */
-  std::vector<Window> vcockpits; /* [VCockpitNN], listed only */
+  std::vector<Window> vcockpits; /* [VCockpitNN], their keys in settings */
   /* [fltsim] alias=: the panel folder of another aircraft this one uses instead,
      relative to the simulator's Aircraft folder */
   std::optional<Setting> alias;

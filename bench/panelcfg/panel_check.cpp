@@ -12,6 +12,7 @@
 #include "bench/base/strings.h"
 #include "bench/panelcfg/bitmap.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
 
@@ -161,52 +162,58 @@ GaugeFiles folder_files(PanelReader& reader, const std::string& folder) {
 void read_pictures(PanelReader& reader, const Panel& panel, const std::map<std::string, std::string>& paths,
                    PanelCheck& check) {
   Cabinets cabinets(reader);
-  for (const Window& w : panel.windows)
-    for (const GaugeLine& g : w.gauges) {
-      const std::string key = picture_key(g.file, g.gauge);
-      auto where = paths.find(g.file);
-      if (g.morvaltine || where == paths.end() || check.lookups.pictures.count(key)) continue;
-      const std::string& path = where->second;
-      GaugePicture p;
-      if (path.ends_with("/")) {
-        p = xml_gauge_picture(folder_files(reader, path.substr(0, path.size() - 1)), g.gauge);
-      } else if (equal_nocase(path.substr(path.size() - std::min<size_t>(4, path.size())), ".cab")) {
-        auto files = cabinets.open(path);
-        if (files)
-          p = xml_gauge_picture(*files, g.gauge);
-        else
-          p.reason = "the cabinet " + reader.shown(path) + " cannot be read: " + files.why();
-      } else if (auto bytes = reader.read(path, kMaxGaugeFileBytes)) {
-        p = module_picture(as_bytes(**bytes), g.gauge);
-      } else {
-        p.reason = bytes.why();
+  for (const auto* list : {&panel.windows, &panel.vcockpits})
+    for (const Window& w : *list)
+      for (const GaugeLine& g : w.gauges) {
+        const std::string key = picture_key(g.file, g.gauge);
+        auto where = paths.find(g.file);
+        if (g.morvaltine || where == paths.end() || check.lookups.pictures.count(key)) continue;
+        const std::string& path = where->second;
+        GaugePicture p;
+        if (path.ends_with("/")) {
+          p = xml_gauge_picture(folder_files(reader, path.substr(0, path.size() - 1)), g.gauge);
+        } else if (equal_nocase(path.substr(path.size() - std::min<size_t>(4, path.size())), ".cab")) {
+          auto files = cabinets.open(path);
+          if (files)
+            p = xml_gauge_picture(*files, g.gauge);
+          else
+            p.reason = "the cabinet " + reader.shown(path) + " cannot be read: " + files.why();
+        } else if (auto bytes = reader.read(path, kMaxGaugeFileBytes)) {
+          p = module_picture(as_bytes(**bytes), g.gauge);
+        } else {
+          p.reason = bytes.why();
+        }
+        if (p.image && !reader.spend(p.image->rgba.size(), "picture " + key)) {
+          p.image.reset();
+          p.reason = "its picture is " + reader.past_budget();
+        }
+        PictureInfo info{p.own(), 0, 0, p.from, p.reason};
+        if (p.image) {
+          info.width = p.image->width;
+          info.height = p.image->height;
+          check.pictures[key] = std::move(*p.image);
+        }
+        check.lookups.pictures[key] = info;
       }
-      if (p.image && !reader.spend(p.image->rgba.size(), "picture " + key)) {
-        p.image.reset();
-        p.reason = "its picture is " + reader.past_budget();
-      }
-      PictureInfo info{p.own(), 0, 0, p.from, p.reason};
-      if (p.image) {
-        info.width = p.image->width;
-        info.height = p.image->height;
-        check.pictures[key] = std::move(*p.image);
-      }
-      check.lookups.pictures[key] = info;
-    }
 }
 
 /* Pictures that the window's pixels cannot hold: boxes, each said at its line. */
 void say_pixel_budget(Panel& panel, const GaugeImages& pictures) {
-  for (const Window& w : panel.windows)
+  std::vector<Diagnostic> said;
+  auto say = [&](const Window& w) {
     for (int line : pictures_past_pixel_budget(w, &pictures))
       for (const GaugeLine& g : w.gauges)
         if (g.line == line)
-          panel.diagnostics.push_back(diagnostic(
+          said.push_back(diagnostic(
               line, "gauge-picture-unreadable",
               printable_text(g.key) + ": " + printable_text(g.file) + "!" + printable_text(g.gauge) +
                   " is drawn as a box: with the boxes before it, its picture is more than the " +
                   std::to_string(kMaxDesignUnits) + " x " + std::to_string(kMaxDesignUnits) +
                   " pixels the bench draws a window with"));
+  };
+  for (const Window& w : panel.windows) say(w);
+  for (const Window& v : panel.vcockpits) say(drawn_target(v)); /* a sheet at its texture's pixels */
+  panel.diagnostics.insert(panel.diagnostics.end(), said.begin(), said.end());
 }
 
 }  // namespace

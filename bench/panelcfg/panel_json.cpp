@@ -12,6 +12,7 @@
 
 #include "bench/base/strings.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
 
@@ -168,6 +169,17 @@ void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit
   if (!vcockpit) {
     out.key("created").boolean(w.created);
     if (!w.created) out.key("why").string(w.why);
+  } else {
+    /* the number --window, --place and the page choose the sheet by; its texture */
+    const Sheet s = sheet_of(w);
+    out.key("target").number(kSheetTarget + w.number);
+    out.key("texture");
+    text_or_null(out, panel, s.texture);
+    out.key("pixel_size");
+    if (s.width > 0 && w.width > 0)
+      out.open('[').number(s.width).element().number(s.height).close(']');
+    else
+      out.null();
   }
   out.key("size");
   if (w.width > 0)
@@ -228,6 +240,11 @@ std::vector<int> line_windows(const Panel& panel) {
       if (name.size() > 6 && equal_nocase(name.substr(0, 6), "window") &&
           name.substr(6).find_first_not_of("0123456789") == std::string_view::npos && name.size() < 12)
         section = std::stoi(std::string(name.substr(6)));
+      /* a virtual cockpit's lines are its sheet's (vc_sheet.h) */
+      else if (auto sheet = name.size() > 8 && equal_nocase(name.substr(0, 8), "vcockpit")
+                                ? parse_target(name)
+                                : std::nullopt)
+        section = *sheet;
     }
     owners[i + 1] = section;
   }
@@ -300,7 +317,7 @@ void panel_document(Writer& out, const Panel& panel, const std::string& file_nam
     }
   out.close(']');
   out.key("vcockpits").open('[');
-  for (const Window& v : panel.vcockpits) window_json(out, panel, v, true, {});
+  for (const Window& v : panel.vcockpits) window_json(out, panel, v, true, frame);
   out.close(']');
   out.key("default_window");
   if (const Window* first = default_window(panel))

@@ -31,7 +31,8 @@ std::string json_string(std::string_view text);
 
 /* The window each line of the file belongs to (index: the line, from 1), or -1 for
    the file's own: a [WindowNN] section's lines up to the next header (one the
-   simulator cannot read among them), and its WindowNN= line in [Window Titles].
+   simulator cannot read among them), and its WindowNN= line in [Window Titles]; a
+   [VCockpitNN]'s lines are its sheet's, kSheetTarget + NN.
    A diagnostic's "window" is its line's, or null when its fix-it changes lines of
    another section (then it is the file's as a whole). */
 std::vector<int> line_windows(const Panel& panel);

@@ -12,6 +12,7 @@
 #include "bench/base/strings.h"
 #include "bench/panelcfg/panel_cfg.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 
 namespace bench::panelcfg {
 
@@ -180,8 +181,8 @@ void resolve_gauge(GaugeLine& g, const Window& w, const PanelLookups& lookups, c
   }
   if (g.size_known && !invisible && w.width > 0 && w.height > 0) {
     const int64_t x1 = int64_t{g.x} + g.box_w, y1 = int64_t{g.y} + g.box_h;
-    const std::string window =
-        name_of(w, "Window") + " (" + std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
+    const std::string window = name_of(w, w.vcockpit ? "VCockpit" : "Window") + " (" +
+                               std::to_string(w.width) + " x " + std::to_string(w.height) + ")";
     if (x1 <= 0 || y1 <= 0 || g.x >= w.width || g.y >= w.height)
       out.push_back(diagnostic(g.line, "gauge-outside",
                                cat({key, " lies wholly outside ", window, ": it is never seen"})));
@@ -288,13 +289,9 @@ void resolve(Panel& panel, const PanelLookups& lookups) {
     overlaps(w, out);
   }
   for (Window& v : panel.vcockpits) {
-    Window none;
-    for (GaugeLine& g : v.gauges) resolve_gauge(g, none, lookups, named, boxes, out);
-    out.push_back(diagnostic(
-        v.line, "vcockpit",
-        cat({"[", name_of(v, "VCockpit"),
-             "]: ", plural(v.gauges.size() + static_cast<size_t>(v.html_gauges), "gauge", "gauges"),
-             " on a virtual-cockpit texture, which the bench does not draw"})));
+    resolve_sheet(v, out);
+    for (GaugeLine& g : v.gauges) resolve_gauge(g, v, lookups, named, boxes, out);
+    overlaps(v, out);
   }
   sort_by_line(out);
 }

@@ -42,6 +42,12 @@ inline void over(const uint8_t* s, uint8_t* d) {
   d[3] = static_cast<uint8_t>(oa);
 }
 
+/* "Window03", or "VCockpit01" for a virtual-cockpit sheet */
+std::string name_of(const Window& w) {
+  return (w.vcockpit ? "VCockpit" : "Window") + std::string(w.number < 10 ? "0" : "") +
+         std::to_string(w.number);
+}
+
 }  // namespace
 
 Scaler::Axis Scaler::axis(int src, int dst) {
@@ -185,7 +191,7 @@ std::string gauge_label(const GaugeLine& gauge) { return gauge.key + " " + gauge
 WindowView::WindowView(const Window& window, const Rgba8Image* background, const GaugeImages* pictures)
     : width_(window.width), height_(window.height) {
   if (width_ <= 0 || height_ <= 0 || width_ > kMaxDesignUnits || height_ > kMaxDesignUnits)
-    throw BenchError("Window" + std::to_string(window.number) + " has no size to draw");
+    throw BenchError(name_of(window) + " has no size to draw");
   if (background != nullptr) {
     check_size(*background, "the background");
     base_ = scale_image(*background, width_, height_);
@@ -211,9 +217,8 @@ WindowView::WindowView(const Window& window, const Rgba8Image* background, const
   for (const GaugeLine& g : window.gauges)
     if (g.morvaltine && g.box_w > 0 && g.box_h > 0) scaled += int64_t{g.box_w} * g.box_h;
   if (scaled > kMaxScaledPixels)
-    throw BenchError("Window" + std::to_string(window.number) + ": its Morvaltine boxes cover " +
-                     std::to_string(scaled) + " pixels; the bench draws at most " +
-                     std::to_string(kMaxScaledPixels));
+    throw BenchError(name_of(window) + ": its Morvaltine boxes cover " + std::to_string(scaled) +
+                     " pixels; the bench draws at most " + std::to_string(kMaxScaledPixels));
   const std::vector<int> boxed = pictures_past_pixel_budget(window, pictures);
   auto own_picture = [&](const GaugeLine& g) -> const Rgba8Image* {
     if (g.morvaltine || !pictures || !g.picture || !g.picture->own || g.box_w <= 0 || g.box_h <= 0 ||

@@ -31,6 +31,7 @@
 #include "bench/panelcfg/panel_source.h"
 #include "bench/panelcfg/screen.h"
 #include "bench/panelcfg/text.h"
+#include "bench/panelcfg/vc_sheet.h"
 #include "bench/panelview/compose.h"
 #include "bench/panelview/screen_view.h"
 
@@ -182,18 +183,19 @@ EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_open(const char* cfg_name) {
   }
 }
 
-/* Chooses the window drawn: "" or why it cannot be drawn. */
+/* Chooses the window or virtual-cockpit sheet drawn (a target, vc_sheet.h): "" or
+   why it cannot be drawn. */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_show(int number) {
   try {
     if (!files) return give("no panel");
-    const Window* w = files->panel.window(number);
+    const Window* w = find_target(files->panel, number);
     files->view.reset();
     files->shown = -1;
-    if (w == nullptr || w->line == 0) return give("no such window");
-    if (w->width <= 0)
-      return give("Window" + std::string(number < 10 ? "0" : "") + std::to_string(number) + " has no size");
+    if (w == nullptr) return give("no such window");
+    if (w->width <= 0) return give(target_name(number) + " has no size");
     std::optional<bench::Rgba8Image> background = background_of(*w);
-    files->view = std::make_unique<WindowView>(*w, background ? &*background : nullptr, &files->pictures);
+    files->view =
+        std::make_unique<WindowView>(drawn_target(*w), background ? &*background : nullptr, &files->pictures);
     files->shown = number;
     return give("");
   } catch (const std::exception& e) {
@@ -218,10 +220,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* mv_panelcfg_draw(const uint8_t* gauge) {
   }
 }
 
-/* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "". */
+/* A point of the shown window on Morvaltine: "X,Y,LINE" in the gauge's pixels, or "".
+   (x, y) in the window's design units (a sheet's: those of its gauge lines). */
 EMSCRIPTEN_KEEPALIVE const char* mv_panelcfg_point(int x, int y) {
   if (!files || files->shown < 0) return give("");
-  const Window* w = files->panel.window(files->shown);
+  const Window* w = find_target(files->panel, files->shown);
   auto p = w ? gauge_point(*w, x, y) : std::nullopt;
   return give(p ? std::to_string(p->x) + "," + std::to_string(p->y) + "," + std::to_string(p->line) : "");
 }

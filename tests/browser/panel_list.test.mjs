@@ -86,7 +86,8 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     const s = benchSummary();
     assert.equal(await status(page), `panel.cfg: ${s.windows} windows, ${s.gauges} gauges, ${s.errors} errors, ${s.warnings} warnings`);
     assert.deepEqual(await page.locator("#panel-window option").allInnerTexts(),
-                     ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS (never shown: after a gap)"]);
+                     ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS (never shown: after a gap)",
+                      "VCockpit01 $VC01"]);
     /* Window00's fix-its, each beside its diagnostic, and the file's (the gap in [Window Titles]) */
     const fixes = await page.locator("#panel-diagnostics li:has(button.panel-fix)").evaluateAll((lis) => lis.map((li) => ({
       diag: li.querySelector("button.diag").textContent, line: li.querySelector(".panel-fix").dataset.line,
@@ -113,7 +114,8 @@ for (const served of [false, true]) describe(`the panel check in the ${served ? 
     await page.locator('button.panel-fix[data-code="window-gap"]').click();
     await page.waitForFunction(() => !document.querySelector('button.panel-fix[data-code="window-gap"]'));
     assert.deepEqual(await page.locator("#panel-window option").allInnerTexts(),
-                     ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window02 GPS"]);
+                     ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window02 GPS",
+                      "VCockpit01 $VC01"]);
     assert.ok((await download(page)).equals(withLines(original, {
       5: "Window02=GPS", 15: "gauge01=Other!Altimeter, 120, 10, 100, 100", 30: "[Window02]" })));
     await page.locator("#panel-diagnostics-all").uncheck();

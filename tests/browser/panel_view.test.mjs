@@ -111,12 +111,13 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     const all = await page.evaluate(() => window.morvaltinePanel.panel.diagnostics);
     const text = (d) => (d.line ? d.line + ": " : "") + d.severity + ": " + d.message + (d.code ? " [" + d.code + "]" : "");
     const items = () => page.locator("#panel-diagnostics button.diag").allInnerTexts();
-    /* the demo file: [Window00] on lines 7 to 20; the broken header and [VCockpit01] on 28 and 33 to 36 are the
-       file's, and so is the gap in [Window Titles] on line 5, whose fix-it renumbers titles and sections */
+    /* the demo file: [Window00] on lines 7 to 20; the broken header on 28 is the file's ([VCockpit01] on 33 to 36
+       its sheet's), and so is the gap in [Window Titles] on line 5, whose fix-it renumbers titles and sections */
     const inWindow00 = all.filter((d) => d.line >= 7 && d.line <= 20);
-    const fileWide = all.filter((d) => d.line === 0 || d.line === 5 || d.line === 28 || d.line >= 33);
+    const fileWide = all.filter((d) => d.line === 0 || d.line === 5 || d.line === 28);
     assert.ok(inWindow00.every((d) => d.window === 0) && fileWide.every((d) => d.window === null), "each says its window");
-    assert.ok(inWindow00.length > 3 && fileWide.length >= 2);
+    assert.ok(inWindow00.length > 3 && fileWide.length >= 2 &&
+              all.filter((d) => d.line >= 33).every((d) => d.window === 1001), "the sheet's own");
     assert.deepEqual(await items(), [...inWindow00, ...fileWide].map(text));
     assert.ok(all.some((d) => d.line === 26), "Window01's own are not listed");
     await page.locator("#panel-diagnostics-all").check();
@@ -126,7 +127,8 @@ for (const served of [false, true]) describe(`the panel view on the ${served ? "
     await page.locator("#panel-notes").check();
     await page.locator("#panel-diagnostics-all").uncheck();
     const options = await page.locator("#panel-window option").allInnerTexts();
-    assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS"]);
+    assert.deepEqual(options.map((o) => o.replace(/ \(never shown.*\)$/, "")), ["Window00 Main panel", "Window01 Radio stack (r\u00e9glage)", "Window03 GPS",
+                                                                                   "VCockpit01 $VC01"]);
     assertSamePicture(await drawn(page), benchPanel([]), "Window00");
     await page.screenshot({ path: path.join(output, `panel-view-desktop${tag}.png`), fullPage: true });
     await page.locator("#panel-window").selectOption("1");

@@ -261,7 +261,7 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
       {"only virtual cockpits: no window, nothing missing",
        "[VCockpit01]\ntexture=$VC\nguage00=Other!A, 0, 0\n",
        {{1, note, "no-2d-window", "Morvaltine needs a 2D window to be placed"},
-        {1, note, "vcockpit"},
+        {1, note, "vc-no-size"},
         {3, error, "key-misspelt"}}},
       {"a zoom window: a negative origin reaching outside is a crop",
        "[Window Titles]\nWindow00=Zoom\n[Window00]\nsize_mm=555,555\ngauge00=X!DU, -57, -48, 677, 636\n"
@@ -312,9 +312,9 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
         {7, error, "key-misspelt", "write gauge01"},
         {8, note, "key-unknown"}}},
       {"a virtual cockpit's htmlgaugeNN is a key of its own, not a gauge switched off",
-       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[VCockpit01]\ntexture=$VC\n"
+       "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=10,10\n[VCockpit01]\ntexture=$VC\nsize_mm=64,64\n"
        "htmlgauge00=x/y.html, 0, 0, 5, 5\n",
-       {{5, note, "vcockpit"}}},
+       {{5, note, "vcockpit", "0 gauges and 1 HTML gauge of later simulators, not drawn"}}},
       {"a key one letter off whose value has no ! is still misspelt",
        head + "gauje02=Other.Clock, 0, 0, 5, 5\n",
        {{5, error, "key-misspelt", "write gauge02"}}},
@@ -329,15 +329,15 @@ TEST(panel_cfg, each_panel_gives_exactly_its_diagnostics) {
            ", 9, 9, 5, 5\ntail=A" + std::string(4076, ' ') + ", 20, 20, 5, 5\n",
        {{6, error, "string-too-long"}, {7, error, "string-too-long"}}},
       {"virtual cockpits count their html gauges",
-       "[VCockpit01]\ntexture=$VC\nhtmlgauge00=Asobo/A.html, 0, 0, 10, 10\nhtmlgauge01=Asobo/B.html, 0, 0, "
-       "10, "
-       "10\n",
-       {{1, note, "no-2d-window"}, {1, note, "vcockpit", "2 gauges on a virtual-cockpit texture"}}},
+       "[VCockpit01]\ntexture=$VC\nsize_mm=64,64\nhtmlgauge00=Asobo/A.html, 0, 0, 10, "
+       "10\nhtmlgauge01=Asobo/B.html, 0, "
+       "0, 10, 10\n",
+       {{1, note, "no-2d-window"},
+        {1, note, "vcockpit", "0 gauges and 2 HTML gauges of later simulators, not drawn"}}},
       {"a panel with no 2D window: one note, not one per title",
        "[Window Titles]\nWindow00=Virtual Cockpit\nWindow01=Mini\n[VCockpit01]\ngauge00=Other!A, 0, 0, 9, "
        "9\n",
-       {{2, note, "no-2d-window", "Morvaltine needs a 2D window to be placed"},
-        {4, note, "vcockpit", "1 gauge on"}}},
+       {{2, note, "no-2d-window", "Morvaltine needs a 2D window to be placed"}, {4, note, "vc-no-size"}}},
       {"tab-separated lines are read", head + "gauge00\t=\tOther!A,\t1,\t2,\t5,\t5\t// tabs\n", {}},
       {"sizes: unreadable, too large and derived past 4096; background_color",
        "[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n[Window00]\nsize_mm=0,200\n[Window01]\n"
@@ -537,15 +537,18 @@ TEST(panel_cfg, bytes_of_any_code_page_pass_through_and_a_nul_is_no_text) {
   EXPECT_TRUE(binary.has_errors());
 }
 
-TEST(panel_cfg, virtual_cockpits_are_listed_not_drawn) {
+TEST(panel_cfg, virtual_cockpits_are_kept_apart_from_the_windows) {
   Panel p = read(
-      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[VCockpit01]\ntexture=$VC\ngauge00=Other!A, 0, "
-      "0, 9, 9\n");
+      "[Window Titles]\nWindow00=A\n[Window00]\nsize_mm=1,1\n[VCockpit01]\ntexture=$VC\nsize_mm=16,16\n"
+      "gauge00=Other!A, 0, 0, 9, 9\n");
   ASSERT_EQ(p.vcockpits.size(), 1u);
+  EXPECT_TRUE(p.vcockpits[0].vcockpit);
+  EXPECT_FALSE(p.window(0)->vcockpit);
   EXPECT_EQ(p.vcockpits[0].gauges.size(), 1u);
+  EXPECT_EQ(p.window(0)->width, 1);
   ASSERT_EQ(p.diagnostics.size(), 1u);
   EXPECT_EQ(p.diagnostics[0].line, 5);
-  EXPECT_NE(p.diagnostics[0].message.find("virtual-cockpit texture"), std::string::npos);
+  EXPECT_EQ(p.diagnostics[0].code, "vcockpit");
 }
 
 TEST(panel_cfg, window_numbers_and_the_default_window) {

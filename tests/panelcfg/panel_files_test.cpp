@@ -87,7 +87,7 @@ TEST(panel_files, the_demo_panel_has_each_mistake_at_its_line) {
       /* gauge00 is 418 x 366 in a window 363 high: 3 pixels of rounding, no warning */
       {28, S::warning, "section-broken", "broken section header '[Window 02)'"},
       {30, S::warning, "window-no-size", "[Window03] has neither size_mm= nor a bitmap"},
-      {33, S::note, "vcockpit", "virtual-cockpit texture"},
+      {33, S::note, "vcockpit", "drawn as texture $VC01, 512 x 512 pixels, 1 gauge; no pixel_size="},
   };
   panelcfg_test::expect_diagnostics(p, expected);
   /* MAIN.bmp is main.bmp on disk, 24-bit; radio.bmp 8-bit, 76 x 66, so size_mm=418 is 418 x 363 */
