@@ -142,7 +142,8 @@ void check_panel(ParseState& s) {
   if (no_2d && (!s.title_lines.empty() || !s.panel.vcockpits.empty()))
     s.diag(s.title_lines.empty() ? s.panel.vcockpits.front().line : s.title_lines.begin()->second,
            "no-2d-window",
-           "the panel has no 2D window ([WindowNN] section): Morvaltine needs a 2D window to be placed");
+           "the panel has no 2D window ([WindowNN] section): Morvaltine needs a 2D window to be placed "
+           "on the screen (--place vcNN puts it on a virtual-cockpit sheet)");
   for (Window& w : s.panel.windows) {
     const std::string name = "Window" + two_digits(w.number);
     w.created = w.title_line != 0 && w.line != 0 && w.number < expected;

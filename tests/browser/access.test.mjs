@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { clickAt, contrast, freePort, launch, root, settled, startBench, staticUrl, stopBench, waitFor } from "./support.mjs";
 
-const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
+const demo = path.join(root, "tests/bench/panelcfg/fixture/SIM/Aircraft/Demo/panel");
 const panelFiles = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
 
 /* the states, each reached from the one before it */

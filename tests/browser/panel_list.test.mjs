@@ -13,7 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import { bench, launch, output, pageOn, root, settled, staticUrl, stopBench } from "./support.mjs";
 
-const sim = path.join(root, "tests/panelcfg/fixture/SIM");
+const sim = path.join(root, "tests/bench/panelcfg/fixture/SIM");
 const demo = path.join(sim, "Aircraft/Demo/panel");
 /* the Gauges folder's Other.gau given too: the page sees no Gauges folder, only the files given */
 const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f)).concat(path.join(sim, "Gauges/Other.gau"));

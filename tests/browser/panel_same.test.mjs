@@ -57,7 +57,7 @@ describe("the command line and the page give the same JSON", () => {
 
   before(async () => {
     dir = fs.mkdtempSync(path.join(os.tmpdir(), "morvaltine-same-"));
-    fs.cpSync(path.join(root, "tests/panelcfg/fixture/SIM"), path.join(dir, "SIM"), { recursive: true });
+    fs.cpSync(path.join(root, "tests/bench/panelcfg/fixture/SIM"), path.join(dir, "SIM"), { recursive: true });
     /* Morvaltine installed, so that both find it */
     fs.writeFileSync(path.join(dir, "SIM/Gauges/Morvaltine.gau"), "stands for the module");
     const files = {

@@ -13,7 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import { assertSamePicture, bench, decodePng, launch, output, root, settled, staticUrl, waitFor } from "./support.mjs";
 
-const second = path.join(root, "build/native-asan/tests/panelcfg/Second.gau");
+const second = path.join(root, "build/native-asan/tests/bench/panelcfg/Second.gau");
 const keyEvents = (s, id) => s.log.filter((e) => e.text.startsWith("key event " + id)).length;
 const cfgText = [
   "[Window Titles]", "Window00=Main", "Window01=Radios", "Window02=GPS",

@@ -18,7 +18,7 @@ import {
   assertSamePicture, bench, clickAt, decodePng, launch, openPage, output, pageOn, presses, root, settled, stopBench, waitFor,
 } from "./support.mjs";
 
-const demo = path.join(root, "tests/panelcfg/fixture/SIM/Aircraft/Demo/panel");
+const demo = path.join(root, "tests/bench/panelcfg/fixture/SIM/Aircraft/Demo/panel");
 const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
 const keyEvents = (s, id) => s.log.filter((e) => e.text.startsWith("key event " + id)).length;
 

@@ -9,13 +9,13 @@ root=$PWD
 export WINEDEBUG=-all
 bench=build/native/bin/morvaltine-bench
 wbench=build/win32/bin/morvaltine-bench.exe
-demo=tests/panelcfg/fixture/SIM/Aircraft/Demo/panel
+demo=tests/bench/panelcfg/fixture/SIM/Aircraft/Demo/panel
 
 source tests/e2e/lib/tally.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r tests/panelcfg/fixture/SIM "$work/SIM"
+cp -r tests/bench/panelcfg/fixture/SIM "$work/SIM"
 cfg="$work/SIM/Aircraft/Demo/panel/panel.cfg"
 printf '[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=1024,768\r\n// radios\r\ngauge00=Morvaltine!Morvaltine, 300, 200, 627, 549\r\n' >"$work/clean.cfg"
 mkdir "$work/dir.cfg"
@@ -120,7 +120,7 @@ if grep -q "^$cfg:32: warning: written into Window03, which the simulator never 
   pass "--place reports the file as written"; else fail "--place reports the file as written" "$(grep -E ':3[0-9]:' "$work/out")"; fi
 
 # --fix: the diff first, then every fix-it in one write, the check of the file written
-cp -r tests/panelcfg/fixture/SIM "$work/F"
+cp -r tests/bench/panelcfg/fixture/SIM "$work/F"
 fix="$work/F/Aircraft/Demo/panel/panel.cfg"
 expect_status "--fix --dry-run" 0 "$bench" panel "$fix" --fix --dry-run
 if grep -qxF -- '-Window03=GPS\r' "$work/out" && grep -qxF -- '+[Window02]\r' "$work/out" && grep -qxF -- '+gauge06=Other!Vsi, 0, 0, 10, 10\r' "$work/out" &&
@@ -136,7 +136,7 @@ expect_status "--fix with nothing to fix" 1 "$bench" panel "$fix" --fix
 grep -q "no fix-it to apply; nothing written" "$work/out" && [ ! -e "$fix.orig2" ] && pass "nothing to fix: nothing written" || fail "nothing to fix: nothing written"
 
 # UTF-16 with a mark: the same diagnostics as the code page, and --fix keeps its bytes
-cp -r tests/panelcfg/fixture/SIM "$work/U"
+cp -r tests/bench/panelcfg/fixture/SIM "$work/U"
 u16="$work/U/Aircraft/Demo/panel/panel.cfg"
 python3 - "$demo/panel.cfg" "$u16" <<'PY'
 import sys

@@ -7,9 +7,9 @@
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 bench=build/native/bin/morvaltine-bench
-second=build/native-asan/tests/panelcfg/Second.gau
+second=build/native-asan/tests/bench/panelcfg/Second.gau
 gau=build/win32/bin/Morvaltine.gau
-face=tests/panelcfg/fixture/second_gauge/face.bmp
+face=tests/bench/panelcfg/fixture/second_gauge/face.bmp
 source tests/e2e/lib/tally.sh
 
 for f in "$bench" "$second" "$gau"; do

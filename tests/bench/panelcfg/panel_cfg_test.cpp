@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "bench/panelcfg/text.h"
-#include "tests/panelcfg/diagnostics_check.h"
+#include "tests/bench/panelcfg/diagnostics_check.h"
 
 using namespace bench::panelcfg;
 

@@ -12,7 +12,7 @@
 #include "bench/panelview/compose.h"
 #include "bench/panelview/screen_view.h"
 #include "bench/render/renderer.h"
-#include "tests/panelcfg/bmp_fixture.h"
+#include "tests/bench/panelcfg/bmp_fixture.h"
 
 using namespace bench::panelcfg;
 using bench::Rgba8Image;

@@ -20,15 +20,15 @@
 
 #include "bench/base/error.h"
 #include "bench/panelcfg/bitmap.h"
-#include "tests/panelcfg/bmp_fixture.h"
-#include "tests/panelcfg/diagnostics_check.h"
+#include "tests/bench/panelcfg/bmp_fixture.h"
+#include "tests/bench/panelcfg/diagnostics_check.h"
 
 namespace fs = std::filesystem;
 using namespace bench::panelcfg;
 
 namespace {
 
-const std::string kDemo = MORVALTINE_SOURCE_DIR "/tests/panelcfg/fixture/SIM/Aircraft/Demo/panel";
+const std::string kDemo = MORVALTINE_SOURCE_DIR "/tests/bench/panelcfg/fixture/SIM/Aircraft/Demo/panel";
 
 struct TempDir {
   fs::path path;

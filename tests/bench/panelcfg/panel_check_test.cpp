@@ -15,7 +15,7 @@
 
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelview/compose.h"
-#include "tests/panelcfg/bmp_fixture.h"
+#include "tests/bench/panelcfg/bmp_fixture.h"
 
 namespace {
 

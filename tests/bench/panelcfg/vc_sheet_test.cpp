@@ -15,7 +15,7 @@
 #include "bench/panelcfg/edit.h"
 #include "bench/panelcfg/panel_json.h"
 #include "bench/panelview/compose.h"
-#include "tests/panelcfg/diagnostics_check.h"
+#include "tests/bench/panelcfg/diagnostics_check.h"
 
 using namespace bench::panelcfg;
 using panelcfg_test::Expected;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/panelcfg/bmp_fixture.h"
+#include "tests/bench/panelcfg/bmp_fixture.h"
 
 using namespace bench::panelcfg;
 using fixtures::put16;

@@ -31,7 +31,7 @@ std::vector<uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()};
 
 std::vector<uint8_t> second_gau() { return read_file(TEST_LIB_DIR "/Second.gau"); }
 std::vector<uint8_t> face_bmp() {
-  return read_file(MORVALTINE_SOURCE_DIR "/tests/panelcfg/fixture/second_gauge/face.bmp");
+  return read_file(MORVALTINE_SOURCE_DIR "/tests/bench/panelcfg/fixture/second_gauge/face.bmp");
 }
 
 /* r, g, b, a of a pixel */
