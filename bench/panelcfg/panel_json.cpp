@@ -35,11 +35,11 @@ class Writer {
     text.clear();
   }
 
+  /* UTF-8 text as a key: escaped as a string is, for a key taken from the file */
   Writer& key(std::string_view name) {
     comma();
-    text += '"';
-    text += name;
-    text += "\":";
+    string(name);
+    text += ':';
     return *this;
   }
   Writer& open(char bracket) {
@@ -198,7 +198,7 @@ void window_json(Writer& out, const Panel& panel, const Window& w, bool vcockpit
         .number((*c)[2])
         .close(']');
   out.key("settings").open('{');
-  for (const Setting& s : w.settings) out.key(s.key).string(utf8_of(panel, s.value));
+  for (const Setting& s : w.settings) out.key(utf8_of(panel, s.key)).string(utf8_of(panel, s.value));
   out.close('}');
   out.key("gauges").open('[');
   for (const GaugeLine& g : w.gauges) {

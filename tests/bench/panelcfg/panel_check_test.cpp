@@ -297,3 +297,18 @@ TEST(panel_check, a_cabinet_stops_inflating_at_64_mib_before_a_file_behind_it) {
 }
 
 }  // namespace
+
+TEST(panel_json, a_sheet_s_keys_from_the_file_are_json_keys_in_utf8_and_escaped) {
+  /* one key in the Windows code page (0xD8 is \u00D8), one with a quote and a backslash */
+  const std::string text =
+      "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=640,480\r\n"
+      "[VCockpit01]\r\nsize_\xD8mm=512,512\r\na\"b\\c=2\r\ntexture=$VC01\r\n";
+  MemorySource source;
+  PanelCheck c = check(source, text);
+  const std::string json = panel_json_text(c.panel, "panel.cfg");
+  const auto j = nlohmann::ordered_json::parse(json, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << json;
+  const auto& settings = j["vcockpits"][0]["settings"];
+  EXPECT_EQ(settings.value("size_\xC3\x98mm", ""), "512,512") << settings.dump();
+  EXPECT_EQ(settings.value("a\"b\\c", ""), "2") << settings.dump();
+}
