@@ -53,15 +53,7 @@ void settings(ParseState& s, Window& w) {
     if (!one) s.diag(r->line, "ratio-ignored", "window_size_ratio= with window_size=: the ratio is ignored");
   }
   if (const Setting* c = setting("background_color")) {
-    std::vector<std::string_view> parts = split_commas(c->value);
-    std::array<uint8_t, 3> rgb{};
-    bool ok = parts.size() == 3;
-    for (size_t i = 0; ok && i < 3; ++i) {
-      auto v = parse_int(parts[i]);
-      ok = v && *v >= 0 && *v <= 255;
-      if (ok) rgb[i] = static_cast<uint8_t>(*v);
-    }
-    if (ok)
+    if (auto rgb = parse_rgb(c->value))
       w.background_color = rgb;
     else
       s.diag(c->line, "background-color",

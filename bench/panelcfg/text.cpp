@@ -59,6 +59,18 @@ std::optional<int> parse_int(std::string_view text) {
   return v;
 }
 
+std::optional<std::array<uint8_t, 3>> parse_rgb(std::string_view text) {
+  const std::vector<std::string_view> parts = split_commas(text);
+  if (parts.size() != 3) return std::nullopt;
+  std::array<uint8_t, 3> rgb{};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto v = parse_int(parts[i]);
+    if (!v || *v < 0 || *v > 255) return std::nullopt;
+    rgb[i] = static_cast<uint8_t>(*v);
+  }
+  return rgb;
+}
+
 int edit_distance(std::string_view a, std::string_view b) {
   /* keys are short; a long one is no misspelling of any, and costs no table */
   constexpr size_t kLongest = 40;

@@ -5,7 +5,9 @@
 */
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@ std::string_view strip_comment(std::string_view value);
 std::vector<std::string_view> split_commas(std::string_view text);
 /* a whole decimal number with an optional sign, nothing else */
 std::optional<int> parse_int(std::string_view text);
+/* R,G,B of whole numbers from 0 to 255 (background_color=), nothing else */
+std::optional<std::array<uint8_t, 3>> parse_rgb(std::string_view text);
 /* edits (insert, delete, replace, swap of neighbours) from a to b */
 int edit_distance(std::string_view a, std::string_view b);
 /* lines ended by CR LF, LF or a lone CR */

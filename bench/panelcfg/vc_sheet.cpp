@@ -108,15 +108,7 @@ void resolve_sheet(Window& v, std::vector<Diagnostic>& out) {
                                cat({s->key, " takes W,H in whole numbers above 0, not '",
                                     printable_text(s->value), "': the simulator cannot read it as a size"})));
   if (const Setting* c = setting(v, "background_color")) {
-    std::vector<std::string_view> parts = split_commas(c->value);
-    std::array<uint8_t, 3> rgb{};
-    bool ok = parts.size() == 3;
-    for (size_t i = 0; ok && i < 3; ++i) {
-      auto n = parse_int(parts[i]);
-      ok = n && *n >= 0 && *n <= 255;
-      if (ok) rgb[i] = static_cast<uint8_t>(*n);
-    }
-    if (ok)
+    if (auto rgb = parse_rgb(c->value))
       v.background_color = rgb;
     else
       out.push_back(diagnostic(

@@ -297,6 +297,8 @@ double panel_command_mb(const std::string& bench_path, const std::string& text) 
     std::fclose(f);
   }
   double mb = -1;
+  /* what is printed so far leaves now: the child's freopen would write it out again */
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
