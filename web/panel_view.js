@@ -68,11 +68,7 @@ const view = {
       windows.show();
       return;
     }
-    state.shown = null;
-    took(panel);
-    summary = summaryOf(panel);
-    show(view.windowOf(was) ? was : panel.default_window);
-    screen.open(core);
+    retake(panel, was);
     windows.show();
   },
   say: (why, bad = true) => say(bad ? why : summary + " \u2014 " + why, bad),
@@ -298,18 +294,23 @@ function mark(g) {
   $("panel-view-stage").scrollIntoView({ block: "center" });
 }
 
+/* The panel read again after an edit: its lists and summary, the window `was`
+   shown again where it still is (else the default), and the screen. */
+function retake(panel, was) {
+  state.shown = null;
+  took(panel);
+  summary = summaryOf(panel);
+  show(view.windowOf(was) ? was : panel.default_window);
+  screen.open(core);
+}
+
 /* A fix-it applied to the file as it stands, checked again and drawn; the focus
    goes to the list, whose buttons are new. */
 function fix(line, code) {
   const panel = core.fix(line, code);
   if (panel.error) return say(panel.error, true);
   /* the window chosen, drawn or not (one without a size has fix-its too) */
-  const was = Number(select.value);
-  state.shown = null;
-  took(panel);
-  summary = summaryOf(panel);
-  show(view.windowOf(was) ? was : panel.default_window);
-  screen.open(core);
+  retake(panel, Number(select.value));
   editor.record();
   say("fixed " + (line ? "line " + line : "every fix-it") + "; " + summary);
   $("panel-diagnostics").focus();

@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { assertSamePicture, bench, decodePng, output, pageOn, presses, settled, stopBench, waitFor } from "./support.mjs";
+import { assertSamePicture, bench, decodePng, output, pageOn, presses, settled, stopBench, waitFor, panelPicture as drawn } from "./support.mjs";
 
 /* lines in 256 x 256 units on a 512 x 512 texture: Morvaltine's box is its own size there */
 const cfgText = "[Window Titles]\r\nWindow00=Main\r\n\r\n[Window00]\r\nsize_mm=320,200\r\nbackground_color=40,40,40\r\n" +
@@ -25,16 +25,6 @@ function benchRun(cfg, args) {
     if (e.status !== 1) throw e;
     return e.stdout;
   }
-}
-
-async function drawn(page) {
-  const r = await page.evaluate(() => {
-    const v = window.morvaltinePanel, c = document.getElementById("panel-view");
-    let s = "";
-    for (let i = 0; i < v.picture.length; i += 0x8000) s += String.fromCharCode.apply(null, v.picture.subarray(i, i + 0x8000));
-    return { w: c.width, h: c.height, data: btoa(s) };
-  });
-  return { width: r.w, height: r.h, rgba: Buffer.from(r.data, "base64") };
 }
 
 /* the viewport position of the sheet's point (x, y) in its lines' units */

@@ -14,9 +14,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {
-  assertSamePicture, bench, clickAt, decodePng, launch, openPage, output, pageOn, presses, root, settled, stopBench, waitFor,
-} from "./support.mjs";
+import { assertSamePicture, bench, clickAt, decodePng, launch, openPage, output, pageOn, presses, root, settled, stopBench, waitFor, panelPicture as drawn } from "./support.mjs";
 
 const demo = path.join(root, "tests/bench/panelcfg/fixture/SIM/Aircraft/Demo/panel");
 const files = ["panel.cfg", "main.bmp", "radio.bmp"].map((f) => path.join(demo, f));
@@ -46,16 +44,6 @@ function benchGaugePoint(x, y) {
   const m = /click \(\d+, \d+\) of Window\d+: line \d+ at \((\d+), (\d+)\) of the gauge/.exec(benchOutput(path.join(demo, "panel.cfg"), ["--click", `${x},${y}`]));
   assert.ok(m, "panel --click names the gauge's point");
   return { x: Number(m[1]), y: Number(m[2]) };
-}
-
-async function drawn(page) {
-  const r = await page.evaluate(() => {
-    const v = window.morvaltinePanel, c = document.getElementById("panel-view");
-    let s = "";
-    for (let i = 0; i < v.picture.length; i += 0x8000) s += String.fromCharCode.apply(null, v.picture.subarray(i, i + 0x8000));
-    return { w: c.width, h: c.height, data: btoa(s) };
-  });
-  return { width: r.w, height: r.h, rgba: Buffer.from(r.data, "base64") };
 }
 
 /* The viewport position of window point (x, y)'s centre. */

@@ -228,3 +228,14 @@ export function contrast(a, b) {
   const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
   return (hi + 0.05) / (lo + 0.05);
 }
+
+/* The panel view's picture as the page drew it: its size and RGBA bytes. */
+export async function panelPicture(page) {
+  const r = await page.evaluate(() => {
+    const v = window.morvaltinePanel, c = document.getElementById("panel-view");
+    let s = "";
+    for (let i = 0; i < v.picture.length; i += 0x8000) s += String.fromCharCode.apply(null, v.picture.subarray(i, i + 0x8000));
+    return { w: c.width, h: c.height, data: btoa(s) };
+  });
+  return { width: r.w, height: r.h, rgba: Buffer.from(r.data, "base64") };
+}
