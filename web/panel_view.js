@@ -227,11 +227,12 @@ function choose(number) {
   $("panel-highlight").hidden = true;
   diagnostics.show(state.panel, number);
   placing.showLine();
+  /* the canvas takes the window's size before the choice is marked in its units */
+  if (!why) resize();
   editor.showSelection();
   windows.show();
   if (why) { say(why, true); stopTimer(); return; }
   say(summary);
-  resize();
   redraw();
   /* the view looks for a new picture of the gauge at the gauge's own rate */
   if (!timer) timer = setInterval(tick, 1000 / core.framesPerSecond);

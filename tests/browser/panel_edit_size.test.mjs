@@ -1,7 +1,8 @@
 // A gauge line's size as written survives a move: a line that gives a width alone
 // keeps it alone when the gauge is moved in the form or dragged (the height drawn is
 // the page's guess, not the line's); and Tab into a window whose Morvaltine is its
-// last line starts at the first gauge rather than leaving the view.
+// last line starts at the first gauge rather than leaving the view; a window of
+// another size chosen marks its gauge in its own size, not the last one's.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -67,5 +68,15 @@ describe("moving a gauge keeps the size its line gives, or its lack of one", () 
     await page.mouse.up();
     await page.waitForFunction(() => !/300, 60/.test(document.getElementById("panel-line").textContent));
     assert.match(await lineOf(1), /^gauge01=Other!Vsi, 3\d\d, 60$/);
+  });
+
+  it("marks the gauge of a window added at its size, not the size of the window before", async () => {
+    await page.locator("#panel-new-title").fill("Radio stack");
+    await page.locator("#panel-add-window").click();
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    const view = await page.locator("#panel-view").boundingBox(), mark = await page.locator("#panel-selection").boundingBox();
+    /* Morvaltine fills the new window: the mark spans the view */
+    assert.ok(Math.abs(mark.width - view.width) <= 2 && Math.abs(mark.height - view.height) <= 2,
+              `mark ${JSON.stringify(mark)}, view ${JSON.stringify(view)}`);
   });
 });
