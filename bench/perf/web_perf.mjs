@@ -282,15 +282,17 @@ function processTree(root) {
 }
 
 /* Every process of the browser, what a user's browser holds for the page, the
-   renderer included: the memory that is its own (pages shared with another process,
-   such as other browsers' libraries, left out: they come and go with what else
-   runs), in bytes, and their CPU time (every thread's, from the scheduler), in seconds. */
+   renderer included: the memory that is its own and written to (or swapped out), in
+   bytes, and their CPU time (every thread's, from the scheduler), in seconds. Pages
+   only read from files are left out: the browser's own code counts as private while
+   no other browser maps it, so it jumped by some 50 MB whenever another browser
+   ended, which is no memory the page keeps. */
 async function browserUse(browser) {
   let own = 0, cpu = 0;
   for (const pid of processTree(browser.pid)) {
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      for (const m of rollup.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) own += Number(m[1]) * 1024;
+      for (const m of rollup.matchAll(/^(?:Private_Dirty|Swap):\s+(\d+) kB/gm)) own += Number(m[1]) * 1024;
       for (const task of fs.readdirSync(`/proc/${pid}/task`))
         cpu += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]) / 1e9;
     } catch (e) { /* a process that has ended */ }
@@ -421,8 +423,16 @@ async function measureBackEnds() {
   const out = [];
   const served = await startServe(path.join(path.dirname(perf), "morvaltine-bench"));
   try {
-    for (const [name, url] of [["static page", pathToFileURL(path.resolve(page_file)).href], ["served page", served.url]]) {
-      const m = await measurePage(url);
+    const ends = [["static page", pathToFileURL(path.resolve(page_file)).href], ["served page", served.url]];
+    /* both back ends at once, each in a browser of its own whose processes alone are
+       counted: most of their minutes are clicks paced by the gauge's frames and
+       waits for the collector, which the other browser does not lengthen */
+    const settled = await Promise.allSettled(ends.map(([, url]) => measurePage(url)));
+    const failed = settled.find((s) => s.status === "rejected");
+    if (failed) throw failed.reason; /* once both browsers are closed */
+    const measured = settled.map((s) => s.value);
+    for (const [i, [name, url]] of ends.entries()) {
+      const m = measured[i];
       out.push(`page memory after ${PICTURES} pictures (${name}): +${Math.max(0, m.grownMb).toFixed(0)} MB`);
       out.push(`page memory after ${CLICKS} clicks (${name}): +${Math.max(0, m.clicksGrownMb).toFixed(0)} MB ` +
                "(goal: at most +16 MB)");
