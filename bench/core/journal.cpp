@@ -134,6 +134,7 @@ std::string Journal::text() const {
       "# morvaltine-bench run replays it to the same frame.\n";
   out += lines_;
   if (pending_frames_ > 0) out += "frame " + std::to_string(pending_frames_) + "\n";
+  if (!full_) out += unreplayed_;
   if (full_)
     out += "# JOURNAL FULL at " + std::to_string(limit_) + " bytes: " + std::to_string(lost_frames_) +
            " frames and " + std::to_string(lost_changes_) +

@@ -49,8 +49,15 @@ class Journal {
      led the module to crash, so that a replay leaves it out. Once per input. */
   LeftOut leave_out_input();
 
-  /* The scenario: a header comment, the lines, and where the journal is full, a
-     last comment saying what it did not record. */
+  /* The rest of a replay that the module's crash cut short, from the command after
+     the one it crashed in: text() gives it after the recorded lines, so that the
+     next build replays the whole session but the inputs left out. Nothing is
+     recorded after a crash, so it stays last. */
+  void keep_unreplayed(std::string rest) { unreplayed_ = std::move(rest); }
+
+  /* The scenario: a header comment, the lines, what a crashed replay left to run
+     (unless this journal is full: it would come after a gap), and where the journal
+     is full, a last comment saying what it did not record. */
   std::string text() const;
 
   bool full() const { return full_; }
@@ -73,6 +80,7 @@ class Journal {
 
   size_t limit_;
   std::string lines_;
+  std::string unreplayed_;
   uint64_t pending_frames_ = 0; /* not yet written, so that they merge */
   bool full_ = false;
   uint64_t lost_frames_ = 0, lost_changes_ = 0;

@@ -102,6 +102,9 @@ class LiveSession {
     if (left_out_.step == 0) left_out_ = journal_.leave_out_input();
     return left_out_;
   }
+  /* What a replay onto this session had still to run when the module stopped: kept
+     at the journal's end for the next build (Journal::keep_unreplayed). */
+  void keep_unreplayed(std::string rest) { journal_.keep_unreplayed(std::move(rest)); }
 
  private:
   void collect(const std::string& control);

@@ -26,6 +26,21 @@ bool takes_time(const ScenarioCommand& c) {
   return c.op == ScenarioCommand::Op::frame || c.op == ScenarioCommand::Op::click;
 }
 
+/* The lines of `source` from the runner's next command on, what a replay cut short
+   had still to run, and how many commands they hold; "" when none are left. */
+std::string unreplayed(const std::string& source, const ScenarioRunner& runner, size_t& commands) {
+  commands = 0;
+  if (runner.done()) return "";
+  size_t at = 0;
+  for (int n = 1; n < runner.commands()[runner.position()].line; ++n) {
+    const size_t end = source.find('\n', at);
+    if (end == std::string::npos) return "";
+    at = end + 1;
+  }
+  commands = runner.commands().size() - runner.position();
+  return source.substr(at);
+}
+
 }  // namespace
 
 struct PanelDriver::Replay {
@@ -338,16 +353,22 @@ void PanelDriver::replay_step() {
   }
   if (failure.empty() && !r.runner->done()) return;
   std::unique_ptr<Replay> done = std::move(replay_);
+  const bool crashed_again = !failure.empty() && !live_->stopped().empty();
+  size_t kept = 0;
+  /* the session after the step this version crashed in is not lost with it */
+  if (crashed_again) live_->keep_unreplayed(unreplayed(done->journal, *done->runner, kept));
   done->runner.reset();
   if (done->overlay) apply(SetOverlay{true});
   std::string text = "module reloaded, " + std::to_string(done->steps) + " steps replayed";
   if (done->left_out.step > 0)
     text += "; step " + std::to_string(done->left_out.step) + " (" + done->left_out.line +
             ") led the previous version to crash and was left out";
-  const bool crashed_again = !failure.empty() && !live_->stopped().empty();
   if (crashed_again)
     text += "; the replay stopped at step " + std::to_string(done->steps + 1) +
-            ", where this version crashed too";
+            ", where this version crashed too" +
+            (kept > 0
+                 ? " (the " + std::to_string(kept) + " steps after it stay in the journal for the next build)"
+                 : "");
   if (done->journal_full) text += " (the journal was full, so the session stops short of where it was)";
   if (done->stopped_scenario) text += "; the running scenario was stopped";
   live_->note("module", text);

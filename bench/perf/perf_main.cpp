@@ -402,14 +402,16 @@ void long_live_session(bench::Session& session) {
 
 /* One frame of the shipped .gau through the Windows bench under Wine, as the native
    bench runs it (a request and its reply over the frame source protocol), in
-   microseconds: `run` of 3001 frames against `run` of 1, the best of three each so
-   that Wine's start-up cancels out. Negative when it cannot be measured. */
+   microseconds: `run` of 30001 frames against `run` of 1, the best of three each so
+   that Wine's start-up cancels out (it varies by a tenth of a second from run to run,
+   which over 3000 frames was as much as the frames themselves on a busy machine).
+   Negative when it cannot be measured. */
 double gau_frame_us(const std::string& bench, const std::string& gau) {
   namespace fs = std::filesystem;
   if (!fs::exists(gau) || std::system("command -v wine >/dev/null 2>&1") != 0) return -1;
   const fs::path dir = fs::temp_directory_path() / ("morvaltine-perf-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  constexpr int kFrames = 3000;
+  constexpr int kFrames = 30000;
   auto best = [&](int frames) {
     const std::string scenario = (dir / ("f" + std::to_string(frames) + ".scn")).string();
     if (FILE* f = std::fopen(scenario.c_str(), "w")) {

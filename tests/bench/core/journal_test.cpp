@@ -159,6 +159,24 @@ TEST(journal, the_input_before_a_crash_is_left_out_and_what_followed_it_stays) {
   }
 }
 
+TEST(journal, what_a_crashed_replay_left_to_run_follows_the_recorded_lines_unless_full) {
+  Journal j;
+  j.set(kHeading, 12);
+  j.frames(3); /* pending: written before the rest */
+  j.keep_unreplayed("set 81 40\nframe 9\n");
+  EXPECT_EQ(body(j), "set 81 12\nframe 3\nset 81 40\nframe 9\n");
+  EXPECT_NO_THROW(bench::parse_scenario(j.text(), "j.scn"));
+  j.clear();
+  EXPECT_EQ(body(j), "") << "a reset forgets it";
+
+  /* after a gap the rest would replay onto the wrong state: it is not kept */
+  Journal full(16);
+  for (int i = 0; i < 4; ++i) full.press(100, 200, bench::MouseButton::left);
+  full.keep_unreplayed("set 81 40\n");
+  EXPECT_TRUE(full.full());
+  EXPECT_EQ(full.text().find("set 81 40"), std::string::npos) << full.text();
+}
+
 TEST(journal, long_runs_of_frames_split_at_what_one_command_takes) {
   Journal j;
   j.frames(250001);

@@ -254,11 +254,23 @@ TEST(module_crash, a_replay_that_crashes_again_stops_there_and_says_so_once) {
   EXPECT_EQ(s["module"]["loads"], 2);
   EXPECT_EQ(log_count(s, "where this version crashed too"), 1u) << s["log"].dump();
   EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
+  EXPECT_EQ(log_count(s, "steps after it stay in the journal for the next build"), 1u) << s["log"].dump();
   /* no loop: the stopped module is not loaded again until something changes */
   s = serve_test::wait_for_state(
       client, [](const json& j) { return j["frames"].is_number(); }, 5);
   EXPECT_EQ(s["module"]["loads"], 2);
   EXPECT_EQ(log_count(s, "the module crashed"), 1u);
+  /* the next build gets the whole session but the step that crashed: the change
+     after it too, which the crashed replay never reached */
+  rebuild(w.file, bytes_of(kFixed));
+  s = serve_test::wait_for_state(
+      client,
+      [](const json& j) { return j["module"]["loads"] == 3 && serve_test::log_has(j, "module reloaded"); },
+      1000);
+  EXPECT_FALSE(stopped(s)) << s["log"].dump();
+  EXPECT_EQ(serve_test::variable_text(s, 81), "12.0") << s["log"].dump();
+  EXPECT_TRUE(serve_test::log_has(s, "(set 81 13) led the previous version to crash and was left out"))
+      << s["log"].dump();
 }
 
 TEST(module_crash, a_watched_file_that_does_not_load_at_the_start_is_waited_for) {
