@@ -28,7 +28,8 @@ std::string body(const Journal& j) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     std::string line = text.substr(start, end - start);
-    if (line.rfind("#", 0) != 0) out += line + "\n";
+    if (line.rfind("#", 0) != 0) out += line + (end == std::string::npos ? "" : "\n");
+    if (end == std::string::npos) break;
     start = end + 1;
   }
   return out;

@@ -100,5 +100,8 @@ TEST(live_session, a_crash_leaves_out_the_input_that_led_to_it_and_logs_it_after
     live.tick(std::vector<bench::PanelEvent>{bench::SetVariable{kHeading, 12}});
     EXPECT_EQ(body(live), c.kept);
     EXPECT_EQ(live.left_out().line, c.line);
+    /* asked again, as the page's core is after a trap: the same input, nothing more taken */
+    EXPECT_EQ(live.leave_out_input().line, c.line);
+    EXPECT_EQ(body(live), c.kept);
   }
 }

@@ -13,7 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/cli/wine_source.h"
 #include "tests/bench/serve/live_server.h"
@@ -238,39 +240,77 @@ TEST(module_crash, restart_after_a_crash_keeps_the_session_without_the_input_tha
   EXPECT_NE(lines[1].find("keeping the session (restart)"), std::string::npos) << lines[1];
 }
 
-TEST(module_crash, a_replay_that_crashes_again_stops_there_and_says_so_once) {
-  ChildServer w(true, bytes_of(kFixed));
-  ASSERT_GT(w.port, 0);
-  httplib::Client client("127.0.0.1", w.port);
-  /* the fixed version takes heading 13; a version with the fault back in crashes on it */
-  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
-  serve_test::wait_for_state(
-      client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
-  ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
-  serve_test::wait_for_state(
-      client, [](const json& j) { return serve_test::variable_text(j, 81) == "12.0"; }, 500);
-  rebuild(w.file, bytes_of(kFaulty));
-  json s = serve_test::wait_for_state(client, stopped, 1000);
-  EXPECT_EQ(s["module"]["loads"], 2);
-  EXPECT_EQ(log_count(s, "where this version crashed too"), 1u) << s["log"].dump();
-  EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
-  EXPECT_EQ(log_count(s, "steps after it stay in the journal for the next build"), 1u) << s["log"].dump();
-  /* no loop: the stopped module is not loaded again until something changes */
-  s = serve_test::wait_for_state(
-      client, [](const json& j) { return j["frames"].is_number(); }, 5);
-  EXPECT_EQ(s["module"]["loads"], 2);
-  EXPECT_EQ(log_count(s, "the module crashed"), 1u);
-  /* the next build gets the whole session but the step that crashed: the change
-     after it too, which the crashed replay never reached */
-  rebuild(w.file, bytes_of(kFixed));
-  s = serve_test::wait_for_state(
-      client,
-      [](const json& j) { return j["module"]["loads"] == 3 && serve_test::log_has(j, "module reloaded"); },
-      1000);
-  EXPECT_FALSE(stopped(s)) << s["log"].dump();
-  EXPECT_EQ(serve_test::variable_text(s, 81), "12.0") << s["log"].dump();
-  EXPECT_TRUE(serve_test::log_has(s, "(set 81 13) led the previous version to crash and was left out"))
-      << s["log"].dump();
+TEST(module_crash, a_replay_that_crashes_again_stops_there_says_so_once_and_keeps_the_rest) {
+  struct Case {
+    const char* what;
+    bool later_change; /* heading 12 set after the 13 a faulty version crashes on */
+    const char* kept;  /* what the log says of the steps after the crash, or null */
+    size_t lines;      /* in the journal after the crashed replay */
+    const char* after; /* heading once the fixed version has replayed it */
+  } cases[] = {
+      {"in the middle", true, "(the 2 steps after it stay in the journal for the next build)", 4, "12.0"},
+      {"in its last step", false, nullptr, 2, "275.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildServer w(true, bytes_of(kFixed));
+    ASSERT_GT(w.port, 0);
+    httplib::Client client("127.0.0.1", w.port);
+    /* the fixed version takes heading 13; a version with the fault back in crashes on it */
+    ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 13})"), 202);
+    serve_test::wait_for_state(
+        client, [](const json& j) { return text_of(j) == "fixed"; }, 500);
+    if (c.later_change) {
+      ASSERT_EQ(post(client, "/api/variable", R"({"id": 81, "value": 12})"), 202);
+      serve_test::wait_for_state(
+          client, [](const json& j) { return serve_test::variable_text(j, 81) == "12.0"; }, 500);
+    }
+    rebuild(w.file, bytes_of(kFaulty));
+    json s = serve_test::wait_for_state(client, stopped, 1000);
+    EXPECT_EQ(s["module"]["loads"], 2);
+    /* frame, set 81 13, then the frame it crashes in */
+    EXPECT_EQ(log_count(s, "2 steps replayed; the replay stopped at step 3, where this version crashed too"),
+              1u)
+        << s["log"].dump();
+    EXPECT_EQ(log_count(s, "the module crashed"), 1u) << s["log"].dump();
+    EXPECT_EQ(log_count(s, "stay in the journal"), c.kept ? 1u : 0u) << s["log"].dump();
+    if (c.kept) {
+      EXPECT_TRUE(serve_test::log_has(s, c.kept)) << s["log"].dump();
+    }
+    {
+      /* what the replay ran (its crashing frame the last), then from the command after
+         the crashing one on, with the crash's input left out */
+      auto journal = client.Get("/api/journal");
+      ASSERT_TRUE(journal);
+      std::vector<std::string> lines;
+      std::istringstream in(journal->body);
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+      ASSERT_EQ(lines.size(), c.lines) << journal->body;
+      EXPECT_EQ(lines[0].rfind("frame ", 0), 0u) << journal->body;
+      EXPECT_EQ(lines[1], "frame 1") << journal->body;
+      if (c.later_change) {
+        EXPECT_EQ(lines[2], "set 81 12") << journal->body;
+        EXPECT_EQ(lines[3].rfind("frame ", 0), 0u) << journal->body;
+      }
+    }
+    /* no loop: the stopped module is not loaded again until something changes */
+    s = serve_test::wait_for_state(
+        client, [](const json& j) { return j["frames"].is_number(); }, 5);
+    EXPECT_EQ(s["module"]["loads"], 2);
+    EXPECT_EQ(log_count(s, "the module crashed"), 1u);
+    /* the next build gets the whole session but the step that crashed: the change
+       after it too, which the crashed replay never reached */
+    rebuild(w.file, bytes_of(kFixed));
+    s = serve_test::wait_for_state(
+        client,
+        [](const json& j) { return j["module"]["loads"] == 3 && serve_test::log_has(j, "module reloaded"); },
+        1000);
+    EXPECT_FALSE(stopped(s)) << s["log"].dump();
+    EXPECT_EQ(serve_test::variable_text(s, 81), c.after) << s["log"].dump();
+    EXPECT_TRUE(serve_test::log_has(s, "(set 81 13) led the previous version to crash and was left out"))
+        << s["log"].dump();
+  }
 }
 
 TEST(module_crash, a_watched_file_that_does_not_load_at_the_start_is_waited_for) {
