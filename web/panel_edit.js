@@ -19,11 +19,10 @@
  */
 "use strict";
 (function (mv) {
-const { boxDrag, MIN_BOX, panelSheets } = mv;
+const { boxDrag, MIN_BOX, panelSheets, ARROWS } = mv;
 const { windowName } = mv.panelDiagnostics;
 
 const SHIFT_STEP = 10;
-const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
 function panelEditor(view) {
   const $ = (id) => document.getElementById(id);

@@ -11,7 +11,7 @@
  * height in the units its points are in, where they are not its pixels) } with edit = { down(p, ev), move(p, ev)
  * (true while a drag goes on), end(), cursor(p) }; and morvaltinePage.boxDrag(b),
  * such an edit over b = { boxes() (topmost last), chosen(box), change(box, to, ev,
- * moving), miss(p) }.
+ * moving), miss(p) }; and morvaltinePage.ARROWS, the arrow keys as steps.
  */
 "use strict";
 (function (mv) {
@@ -106,5 +106,8 @@ function boxDrag(b) {
   return { down, move, end, cursor, dragging: () => !!drag };
 }
 
-Object.assign(mv, { panelPointer, boxDrag, MIN_BOX: MIN_SIZE });
+/* the arrow keys that move what is chosen in edit mode, as [dx, dy], on both views */
+const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+
+Object.assign(mv, { panelPointer, boxDrag, MIN_BOX: MIN_SIZE, ARROWS });
 })(globalThis.morvaltinePage ||= {});

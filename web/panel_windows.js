@@ -3,7 +3,9 @@
  * window's title, window_pos and window_size (fractions of the screen), size_mm and
  * visible, each written to its line when changed (or added after the section's last
  * key); in the screen view a window is dragged whole or by its corner, which writes
- * its window_pos or window_size, and a gauge in it as in the window view; #panel-add-window adds a window (a title after the
+ * its window_pos or window_size, and a gauge in it as in the window view; with the
+ * screen view focused, the arrow keys move the chosen window a thousandth of the
+ * screen (Shift: a hundredth) and with Alt or Ctrl resize it; #panel-add-window adds a window (a title after the
  * last, a section, and Morvaltine in it if #panel-new-gauge is checked), as
  * `panel --add-window` does. Every edit goes through the gauge editor's versions.
  *
@@ -12,7 +14,7 @@
  */
 "use strict";
 (function (mv) {
-const { boxDrag } = mv;
+const { boxDrag, ARROWS } = mv;
 
 function panelWindows(view, editor, screen) {
   const $ = (id) => document.getElementById(id);
@@ -124,6 +126,27 @@ function panelWindows(view, editor, screen) {
     miss() {},
   });
   screen.editWith({ editing: () => edit.checked, edit: drag });
+
+  /* the keyboard's drag: from the window's written place and size where it has them
+     (the screen's pixels round them), in steps the file's three decimals can hold */
+  const screenCanvas = $("panel-screen-view");
+  screenCanvas.tabIndex = 0;
+  screenCanvas.addEventListener("keydown", (ev) => {
+    const w = edit.checked ? chosen() : null, dir = ARROWS[ev.key], layout = view.screenLayout();
+    const at = w && dir && layout && layout.windows.find((x) => x.number === w.number && x.shown && x.w > 0);
+    if (!at || drag.dragging()) return;
+    ev.preventDefault();
+    const [W, H] = layout.size, step = ev.shiftKey ? 0.01 : 0.001, s = w.settings || {};
+    const written = (text, i, pixels, of) => {
+      const v = Number(pair(text)[i]);
+      return text !== undefined && Number.isFinite(v) ? v : pixels / of;
+    };
+    const resize = ev.altKey || ev.ctrlKey, key = resize ? "window_size" : "window_pos";
+    const [x, y] = resize ? [written(s.window_size, 0, at.w, W), written(s.window_size, 1, at.h, H)]
+                          : [written(s.window_pos, 0, at.x, W), written(s.window_pos, 1, at.y, H)];
+    const to = (v, d) => fraction(resize ? Math.max(step, v + step * d) : v + step * d);
+    editor.change(view.core.windowKey(view.core.bytes(), w.number, key, to(x, dir[0]) + "," + to(y, dir[1])), false);
+  });
   edit.addEventListener("change", show);
   return { show };
 }

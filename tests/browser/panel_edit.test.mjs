@@ -3,7 +3,8 @@
 // shape, one removed and one duplicated, a window's size_mm typed and a window added
 // with the gauge in it; undo and redo back to the file as loaded; the download after
 // the same edits byte for byte what `panel --move`, `--remove` and `--add-window`
-// write; a window and a gauge dragged in the screen view. Screenshots at desktop and phone size.
+// write; a window and a gauge dragged in the screen view, a window moved and resized
+// there with the keyboard. Screenshots at desktop and phone size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -165,6 +166,39 @@ describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${
     assert.equal(await page.evaluate(() => window.morvaltinePanel.shown), 1);
     assert.equal(await page.locator("#panel-screen-selection").isVisible(), true);
     await page.locator("#panel-view-section").screenshot({ path: path.join(output, `panel-edit-screen${tag}.png`) });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("moves and resizes the chosen window on the screen with the keyboard", async () => {
+    const field = (k) => page.locator("#panel-window-" + k).inputValue();
+    const screen = page.locator("#panel-screen-view");
+    await page.locator("#panel-window").selectOption("0");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 0);
+    const [x, y] = [Number(await field("pos-x")), Number(await field("pos-y"))];
+    await screen.focus();
+    await page.keyboard.press("ArrowRight");
+    await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${y.toFixed(3)}$`));
+    await page.keyboard.press("Shift+ArrowDown");
+    await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${(y + 0.01).toFixed(3)}$`));
+    assert.equal(await field("pos-y"), (y + 0.01).toFixed(3));
+    assert.equal(await page.evaluate(() => document.activeElement.id), "panel-screen-view", "the keys go on");
+    /* a window with no window_size: resized from its size on the screen */
+    await page.locator("#panel-window").selectOption("1");
+    await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
+    const [w, h] = await page.evaluate(() => {
+      const l = window.morvaltinePanel.screen, at = l.windows.find((x) => x.number === 1);
+      return [at.w / l.size[0], at.h / l.size[1]];
+    });
+    await screen.focus();
+    await page.keyboard.press(tag === "-served" ? "Control+ArrowLeft" : "Alt+ArrowLeft");
+    await waitLine(new RegExp(`window_size=${(w - 0.001).toFixed(3)},${h.toFixed(3)}$`));
+    /* keys with no window chosen, or out of edit mode, write nothing */
+    await page.locator("#panel-edit").uncheck();
+    const before = await line();
+    await screen.focus();
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await line(), before);
+    await page.locator("#panel-edit").check();
     assert.deepEqual(pageErrors, []);
   });
 });
