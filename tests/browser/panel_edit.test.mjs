@@ -178,10 +178,23 @@ describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${
     await screen.focus();
     await page.keyboard.press("ArrowRight");
     await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${y.toFixed(3)}$`));
+    const scrolled = await page.evaluate(() => window.scrollY);
     await page.keyboard.press("Shift+ArrowDown");
     await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${(y + 0.01).toFixed(3)}$`));
     assert.equal(await field("pos-y"), (y + 0.01).toFixed(3));
+    assert.equal(await page.evaluate(() => window.scrollY), scrolled, "the key moved the window, not the page");
     assert.equal(await page.evaluate(() => document.activeElement.id), "panel-screen-view", "the keys go on");
+    /* from the numbers written, not from the screen's pixels, which round them
+       (at 800 x 600, 0.001 is 0.6 of a pixel, drawn as 1) */
+    await page.locator("#panel-window-pos-x").fill("0.101");
+    await page.locator("#panel-window-pos-y").fill("0.001");
+    await page.locator("#panel-window-pos-y").dispatchEvent("change");
+    await waitLine(/window_pos=0\.101,0\.001$/);
+    await page.locator("#panel-screen").selectOption("800x600");
+    await screen.focus();
+    await page.keyboard.press("ArrowRight");
+    await waitLine(/window_pos=0\.102,0\.001$/);
+    await page.locator("#panel-screen").selectOption("1024x768");
     /* a window with no window_size: resized from its size on the screen */
     await page.locator("#panel-window").selectOption("1");
     await page.waitForFunction(() => window.morvaltinePanel.shown === 1);
@@ -190,8 +203,10 @@ describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${
       return [at.w / l.size[0], at.h / l.size[1]];
     });
     await screen.focus();
-    await page.keyboard.press(tag === "-served" ? "Control+ArrowLeft" : "Alt+ArrowLeft");
+    await page.keyboard.press("Alt+ArrowLeft");
     await waitLine(new RegExp(`window_size=${(w - 0.001).toFixed(3)},${h.toFixed(3)}$`));
+    await page.keyboard.press("Control+ArrowUp");
+    await waitLine(new RegExp(`window_size=${(w - 0.001).toFixed(3)},${(h - 0.001).toFixed(3)}$`));
     /* keys with no window chosen, or out of edit mode, write nothing */
     await page.locator("#panel-edit").uncheck();
     const before = await line();
