@@ -429,7 +429,10 @@ LineChange set_window_key(const Panel& panel, int window, std::string_view key, 
   c.kind = LineChange::Kind::added;
   c.line = after + 1;
   c.content = k + "=" + std::string(value);
-  return finish(panel, std::move(c), with_inserts(panel, {{after, {c.content}}}));
+  /* the new text made before `c` is moved: the order of a call's arguments is the
+     compiler's (the page's compiler moved it first and inserted an empty line) */
+  std::string text = with_inserts(panel, {{after, {c.content}}});
+  return finish(panel, std::move(c), text);
 }
 
 LineChange set_window_title(const Panel& panel, int window, std::string_view title) {
