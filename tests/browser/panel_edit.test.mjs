@@ -178,11 +178,14 @@ describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${
     await screen.focus();
     await page.keyboard.press("ArrowRight");
     await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${y.toFixed(3)}$`));
-    const scrolled = await page.evaluate(() => window.scrollY);
     await page.keyboard.press("Shift+ArrowDown");
     await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${(y + 0.01).toFixed(3)}$`));
     assert.equal(await field("pos-y"), (y + 0.01).toFixed(3));
-    assert.equal(await page.evaluate(() => window.scrollY), scrolled, "the key moved the window, not the page");
+    /* the key is the window's, not the page's to scroll by */
+    await page.evaluate(() => window.addEventListener("keydown", (e) => { window.keyTaken = e.defaultPrevented; }));
+    await page.keyboard.press("ArrowUp");
+    await waitLine(new RegExp(`window_pos=${(x + 0.001).toFixed(3)},${(y + 0.009).toFixed(3)}$`));
+    assert.equal(await page.evaluate(() => window.keyTaken), true);
     assert.equal(await page.evaluate(() => document.activeElement.id), "panel-screen-view", "the keys go on");
     /* from the numbers written, not from the screen's pixels, which round them
        (at 800 x 600, 0.001 is 0.6 of a pixel, drawn as 1) */
