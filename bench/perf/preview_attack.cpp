@@ -200,19 +200,26 @@ double cpu_seconds_with_children(pid_t pid) {
 
 }  // namespace
 
-double preview_idle_percent(const std::string& bench_path, std::chrono::seconds interval) {
+double preview_idle_percent(const std::string& bench_path, std::chrono::seconds window, int windows) {
   pid_t pid = -1;
   const int port = spawn_serve(bench_path, pid);
   double result = -1;
   if (port > 0) {
     /* past the load and the first frames */
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double before = cpu_seconds_with_children(pid);
-    const auto start = Clock::now();
-    std::this_thread::sleep_for(interval);
-    const double after = cpu_seconds_with_children(pid);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    if (before >= 0 && after >= before) result = 100.0 * (after - before) / wall;
+    for (int i = 0; i < windows; ++i) {
+      const double before = cpu_seconds_with_children(pid);
+      const auto start = Clock::now();
+      std::this_thread::sleep_for(window);
+      const double after = cpu_seconds_with_children(pid);
+      const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+      if (before < 0 || after < before) {
+        result = -1;
+        break;
+      }
+      const double percent = 100.0 * (after - before) / wall;
+      if (result < 0 || percent < result) result = percent;
+    }
   }
   stop_serve(pid);
   return result;

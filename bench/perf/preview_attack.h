@@ -23,8 +23,10 @@ double preview_page_seconds_with_idle_connections(const std::string& bench_path,
    longest frame commands it takes, one after another; negative when it could not
    be measured. */
 double preview_stop_seconds_during_heavy_steps(const std::string& bench_path);
-/* The CPU of `bench serve` with no client, in per cent of one core, over `interval`
-   after a second to settle; negative when it could not be measured. */
-double preview_idle_percent(const std::string& bench_path, std::chrono::seconds interval);
+/* The CPU of `bench serve` with no client, in per cent of one core, the child
+   included: the quietest of `windows` windows of `window` each, after a second to
+   settle (what else runs on the machine only ever adds to a window); negative when
+   it could not be measured. */
+double preview_idle_percent(const std::string& bench_path, std::chrono::seconds window, int windows);
 
 }  // namespace bench::perf
