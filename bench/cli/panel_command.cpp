@@ -119,7 +119,7 @@ struct Request {
   std::optional<panelcfg::Placement> placement;
   std::vector<std::string> fix_codes; /* with --fix; empty: all */
   std::optional<int> window;
-  bool edit_ops = false; /* --move, --remove or --add-window */
+  bool edit_ops = false; /* --move, --remove, --add-window or --window-key */
 };
 
 Request check_options(const PanelOptions& options) {

@@ -1,7 +1,8 @@
 /*
-** panel's line edits: --move KEY@WINDOW,X,Y[,W[,H]], --remove KEY@WINDOW and
-** --add-window TITLE[,W,H], their options and the change each makes to the file's
-** bytes (written, or shown with --dry-run, by panel's own edit path).
+** panel's line edits: --move KEY@WINDOW,X,Y[,W[,H]], --remove KEY@WINDOW,
+** --add-window TITLE[,W,H] and --window-key WINDOW,KEY=VALUE, their options and the
+** change each makes to the file's bytes (written, or shown with --dry-run, by
+** panel's own edit path).
 */
 #pragma once
 
@@ -19,8 +20,9 @@ struct PanelEditOptions {
   std::string move;        /* KEY@WINDOW,X,Y[,W[,H]] */
   std::string remove;      /* KEY@WINDOW */
   std::string add_window;  /* TITLE[,W,H] */
+  std::string window_key;  /* WINDOW,KEY=VALUE: window_pos, window_size, size_mm or visible */
   bool with_gauge = false; /* --add-window with Morvaltine in the new window */
-  bool any() const { return !move.empty() || !remove.empty() || !add_window.empty(); }
+  bool any() const { return !move.empty() || !remove.empty() || !add_window.empty() || !window_key.empty(); }
 };
 
 void add_panel_edit_options(CLI::App& panel, PanelEditOptions& edits);

@@ -405,7 +405,7 @@ LineChange set_window_key(const Panel& panel, int window, std::string_view key, 
     ok = value == "0" || value == "1";
   } else {
     return refused(printable_text(key) +
-                   " is not a window key the page edits (window_pos, window_size, size_mm, visible)");
+                   " is not a window key the bench edits (window_pos, window_size, size_mm, visible)");
   }
   if (!ok)
     return refused(k + "=" + printable_text(value) + ": " +
