@@ -67,7 +67,8 @@ reset
 if run 1 --remove gauge09@0 && grep -qxF "$cfg: error: Window00 has no gauge09 line; nothing written" "$work/out" && unchanged; then
   pass "a key the window has not: said, nothing written"
 else fail "a key the window has not: said, nothing written" "status $status: $(cat "$work/out" "$work/err")"; fi
-for args in "0,visible=2|visible takes 0 or 1" "0,file=a.bmp|is not a window key the bench edits" "3,visible=1|Window03 has no [Window03] section"; do
+for args in "0,visible=2|visible takes 0 or 1" "0,file=a.bmp|is not a window key the bench edits" "3,visible=1|Window03 has no [Window03] section" \
+            "63,visible=1|Window63 has no [Window63] section"; do
   IFS='|' read -r arg says <<<"$args"
   reset
   if run 1 --window-key "$arg" && grep -qF "$says" "$work/out" && unchanged; then
