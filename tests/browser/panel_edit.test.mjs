@@ -12,7 +12,7 @@ import fs from "node:fs";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
-import { bench, output, pageOn, settled, stopBench } from "./support.mjs";
+import { bench, bmp, output, pageOn, settled, stopBench } from "./support.mjs";
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
@@ -220,20 +220,6 @@ describe(`editing gauges and windows${tag === "-phone" ? " on a phone" : ""}, ${
     assert.deepEqual(pageErrors, []);
   });
 });
-
-/* a 30 x 20 bitmap, the picture of a gauge folder's gauge */
-function bmp(w, h) {
-  const row = Math.ceil(w * 3 / 4) * 4, out = Buffer.alloc(54 + row * h);
-  out.write("BM", 0);
-  out.writeUInt32LE(out.length, 2);
-  out.writeUInt32LE(54, 10);
-  out.writeUInt32LE(40, 14);
-  out.writeInt32LE(w, 18);
-  out.writeInt32LE(h, 22);
-  out.writeUInt16LE(1, 26);
-  out.writeUInt16LE(24, 28);
-  return out;
-}
 
 describe("a gauge with its own picture, and a new edit after an undo", () => {
   let browser, page, pageErrors;

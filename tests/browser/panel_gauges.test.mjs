@@ -11,23 +11,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { bench, output, pageOn, stopBench } from "./support.mjs";
-
-/* a 24-bit bitmap of w x h in one colour */
-function bmp(w, h, [r, g, b]) {
-  const row = (w * 3 + 3) & ~3, size = 54 + row * h, out = Buffer.alloc(size);
-  out.write("BM", 0);
-  out.writeUInt32LE(size, 2);
-  out.writeUInt32LE(54, 10);
-  out.writeUInt32LE(40, 14);
-  out.writeInt32LE(w, 18);
-  out.writeInt32LE(h, 22);
-  out.writeUInt16LE(1, 26);
-  out.writeUInt16LE(24, 28);
-  for (let y = 0; y < h; y++)
-    for (let x = 0; x < w; x++) out.set([b, g, r], 54 + y * row + x * 3);
-  return out;
-}
+import { bench, bmp, output, pageOn, stopBench } from "./support.mjs";
 
 const panelCfg = (lines) => lines.join("\r\n") + "\r\n";
 /* an aircraft with a gauge folder and a cabinet beside its panel.cfg; another that

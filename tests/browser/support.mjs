@@ -100,6 +100,23 @@ export async function stopBench(child) {
 }
 
 /* A PNG as 8-bit RGBA, every filter type undone: the bench's pictures, byte for byte. */
+/* A 24-bit bitmap of w x h, bottom-up as bitmaps are, each pixel [r, g, b] (black
+   where no colour is given). */
+export function bmp(w, h, [r, g, b] = [0, 0, 0]) {
+  const row = (w * 3 + 3) & ~3, size = 54 + row * h, out = Buffer.alloc(size);
+  out.write("BM", 0);
+  out.writeUInt32LE(size, 2);
+  out.writeUInt32LE(54, 10);
+  out.writeUInt32LE(40, 14);
+  out.writeInt32LE(w, 18);
+  out.writeInt32LE(h, 22);
+  out.writeUInt16LE(1, 26);
+  out.writeUInt16LE(24, 28);
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) out.set([b, g, r], 54 + y * row + x * 3);
+  return out;
+}
+
 export function decodePng(bytes) {
   assert.equal(bytes.subarray(0, 8).toString("latin1"), "\x89PNG\r\n\x1a\n", "a PNG signature");
   let pos = 8, width = 0, height = 0;
