@@ -19,6 +19,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 /* playwright-core is the browser tests' package; the system Chromium drives the page */
 const require = createRequire(path.join(here, "../../tests/browser/package.json"));
 const { chromium } = require("playwright-core");
+const { bmp } = await import("../../tests/browser/support.mjs");
 
 const [perf, page_file, ...perf_args] = process.argv.slice(2);
 if (!perf || !page_file) {
@@ -72,20 +73,7 @@ async function measureWeb() {
 }
 
 /* A 24-bit bitmap of w x h, a gradient of `tint`. */
-function bmp(w, h, [r, g, b]) {
-  const row = (w * 3 + 3) & ~3, size = 54 + row * h, out = Buffer.alloc(size);
-  out.write("BM", 0);
-  out.writeUInt32LE(size, 2);
-  out.writeUInt32LE(54, 10);
-  out.writeUInt32LE(40, 14);
-  out.writeInt32LE(w, 18);
-  out.writeInt32LE(h, 22);
-  out.writeUInt16LE(1, 26);
-  out.writeUInt16LE(24, 28);
-  for (let y = 0; y < h; y++)
-    for (let x = 0; x < w; x++) out.set([(b * x) / w, (g * y) / h, r], 54 + y * row + x * 3);
-  return out;
-}
+const gradient = (w, h, [r, g, b]) => bmp(w, h, (x, y) => [r, (g * y) / h, (b * x) / w]);
 
 /* An aircraft's folder as a panel builder drops it: five windows with their
    bitmaps, 40 other gauges from eight gauge folders (their XML and bitmaps), and
@@ -100,11 +88,11 @@ function aircraftPanel() {
   windows.forEach(([title], i) => cfg.push(`Window0${i}=${title}`));
   for (let f = 0; f < 8; f++) {
     files[`Plane/panel/Dials${f}/Dial.xml`] = `<Gauge Name="Dial"><Image Name="dial${f}.bmp"/></Gauge>`;
-    files[`Plane/panel/Dials${f}/dial${f}.bmp`] = bmp(64, 64, [40 + f * 25, 200, 120]);
+    files[`Plane/panel/Dials${f}/dial${f}.bmp`] = gradient(64, 64, [40 + f * 25, 200, 120]);
   }
   let gauge = 0;
   windows.forEach(([, keys, w, h], i) => {
-    files[`Plane/panel/window${i}.bmp`] = bmp(w, h, [60, 90 + i * 30, 140]);
+    files[`Plane/panel/window${i}.bmp`] = gradient(w, h, [60, 90 + i * 30, 140]);
     cfg.push(`[Window0${i}]`, keys, `file=window${i}.bmp`);
     const others = i === 0 ? 24 : i === 1 ? 0 : 6 - (i === 4 ? 2 : 0);
     for (let n = 0; n < others; n++, gauge++)

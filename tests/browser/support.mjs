@@ -100,9 +100,10 @@ export async function stopBench(child) {
 }
 
 /* A PNG as 8-bit RGBA, every filter type undone: the bench's pictures, byte for byte. */
-/* A 24-bit bitmap of w x h, bottom-up as bitmaps are, each pixel [r, g, b] (black
-   where no colour is given). */
-export function bmp(w, h, [r, g, b] = [0, 0, 0]) {
+/* A 24-bit bitmap of w x h, bottom-up as bitmaps are, of one colour [r, g, b]
+   (black where none is given), or of colour(x, y) for each pixel. */
+export function bmp(w, h, colour = [0, 0, 0]) {
+  const at = typeof colour === "function" ? colour : () => colour;
   const row = (w * 3 + 3) & ~3, size = 54 + row * h, out = Buffer.alloc(size);
   out.write("BM", 0);
   out.writeUInt32LE(size, 2);
@@ -113,7 +114,10 @@ export function bmp(w, h, [r, g, b] = [0, 0, 0]) {
   out.writeUInt16LE(1, 26);
   out.writeUInt16LE(24, 28);
   for (let y = 0; y < h; y++)
-    for (let x = 0; x < w; x++) out.set([b, g, r], 54 + y * row + x * 3);
+    for (let x = 0; x < w; x++) {
+      const [r, g, b] = at(x, y);
+      out.set([b, g, r], 54 + y * row + x * 3);
+    }
   return out;
 }
 
